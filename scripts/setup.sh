@@ -1,0 +1,16 @@
+#!/bin/sh
+# Installs what a fresh Debian 12 machine needs to build, test and benchmark, skipping apt-get when
+# everything is already there.
+set -eu
+PACKAGES="build-essential cmake ninja-build qt6-base-dev libxlsxwriter-dev libgtest-dev libgmock-dev
+python3-openpyxl xvfb xauth fonts-dejavu-core imagemagick xdg-utils"
+missing=""
+for p in $PACKAGES; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+echo "Installing:$missing"
+$SUDO apt-get update
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends $missing

@@ -1,0 +1,117 @@
+#include "cli/CliOptions.h"
+
+#include <charconv>
+
+namespace gs::cli {
+
+const char* const kUsage =
+    "usage: gridsleuth-cli [options] [FILE...]\n"
+    "\n"
+    "Searches the files in the order given and prints one line per result row.\n"
+    "\n"
+    "  --text T          search for T (one search text)\n"
+    "  --term T          search for each term given (repeatable; one row per line and term)\n"
+    "  --terms-from F    add the non-blank lines of F as terms\n"
+    "  --files-from F    add the paths listed in F, one per line\n"
+    "  --line-number     report the line number of each match\n"
+    "  --line            report the whole line of each match\n"
+    "  --match-case      compare exactly (default: ignore case)\n"
+    "  --format plain    path[:line number][:line] per row (default)\n"
+    "  --format text     the column-aligned layout of a saved results file\n"
+    "  --output F        write the rows to F instead of standard output\n"
+    "  --progress        report progress on standard error\n"
+    "  --threads N       search with N threads (default: one per core)\n"
+    "  --help            show this text\n"
+    "\n"
+    "Exit status: 0 rows found, 1 none, 2 bad usage or no file could be read.\n";
+
+ParseResult parseArguments(const std::vector<std::string>& args) {
+    ParseResult result;
+    CliOptions& o = result.options;
+    bool sawText = false;
+    bool sawTerms = false;
+    bool onlyFiles = false;
+    auto fail = [&](std::string message) {
+        result.error = std::move(message);
+        return result;
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (onlyFiles || arg.empty() || arg[0] != '-' || arg == "-") {
+            o.files.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            onlyFiles = true;
+            continue;
+        }
+        auto value = [&](std::string& into) {
+            if (i + 1 >= args.size())
+                return false;
+            into = args[++i];
+            return true;
+        };
+        std::string v;
+        if (arg == "--help" || arg == "-h") {
+            o.help = true;
+        } else if (arg == "--line-number") {
+            o.search.lineNumber = true;
+        } else if (arg == "--line") {
+            o.search.entireLine = true;
+        } else if (arg == "--match-case") {
+            o.search.matchCase = true;
+        } else if (arg == "--progress") {
+            o.progress = true;
+        } else if (arg == "--text") {
+            if (!value(v))
+                return fail("option --text needs a value");
+            o.search.text = v;
+            sawText = true;
+        } else if (arg == "--term") {
+            if (!value(v))
+                return fail("option --term needs a value");
+            if (v.empty())
+                return fail("option --term needs a non-empty term");
+            o.search.terms.push_back(v);
+            sawTerms = true;
+        } else if (arg == "--terms-from") {
+            if (!value(v))
+                return fail("option --terms-from needs a file");
+            o.termsFrom.push_back(v);
+            sawTerms = true;
+        } else if (arg == "--files-from") {
+            if (!value(v))
+                return fail("option --files-from needs a file");
+            o.filesFrom.push_back(v);
+        } else if (arg == "--output") {
+            if (!value(v))
+                return fail("option --output needs a file");
+            o.output = v;
+        } else if (arg == "--format") {
+            if (!value(v))
+                return fail("option --format needs plain or text");
+            if (v == "plain")
+                o.format = Format::Plain;
+            else if (v == "text")
+                o.format = Format::Text;
+            else
+                return fail("option --format takes plain or text, not '" + v + "'");
+        } else if (arg == "--threads") {
+            if (!value(v))
+                return fail("option --threads needs a number");
+            unsigned n = 0;
+            const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+            if (ec != std::errc() || end != v.data() + v.size() || n == 0 || n > 64)
+                return fail("option --threads takes a number from 1 to 64, not '" + v + "'");
+            o.threads = n;
+        } else {
+            return fail("unknown option " + arg);
+        }
+    }
+    if (sawText && sawTerms)
+        return fail("option --text cannot be combined with --term or --terms-from");
+    o.search.mode = sawTerms ? search::Mode::Multiple : search::Mode::Single;
+    return result;
+}
+
+} // namespace gs::cli

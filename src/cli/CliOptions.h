@@ -1,0 +1,34 @@
+#pragma once
+
+#include "search/SearchOptions.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace gs::cli {
+
+enum class Format { Plain, Text };
+
+struct CliOptions {
+    search::SearchOptions search;
+    std::vector<std::string> files;
+    std::vector<std::string> filesFrom;
+    std::vector<std::string> termsFrom;
+    Format format = Format::Plain;
+    std::string output; // empty: standard output
+    bool progress = false;
+    bool help = false;
+    unsigned threads = 0;
+};
+
+struct ParseResult {
+    CliOptions options;
+    std::optional<std::string> error; // one line naming the bad option
+};
+
+ParseResult parseArguments(const std::vector<std::string>& args);
+
+extern const char* const kUsage;
+
+} // namespace gs::cli

@@ -1,0 +1,172 @@
+// gridsleuth-cli: the search engine without a window, for scripts and benchmarks.
+
+#include "cli/CliOptions.h"
+#include "common/TextFile.h"
+#include "search/SearchEngine.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace gs;
+
+// Buffered writes to a file descriptor.
+class Output {
+public:
+    explicit Output(int fd) : m_fd(fd) { m_buffer.reserve(kFlushAt + 65536); }
+    ~Output() { flush(); }
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    void append(std::string_view text) {
+        m_buffer.append(text);
+        if (m_buffer.size() >= kFlushAt)
+            flush();
+    }
+    void append(char c) { m_buffer.push_back(c); }
+    void appendNumber(std::uint64_t n) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+        m_buffer.append(digits, end);
+    }
+    bool flush() {
+        std::size_t done = 0;
+        while (done < m_buffer.size()) {
+            const ssize_t n = ::write(m_fd, m_buffer.data() + done, m_buffer.size() - done);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                m_failed = true;
+                break;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        m_buffer.clear();
+        return !m_failed;
+    }
+    bool failed() const { return m_failed; }
+
+private:
+    static constexpr std::size_t kFlushAt = 1 << 20;
+    int m_fd;
+    std::string m_buffer;
+    bool m_failed = false;
+};
+
+class PlainSink final : public search::SearchSink {
+public:
+    PlainSink(Output& out, const search::SearchOptions& options, bool progress)
+        : m_out(out), m_options(options), m_progress(progress) {}
+
+    void fileStarted(std::size_t index, std::size_t count, std::string_view path) override {
+        if (m_progress) {
+            std::fprintf(stderr, "%3d%% %s\n", search::progressPercent(index + 1, count),
+                         search::progressText(path).c_str());
+        }
+    }
+    void matched(const search::ResultRow& row) override {
+        m_out.append(row.path);
+        if (m_options.lineNumber) {
+            m_out.append(':');
+            m_out.appendNumber(row.lineNumber);
+        }
+        if (m_options.entireLine) {
+            m_out.append(':');
+            m_out.append(row.line);
+        }
+        m_out.append('\n');
+    }
+    void fileFailed(std::size_t, std::string_view path, const FileError& error) override {
+        std::fprintf(stderr, "gridsleuth-cli: %.*s: %s\n", static_cast<int>(path.size()), path.data(),
+                     error.description.c_str());
+    }
+
+private:
+    Output& m_out;
+    const search::SearchOptions& m_options;
+    bool m_progress;
+};
+
+int usageError(const std::string& message) {
+    std::fprintf(stderr, "gridsleuth-cli: %s\n%s", message.c_str(), cli::kUsage);
+    return 2;
+}
+
+int run(const std::vector<std::string>& args) {
+    auto parsed = cli::parseArguments(args);
+    if (parsed.error)
+        return usageError(*parsed.error);
+    cli::CliOptions& o = parsed.options;
+    if (o.help) {
+        std::fputs(cli::kUsage, stdout);
+        return 0;
+    }
+    for (const auto& list : o.filesFrom) {
+        LoadResult loaded = readListFileEntries(list);
+        if (!loaded.found || loaded.error) {
+            std::fprintf(stderr, "gridsleuth-cli: %s: %s\n", list.c_str(),
+                         loaded.error ? loaded.error->description.c_str() : "File not found");
+            return 2;
+        }
+        o.files.insert(o.files.end(), loaded.entries.begin(), loaded.entries.end());
+    }
+    for (const auto& list : o.termsFrom) {
+        LoadResult loaded = LoadFileIntoList(list);
+        if (!loaded.found || loaded.error) {
+            std::fprintf(stderr, "gridsleuth-cli: %s: %s\n", list.c_str(),
+                         loaded.error ? loaded.error->description.c_str() : "File not found");
+            return 2;
+        }
+        o.search.terms.insert(o.search.terms.end(), loaded.entries.begin(), loaded.entries.end());
+    }
+    if (o.files.empty()) {
+        std::fputs("No folders added.\n", stderr);
+        return 2;
+    }
+    if (o.search.mode == search::Mode::Single && search::isBlankText(o.search.text)) {
+        std::fputs("You forgot to input search text\n", stderr);
+        return 2;
+    }
+    if (o.format == cli::Format::Text) {
+        std::fputs("gridsleuth-cli: --format text: the column-aligned results file is not available yet\n", stderr);
+        return 2;
+    }
+
+    int fd = STDOUT_FILENO;
+    if (!o.output.empty()) {
+        fd = ::open(o.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            std::fprintf(stderr, "gridsleuth-cli: %s: %s\n", o.output.c_str(), std::strerror(errno));
+            return 2;
+        }
+    }
+    search::SearchSummary summary;
+    bool writeFailed = false;
+    {
+        Output out(fd);
+        PlainSink sink(out, o.search, o.progress);
+        search::SearchEngine engine(o.search, search::EngineConfig{o.threads});
+        summary = engine.run(o.files, sink);
+        writeFailed = !out.flush();
+    }
+    if (fd != STDOUT_FILENO && ::close(fd) != 0)
+        writeFailed = true;
+    if (writeFailed) {
+        std::fprintf(stderr, "gridsleuth-cli: writing the results failed: %s\n", std::strerror(errno));
+        return 2;
+    }
+    if (summary.filesFailed == summary.filesSearched)
+        return 2;
+    return summary.rows > 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return run(std::vector<std::string>(argv + 1, argv + argc));
+}

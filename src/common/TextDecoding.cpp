@@ -1,0 +1,235 @@
+#include "common/TextDecoding.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <utility>
+
+namespace gs {
+
+ByteOrderMark detectByteOrderMark(std::string_view head) {
+    if (head.size() >= 3 && head.substr(0, 3) == "\xEF\xBB\xBF")
+        return {Encoding::Utf8, 3};
+    if (head.size() >= 2 && head.substr(0, 2) == "\xFF\xFE")
+        return {Encoding::Utf16LE, 2};
+    if (head.size() >= 2 && head.substr(0, 2) == "\xFE\xFF")
+        return {Encoding::Utf16BE, 2};
+    return {Encoding::Utf8, 0};
+}
+
+bool Utf8Validator::feed(std::string_view bytes) {
+    if (!m_valid)
+        return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* end = p + bytes.size();
+    while (p < end) {
+        if (m_pending == 0) {
+            // Runs of ASCII are the common case: test eight bytes at a time.
+            while (end - p >= 8) {
+                std::uint64_t word;
+                std::memcpy(&word, p, 8);
+                if (word & 0x8080808080808080ULL)
+                    break;
+                p += 8;
+            }
+            if (p == end)
+                break;
+            const unsigned char c = *p++;
+            if (c < 0x80)
+                continue;
+            m_lower = 0x80;
+            m_upper = 0xBF;
+            if (c >= 0xC2 && c <= 0xDF) {
+                m_pending = 1;
+            } else if (c >= 0xE0 && c <= 0xEF) {
+                m_pending = 2;
+                if (c == 0xE0)
+                    m_lower = 0xA0;
+                if (c == 0xED)
+                    m_upper = 0x9F; // no surrogates
+            } else if (c >= 0xF0 && c <= 0xF4) {
+                m_pending = 3;
+                if (c == 0xF0)
+                    m_lower = 0x90;
+                if (c == 0xF4)
+                    m_upper = 0x8F;
+            } else {
+                m_valid = false;
+                return false;
+            }
+        } else {
+            const unsigned char c = *p++;
+            if (c < m_lower || c > m_upper) {
+                m_valid = false;
+                return false;
+            }
+            m_lower = 0x80;
+            m_upper = 0xBF;
+            --m_pending;
+        }
+    }
+    return true;
+}
+
+bool isValidUtf8(std::string_view bytes) {
+    Utf8Validator validator;
+    validator.feed(bytes);
+    return validator.finish();
+}
+
+bool isAscii(std::string_view bytes) {
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+void appendCodePointAsUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+namespace {
+
+// Bytes 0x80 to 0x9F of Windows-1252; the five unassigned ones map to the C1 control of the same
+// value, as the platform's converters do, so no byte is lost.
+constexpr std::array<char16_t, 32> kWindows1252High = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+} // namespace
+
+char32_t windows1252ToCodePoint(unsigned char byte) {
+    if (byte >= 0x80 && byte < 0xA0)
+        return kWindows1252High[byte - 0x80];
+    return byte;
+}
+
+void appendWindows1252AsUtf8(std::string& out, std::string_view bytes) {
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80)
+            out.push_back(c);
+        else
+            appendCodePointAsUtf8(out, windows1252ToCodePoint(byte));
+    }
+}
+
+std::size_t appendUtf16AsUtf8(std::string& out, std::string_view bytes, bool bigEndian, bool atEnd) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t units = bytes.size() / 2;
+    auto unit = [&](std::size_t i) -> char32_t {
+        return bigEndian ? char32_t(p[2 * i] << 8 | p[2 * i + 1]) : char32_t(p[2 * i + 1] << 8 | p[2 * i]);
+    };
+    std::size_t i = 0;
+    while (i < units) {
+        const char32_t u = unit(i);
+        if (u >= 0xD800 && u <= 0xDBFF) {
+            if (i + 1 >= units) {
+                if (!atEnd)
+                    break; // the pair may continue in the next piece
+                appendCodePointAsUtf8(out, 0xFFFD);
+                ++i;
+                continue;
+            }
+            const char32_t low = unit(i + 1);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                appendCodePointAsUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+                i += 2;
+                continue;
+            }
+            appendCodePointAsUtf8(out, 0xFFFD);
+            ++i;
+        } else if (u >= 0xDC00 && u <= 0xDFFF) {
+            appendCodePointAsUtf8(out, 0xFFFD);
+            ++i;
+        } else {
+            appendCodePointAsUtf8(out, u);
+            ++i;
+        }
+    }
+    if (atEnd && i == units && bytes.size() % 2 == 1) {
+        appendCodePointAsUtf8(out, 0xFFFD); // a dangling odd byte
+        return bytes.size();
+    }
+    return i * 2;
+}
+
+std::string decodeToUtf8(std::string_view bytes, Encoding* detected) {
+    const ByteOrderMark mark = detectByteOrderMark(bytes);
+    const std::string_view body = bytes.substr(mark.length);
+    Encoding encoding = mark.encoding;
+    std::string out;
+    if (mark.length > 0 && encoding != Encoding::Utf8) {
+        out.reserve(body.size());
+        appendUtf16AsUtf8(out, body, encoding == Encoding::Utf16BE, true);
+    } else if (mark.length > 0 || isValidUtf8(body)) {
+        out.assign(body);
+    } else {
+        encoding = Encoding::Windows1252;
+        out.reserve(body.size() + body.size() / 8);
+        appendWindows1252AsUtf8(out, body);
+    }
+    if (detected)
+        *detected = encoding;
+    return out;
+}
+
+char32_t nextCodePoint(std::string_view text, std::size_t& pos) {
+    const auto c = static_cast<unsigned char>(text[pos++]);
+    if (c < 0x80)
+        return c;
+    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
+    char32_t cp = c & (0x3F >> extra);
+    while (extra-- > 0 && pos < text.size())
+        cp = (cp << 6) | (static_cast<unsigned char>(text[pos++]) & 0x3F);
+    return cp;
+}
+
+namespace {
+
+struct FoldPair {
+    char32_t from;
+    char32_t to;
+};
+
+constexpr FoldPair kFoldTable[] = {
+#include "common/CaseFoldTable.inc"
+};
+
+} // namespace
+
+char32_t simpleCaseFold(char32_t cp) {
+    if (cp < 0x80)
+        return (cp >= 'A' && cp <= 'Z') ? cp + 32 : cp;
+    const auto* end = std::end(kFoldTable);
+    const auto* it = std::lower_bound(std::begin(kFoldTable), end, cp,
+                                      [](const FoldPair& pair, char32_t value) { return pair.from < value; });
+    return (it != end && it->from == cp) ? it->to : cp;
+}
+
+std::u32string foldedCodePoints(std::string_view utf8) {
+    std::u32string out;
+    out.reserve(utf8.size());
+    std::size_t pos = 0;
+    while (pos < utf8.size())
+        out.push_back(simpleCaseFold(nextCodePoint(utf8, pos)));
+    return out;
+}
+
+} // namespace gs

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Decoding of text files: byte-order marks, UTF-8 validation, Windows-1252 and UTF-16 to UTF-8, and
+// Unicode simple case folding. Qt-free; safe on any thread.
+namespace gs {
+
+enum class Encoding { Utf8, Utf16LE, Utf16BE, Windows1252 };
+
+struct ByteOrderMark {
+    Encoding encoding = Encoding::Utf8;
+    std::size_t length = 0; // 0 when the text starts with no mark
+};
+
+// The mark at the start of head (UTF-8 EF BB BF, UTF-16 LE FF FE, UTF-16 BE FE FF), if any.
+ByteOrderMark detectByteOrderMark(std::string_view head);
+
+// Validates UTF-8 that arrives in pieces; a sequence may be split across pieces.
+class Utf8Validator {
+public:
+    // Returns false (and stays false) once the bytes seen so far cannot be UTF-8.
+    bool feed(std::string_view bytes);
+    // True when every byte fed forms complete, valid UTF-8.
+    bool finish() const { return m_valid && m_pending == 0; }
+    bool valid() const { return m_valid; }
+
+private:
+    bool m_valid = true;
+    int m_pending = 0;          // continuation bytes still expected
+    std::uint32_t m_lower = 0x80; // allowed range of the next continuation byte
+    std::uint32_t m_upper = 0xBF;
+};
+
+bool isValidUtf8(std::string_view bytes);
+bool isAscii(std::string_view bytes);
+
+void appendCodePointAsUtf8(std::string& out, char32_t cp);
+void appendWindows1252AsUtf8(std::string& out, std::string_view bytes);
+char32_t windows1252ToCodePoint(unsigned char byte);
+// Whole code units only; a lone surrogate becomes U+FFFD. Returns the bytes consumed (even count,
+// fewer when the input ends inside a surrogate pair).
+std::size_t appendUtf16AsUtf8(std::string& out, std::string_view bytes, bool bigEndian, bool atEnd);
+
+// Decodes a whole file's bytes: a mark selects its encoding and is dropped; otherwise valid UTF-8
+// is taken as it is and anything else is read as Windows-1252.
+std::string decodeToUtf8(std::string_view bytes, Encoding* detected = nullptr);
+
+// Decodes the next code point of valid UTF-8 at text[pos], advancing pos.
+char32_t nextCodePoint(std::string_view text, std::size_t& pos);
+
+// Unicode simple case folding (one code point to one code point).
+char32_t simpleCaseFold(char32_t cp);
+std::u32string foldedCodePoints(std::string_view utf8);
+
+} // namespace gs

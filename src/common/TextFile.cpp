@@ -1,0 +1,139 @@
+#include "common/TextFile.h"
+
+#include "common/PathHelpers.h"
+#include "common/TextDecoding.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace gs {
+
+FileError fileErrorFromErrno(int err) {
+    switch (err) {
+    case ENOENT:
+        return {53, "File not found"};
+    case EACCES:
+    case EPERM:
+        return {70, "Permission denied"};
+    case ENOTDIR:
+    case ENAMETOOLONG:
+        return {76, "Path not found"};
+    case EISDIR:
+        return {75, "Path/File access error"};
+    default:
+        return {57, std::string("Device I/O error: ") + std::strerror(err)};
+    }
+}
+
+std::optional<FileError> readFileBytes(const std::string& path, std::string& bytes) {
+    bytes.clear();
+    if (path.empty())
+        return FileError{53, "File not found"};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return fileErrorFromErrno(errno);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const int err = S_ISDIR(info.st_mode) ? EISDIR : errno ? errno : EIO;
+        ::close(fd);
+        return fileErrorFromErrno(err);
+    }
+    bytes.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t done = 0;
+    for (;;) {
+        if (done == bytes.size())
+            bytes.resize(bytes.size() + 65536); // the file grew, or reported no size
+        const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            const int err = errno;
+            ::close(fd);
+            bytes.clear();
+            return fileErrorFromErrno(err);
+        }
+        if (got == 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    bytes.resize(done);
+    return std::nullopt;
+}
+
+std::vector<std::string> splitLines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
+        if (end == std::string_view::npos)
+            end = text.size();
+        else if (end > start && text[end - 1] == '\r')
+            --end;
+        lines.emplace_back(text.substr(start, end - start));
+        start = next;
+    }
+    return lines;
+}
+
+LinesResult ReadFileToStringFSOLine(const std::string& path) {
+    LinesResult result;
+    std::string bytes;
+    if (auto error = readFileBytes(path, bytes)) {
+        result.error = std::move(error);
+        return result;
+    }
+    result.lines = splitLines(decodeToUtf8(bytes));
+    return result;
+}
+
+LoadResult LoadFileIntoList(const std::string& path) {
+    LoadResult result;
+    result.found = FileExists(path);
+    if (!result.found)
+        return result;
+    LinesResult lines = ReadFileToStringFSOLine(path);
+    result.error = std::move(lines.error);
+    for (auto& line : lines.lines) {
+        if (line.find_first_not_of(' ') != std::string::npos)
+            result.entries.push_back(std::move(line));
+    }
+    return result;
+}
+
+std::vector<std::string> splitListFileEntries(std::string_view text) {
+    std::vector<std::string> entries;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            entries.emplace_back(text.substr(start));
+            break;
+        }
+        entries.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+        if (text[end] == '\r' && start < text.size() && text[start] == '\n')
+            ++start;
+    }
+    return entries;
+}
+
+LoadResult readListFileEntries(const std::string& path) {
+    LoadResult result;
+    result.found = FileExists(path);
+    if (!result.found)
+        return result;
+    std::string bytes;
+    if (auto error = readFileBytes(path, bytes)) {
+        result.error = std::move(error);
+        return result;
+    }
+    result.entries = splitListFileEntries(decodeToUtf8(bytes));
+    return result;
+}
+
+} // namespace gs

@@ -1,0 +1,143 @@
+#include "search/ByteSearch.h"
+
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define GS_X86 1
+#endif
+
+namespace gs::search {
+
+int byteCommonness(unsigned char c) {
+    static const char* const kByFrequency = " etaoinsrhldcumfpgwybvk,0\n1.2\"x3;59846:7-_j/q'z()ETAOINSRHLDCUMFPGWYBVKXJQZ";
+    const char* hit = std::strchr(kByFrequency, c);
+    if (c != 0 && hit)
+        return 255 - static_cast<int>(hit - kByFrequency);
+    if (c >= 0x80)
+        return 120; // letters of other scripts: middling
+    return 20;      // other punctuation and control bytes: rare
+}
+
+LiteralFinder::LiteralFinder(std::string literal, bool ignoreAsciiCase)
+    : m_literal(std::move(literal)), m_ignoreCase(ignoreAsciiCase) {
+    if (m_ignoreCase) {
+        for (char& c : m_literal)
+            c = static_cast<char>(asciiLower(static_cast<unsigned char>(c)));
+    }
+    const std::size_t n = m_literal.size();
+    if (n == 0)
+        return;
+    auto rank = [&](std::size_t i) { return byteCommonness(static_cast<unsigned char>(m_literal[i])); };
+    m_rare1 = 0;
+    for (std::size_t i = 1; i < n; ++i) {
+        if (rank(i) < rank(m_rare1))
+            m_rare1 = i;
+    }
+    m_rare2 = m_rare1 == 0 ? (n > 1 ? 1 : 0) : 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i != m_rare1 && (rank(i) < rank(m_rare2) || m_rare2 == m_rare1))
+            m_rare2 = i;
+    }
+}
+
+bool LiteralFinder::matchesAt(const char* at) const {
+    const std::size_t n = m_literal.size();
+    if (!m_ignoreCase)
+        return std::memcmp(at, m_literal.data(), n) == 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (asciiLower(static_cast<unsigned char>(at[i])) != static_cast<unsigned char>(m_literal[i]))
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+inline bool isAsciiLetter(unsigned char c) {
+    return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+}
+
+#ifdef GS_X86
+// Compares 32 (AVX2) or 16 (SSE2) starting positions at once by the literal's two rarest bytes.
+// Returns the match, or nullptr with *stop set to the first position not yet examined.
+__attribute__((target("avx2"))) const char* findAvx2(const LiteralFinder& finder, const char* begin,
+                                                     const char* last, std::size_t rare1, std::size_t rare2,
+                                                     unsigned char b1, unsigned char b2, bool fold1, bool fold2,
+                                                     const char** stop) {
+    const __m256i v1 = _mm256_set1_epi8(static_cast<char>(b1));
+    const __m256i v2 = _mm256_set1_epi8(static_cast<char>(b2));
+    const __m256i or1 = _mm256_set1_epi8(fold1 ? 0x20 : 0);
+    const __m256i or2 = _mm256_set1_epi8(fold2 ? 0x20 : 0);
+    const char* p = begin;
+    while (p + 32 <= last + 1) {
+        const __m256i c1 = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + rare1)), or1);
+        const __m256i c2 = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + rare2)), or2);
+        auto mask = static_cast<std::uint32_t>(
+            _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(c1, v1), _mm256_cmpeq_epi8(c2, v2))));
+        while (mask) {
+            const char* candidate = p + __builtin_ctz(mask);
+            if (finder.matchesAt(candidate))
+                return candidate;
+            mask &= mask - 1;
+        }
+        p += 32;
+    }
+    *stop = p;
+    return nullptr;
+}
+#endif
+
+bool haveAvx2() {
+#ifdef GS_X86
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
+#else
+    return false;
+#endif
+}
+
+} // namespace
+
+const char* LiteralFinder::find(const char* begin, const char* end) const {
+    const std::size_t n = m_literal.size();
+    if (n == 0 || static_cast<std::size_t>(end - begin) < n)
+        return nullptr;
+    const char* last = end - n; // the last possible start
+    const auto b1 = static_cast<unsigned char>(m_literal[m_rare1]);
+    const auto b2 = static_cast<unsigned char>(m_literal[m_rare2]);
+    const bool fold1 = m_ignoreCase && isAsciiLetter(b1);
+    const bool fold2 = m_ignoreCase && isAsciiLetter(b2);
+    const char* p = begin;
+#ifdef GS_X86
+    if (haveAvx2()) {
+        if (const char* hit = findAvx2(*this, begin, last, m_rare1, m_rare2, b1, b2, fold1, fold2, &p))
+            return hit;
+    }
+#endif
+    for (; p <= last; ++p) {
+        const auto c1 = static_cast<unsigned char>(p[m_rare1]);
+        const auto c2 = static_cast<unsigned char>(p[m_rare2]);
+        if ((fold1 ? (c1 | 0x20) : c1) == b1 && (fold2 ? (c2 | 0x20) : c2) == b2 && matchesAt(p))
+            return p;
+    }
+    return nullptr;
+}
+
+std::uint64_t countNewlines(const char* begin, const char* end) {
+    std::uint64_t count = 0;
+    const char* p = begin;
+#ifdef GS_X86
+    const __m128i nl = _mm_set1_epi8('\n');
+    while (p + 16 <= end) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        count += static_cast<unsigned>(__builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, nl)))));
+        p += 16;
+    }
+#endif
+    for (; p < end; ++p)
+        count += *p == '\n';
+    return count;
+}
+
+} // namespace gs::search

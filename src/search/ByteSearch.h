@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Whole-buffer byte searching: one literal (exact or ignoring ASCII case) and newline counting.
+// Qt-free; an instance may be shared by threads once built.
+namespace gs::search {
+
+// ASCII lower case of a byte; other bytes unchanged.
+inline unsigned char asciiLower(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
+}
+
+// Finds one literal in a buffer. Candidates come from comparing the two rarest bytes of the
+// literal at once over 16 or 32 positions, then the whole literal is checked.
+class LiteralFinder {
+public:
+    LiteralFinder() = default;
+    LiteralFinder(std::string literal, bool ignoreAsciiCase);
+
+    // The first occurrence starting in [begin, end), or nullptr.
+    const char* find(const char* begin, const char* end) const;
+    std::size_t size() const { return m_literal.size(); }
+    bool matchesAt(const char* at) const; // the literal occupies [at, at + size())
+
+private:
+    std::string m_literal; // lower-cased when ignoring case
+    bool m_ignoreCase = false;
+    std::size_t m_rare1 = 0; // offsets of the two rarest bytes
+    std::size_t m_rare2 = 0;
+};
+
+std::uint64_t countNewlines(const char* begin, const char* end);
+
+// A rough rank of how common a byte is in text files (higher is more common).
+int byteCommonness(unsigned char c);
+
+} // namespace gs::search

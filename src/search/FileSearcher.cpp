@@ -1,0 +1,348 @@
+#include "search/FileSearcher.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace gs::search {
+
+namespace {
+
+class FileHandle {
+public:
+    explicit FileHandle(int fd) : m_fd(fd) {}
+    ~FileHandle() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// Opens a regular file for reading. Anything else (a folder, a pipe, a device) is refused: reading
+// it could block the search or never end.
+std::optional<FileError> openRegularFile(const std::string& path, int& fd) {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return fileErrorFromErrno(errno);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const int err = errno;
+        ::close(fd);
+        fd = -1;
+        return fileErrorFromErrno(err);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        fd = -1;
+        return S_ISDIR(info.st_mode) ? fileErrorFromErrno(EISDIR) : FileError{75, "Path/File access error: not a regular file"};
+    }
+    return std::nullopt;
+}
+
+std::optional<FileError> readSome(int fd, char* into, std::size_t size, std::size_t& got) {
+    for (;;) {
+        const ssize_t n = ::read(fd, into, size);
+        if (n >= 0) {
+            got = static_cast<std::size_t>(n);
+            return std::nullopt;
+        }
+        if (errno != EINTR)
+            return fileErrorFromErrno(errno);
+    }
+}
+
+const char* lineStartOf(const char* from, const char* at) {
+    const void* nl = at > from ? ::memrchr(from, '\n', static_cast<std::size_t>(at - from)) : nullptr;
+    return nl ? static_cast<const char*>(nl) + 1 : from;
+}
+
+const char* lineEndOf(const char* at, const char* end) {
+    const void* nl = at < end ? std::memchr(at, '\n', static_cast<std::size_t>(end - at)) : nullptr;
+    return nl ? static_cast<const char*>(nl) : end;
+}
+
+const char* contentEndOf(const char* lineStart, const char* lineEnd) {
+    return (lineEnd > lineStart && lineEnd[-1] == '\r') ? lineEnd - 1 : lineEnd;
+}
+
+} // namespace
+
+FileSearcher::FileSearcher(const CompiledQuery& query) : m_query(query) {}
+
+void FileSearcher::reserve(std::size_t bytes) {
+    if (bytes <= m_capacity)
+        return;
+    const std::size_t capacity = std::max(bytes, m_capacity + m_capacity / 2);
+    auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+    if (m_have > 0)
+        std::memcpy(grown.get(), m_buffer.get(), m_have);
+    m_buffer = std::move(grown);
+    m_capacity = capacity;
+}
+
+std::optional<FileError> FileSearcher::fill(int fd, bool& eof) {
+    if (!m_utf16) {
+        const std::size_t want = m_have + kBlockSize;
+        reserve(want);
+        while (m_have < want && !eof) {
+            std::size_t got = 0;
+            if (auto error = readSome(fd, m_buffer.get() + m_have, want - m_have, got))
+                return error;
+            eof = got == 0;
+            m_have += got;
+        }
+        return std::nullopt;
+    }
+    // UTF-16 is converted to UTF-8 as it is read, so everything after this works on UTF-8.
+    std::size_t rawHave = m_raw.size();
+    m_raw.resize(rawHave + kBlockSize);
+    while (rawHave < m_raw.size() && !eof) {
+        std::size_t got = 0;
+        if (auto error = readSome(fd, m_raw.data() + rawHave, m_raw.size() - rawHave, got))
+            return error;
+        eof = got == 0;
+        rawHave += got;
+    }
+    m_raw.resize(rawHave);
+    m_converted.clear();
+    const std::size_t used = appendUtf16AsUtf8(m_converted, m_raw, m_bigEndian, eof);
+    m_raw.erase(0, used);
+    reserve(m_have + m_converted.size());
+    std::memcpy(m_buffer.get() + m_have, m_converted.data(), m_converted.size());
+    m_have += m_converted.size();
+    return std::nullopt;
+}
+
+std::optional<FileError> FileSearcher::search(const std::string& path, RowOutput& out) {
+    m_out = &out;
+    m_path = path;
+    m_have = 0;
+    m_raw.clear();
+    m_encoding.reset();
+    m_utf16 = false;
+    m_wholeFile = false;
+    m_markLength = 0;
+    m_linesBefore = 0;
+
+    int rawFd = -1;
+    if (auto error = openRegularFile(path, rawFd))
+        return error;
+    FileHandle fd(rawFd);
+#ifdef POSIX_FADV_SEQUENTIAL
+    ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+
+    bool eof = false;
+    bool first = true;
+    for (;;) {
+        const std::size_t carried = m_have;
+        if (auto error = fill(fd.get(), eof))
+            return error;
+        if (first) {
+            const ByteOrderMark mark = detectByteOrderMark(std::string_view(m_buffer.get(), m_have));
+            m_markLength = mark.length;
+            if (mark.length > 0) {
+                m_encoding = Encoding::Utf8;
+                if (mark.encoding != Encoding::Utf8) {
+                    m_utf16 = true;
+                    m_bigEndian = mark.encoding == Encoding::Utf16BE;
+                    m_raw.assign(m_buffer.get() + mark.length, m_have - mark.length);
+                    m_have = 0;
+                    m_converted.clear();
+                    const std::size_t used = appendUtf16AsUtf8(m_converted, m_raw, m_bigEndian, eof);
+                    m_raw.erase(0, used);
+                    reserve(m_converted.size());
+                    std::memcpy(m_buffer.get(), m_converted.data(), m_converted.size());
+                    m_have = m_converted.size();
+                } else {
+                    std::memmove(m_buffer.get(), m_buffer.get() + mark.length, m_have - mark.length);
+                    m_have -= mark.length;
+                }
+            }
+            m_wholeFile = eof;
+        }
+        char* const begin = m_buffer.get();
+        const char* const fresh = begin + std::min(carried, m_have);
+        const void* lastNl = ::memrchr(fresh, '\n', static_cast<std::size_t>(begin + m_have - fresh));
+        if (!lastNl && !eof) {
+            first = false;
+            continue; // a line longer than what has been read: read on
+        }
+        const char* const blockEnd = eof ? begin + m_have : static_cast<const char*>(lastNl) + 1;
+        m_countedTo = begin;
+        first = false;
+        if (searchBlock(begin, blockEnd) == Step::StopFile)
+            return std::nullopt;
+        if (m_query.options().lineNumber)
+            m_linesBefore += countNewlines(m_countedTo, blockEnd);
+        const std::size_t rest = static_cast<std::size_t>(begin + m_have - blockEnd);
+        std::memmove(begin, blockEnd, rest);
+        m_have = rest;
+        if ((eof && m_have == 0) || (m_cancelled && m_cancelled->load(std::memory_order_relaxed)))
+            return std::nullopt;
+    }
+}
+
+std::optional<FileError> FileSearcher::determineEncoding(const std::string& path) {
+    if (m_encoding)
+        return std::nullopt;
+    if (m_wholeFile) {
+        m_encoding = isValidUtf8(std::string_view(m_buffer.get(), m_have)) ? Encoding::Utf8 : Encoding::Windows1252;
+        return std::nullopt;
+    }
+    // The file is larger than one block: read it once more just to learn whether it is UTF-8.
+    int rawFd = -1;
+    if (auto error = openRegularFile(path, rawFd)) {
+        m_encoding = Encoding::Windows1252;
+        return error;
+    }
+    FileHandle fd(rawFd);
+    Utf8Validator validator;
+    std::string block(kBlockSize, '\0');
+    for (;;) {
+        std::size_t got = 0;
+        if (auto error = readSome(fd.get(), block.data(), block.size(), got)) {
+            m_encoding = Encoding::Windows1252;
+            return error;
+        }
+        if (got == 0 || !validator.feed(std::string_view(block.data(), got)))
+            break;
+    }
+    m_encoding = validator.finish() ? Encoding::Utf8 : Encoding::Windows1252;
+    return std::nullopt;
+}
+
+FileSearcher::Step FileSearcher::searchBlock(const char* begin, const char* end) {
+    if (!m_query.hasTerms() || begin == end)
+        return Step::Continue;
+    return m_query.bytewise() ? searchBytewise(begin, end) : searchDecoded(begin, end);
+}
+
+std::uint64_t FileSearcher::lineNumberAt(const char* lineStart) {
+    m_linesBefore += countNewlines(m_countedTo, lineStart);
+    m_countedTo = lineStart;
+    return m_linesBefore + 1;
+}
+
+std::string_view FileSearcher::decodedLine(const char* begin, const char* end) {
+    const std::string_view bytes(begin, static_cast<std::size_t>(end - begin));
+    if (isAscii(bytes))
+        return bytes;
+    determineEncoding(m_path);
+    if (m_encoding == Encoding::Utf8)
+        return bytes;
+    m_decoded.clear();
+    appendWindows1252AsUtf8(m_decoded, bytes);
+    return m_decoded;
+}
+
+FileSearcher::Step FileSearcher::emitRows(const char* lineStart, const char* contentEnd, std::size_t count,
+                                          const std::string_view* decoded) {
+    const SearchOptions& options = m_query.options();
+    if (count == 0)
+        return Step::Continue;
+    if (options.onePerLine())
+        count = 1;
+    const std::uint64_t lineNumber = options.lineNumber ? lineNumberAt(lineStart) : 0;
+    std::string_view line;
+    if (options.entireLine)
+        line = decoded ? *decoded : decodedLine(lineStart, contentEnd);
+    for (std::size_t i = 0; i < count; ++i)
+        m_out->row(lineNumber, line);
+    return options.onePerFile() ? Step::StopFile : Step::Continue;
+}
+
+FileSearcher::Step FileSearcher::searchBytewise(const char* begin, const char* end) {
+    const auto& finders = m_query.finders();
+    const char* pos = begin;
+    if (finders.size() == 1) {
+        const LiteralFinder& finder = finders.front();
+        while (pos < end) {
+            const char* hit = finder.find(pos, end);
+            if (!hit)
+                break;
+            const char* lineStart = lineStartOf(pos, hit);
+            const char* lineEnd = lineEndOf(hit, end);
+            const char* contentEnd = contentEndOf(lineStart, lineEnd);
+            if (hit + finder.size() > contentEnd) {
+                pos = hit + 1; // the text ran into the line break
+                continue;
+            }
+            if (emitRows(lineStart, contentEnd, 1) == Step::StopFile)
+                return Step::StopFile;
+            pos = lineEnd < end ? lineEnd + 1 : end;
+        }
+        return Step::Continue;
+    }
+
+    // Several terms: keep each term's next occurrence, take the earliest line, and list the terms
+    // that line holds in term order.
+    const std::size_t count = finders.size();
+    m_nextHit.resize(count);
+    for (std::size_t t = 0; t < count; ++t)
+        m_nextHit[t] = finders[t].find(pos, end);
+    for (;;) {
+        const char* earliest = nullptr;
+        for (const char* hit : m_nextHit) {
+            if (hit && (!earliest || hit < earliest))
+                earliest = hit;
+        }
+        if (!earliest)
+            return Step::Continue;
+        const char* lineStart = lineStartOf(pos, earliest);
+        const char* lineEnd = lineEndOf(earliest, end);
+        const char* contentEnd = contentEndOf(lineStart, lineEnd);
+        std::size_t matched = 0;
+        for (std::size_t t = 0; t < count; ++t) {
+            if (m_nextHit[t] && m_nextHit[t] + finders[t].size() <= contentEnd)
+                ++matched;
+        }
+        if (emitRows(lineStart, contentEnd, matched) == Step::StopFile)
+            return Step::StopFile;
+        pos = lineEnd < end ? lineEnd + 1 : end;
+        for (std::size_t t = 0; t < count; ++t) {
+            if (m_nextHit[t] && m_nextHit[t] < pos)
+                m_nextHit[t] = finders[t].find(pos, end);
+        }
+    }
+}
+
+FileSearcher::Step FileSearcher::searchDecoded(const char* begin, const char* end) {
+    determineEncoding(m_path);
+    const bool exact = m_query.options().matchCase;
+    const auto& terms = m_query.terms();
+    const auto& folded = m_query.foldedTerms();
+    const char* lineStart = begin;
+    while (lineStart < end) {
+        const char* lineEnd = lineEndOf(lineStart, end);
+        const char* contentEnd = contentEndOf(lineStart, lineEnd);
+        std::string_view text(lineStart, static_cast<std::size_t>(contentEnd - lineStart));
+        if (m_encoding == Encoding::Windows1252 && !isAscii(text)) {
+            m_decoded.clear();
+            appendWindows1252AsUtf8(m_decoded, text);
+            text = m_decoded;
+        }
+        if (!exact)
+            m_foldedLine = foldedCodePoints(text);
+        std::size_t matched = 0;
+        for (std::size_t t = 0; t < terms.size(); ++t) {
+            const bool found = exact ? text.find(terms[t]) != std::string_view::npos
+                                     : std::u32string_view(m_foldedLine).find(folded[t]) != std::u32string_view::npos;
+            matched += found;
+        }
+        if (emitRows(lineStart, contentEnd, matched, &text) == Step::StopFile)
+            return Step::StopFile;
+        lineStart = lineEnd + 1;
+    }
+    return Step::Continue;
+}
+
+} // namespace gs::search

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "common/TextDecoding.h"
+#include "common/TextFile.h"
+#include "search/CompiledQuery.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gs::search {
+
+// Where a file's rows go, in line and term order. line is empty unless whole lines were asked for.
+class RowOutput {
+public:
+    virtual ~RowOutput() = default;
+    virtual void row(std::uint64_t lineNumber, std::string_view line) = 0;
+};
+
+// Searches one file at a time with a fixed amount of memory: the file is read in blocks of whole
+// lines, searched block by block, and line numbers are counted only where needed. One instance
+// per thread.
+class FileSearcher {
+public:
+    explicit FileSearcher(const CompiledQuery& query);
+
+    std::optional<FileError> search(const std::string& path, RowOutput& out);
+
+    // Checked between blocks: once set, the file in progress is abandoned (its rows are not wanted).
+    void setCancelFlag(const std::atomic<bool>* cancelled) { m_cancelled = cancelled; }
+
+    static constexpr std::size_t kBlockSize = 1 << 20;
+
+private:
+    enum class Step { Continue, StopFile };
+
+    std::optional<FileError> fill(int fd, bool& eof);
+    std::optional<FileError> determineEncoding(const std::string& path);
+    Step searchBlock(const char* begin, const char* end);
+    Step searchBytewise(const char* begin, const char* end);
+    Step searchDecoded(const char* begin, const char* end);
+    Step emitRows(const char* lineStart, const char* contentEnd, std::size_t count,
+                  const std::string_view* decoded = nullptr);
+    std::uint64_t lineNumberAt(const char* lineStart);
+    std::string_view decodedLine(const char* begin, const char* end);
+
+    const CompiledQuery& m_query;
+    RowOutput* m_out = nullptr;
+    const std::atomic<bool>* m_cancelled = nullptr;
+    std::string m_path;
+
+    void reserve(std::size_t bytes);
+
+    std::unique_ptr<char[]> m_buffer; // bytes being searched: whole lines plus a carried partial line
+    std::size_t m_capacity = 0;
+    std::size_t m_have = 0;
+    std::string m_raw; // UTF-16 bytes awaiting conversion
+    std::string m_converted;
+
+    std::optional<Encoding> m_encoding; // of the bytes in m_buffer; unknown until needed
+    bool m_utf16 = false;
+    bool m_bigEndian = false;
+    bool m_wholeFile = false;          // the first block held the whole file
+    std::size_t m_markLength = 0;
+
+    // Lines counted so far: m_linesBefore newlines lie before m_countedTo.
+    const char* m_countedTo = nullptr;
+    std::uint64_t m_linesBefore = 0;
+
+    std::vector<const char*> m_nextHit; // per term: its next occurrence in the block, or nullptr
+    std::vector<std::size_t> m_lineTerms;
+    std::string m_decoded;
+    std::u32string m_foldedLine;
+};
+
+} // namespace gs::search

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "search/SearchOptions.h"
+#include "search/SearchSink.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace gs::search {
+
+struct SearchSummary {
+    std::size_t filesSearched = 0; // files whose search finished (read or failed)
+    std::size_t filesFailed = 0;
+    std::uint64_t rows = 0;
+    bool stopped = false;
+};
+
+struct EngineConfig {
+    // Threads that read and match files; 0 picks one per core (at most 4). With 1 everything runs
+    // on the calling thread.
+    unsigned threads = 0;
+};
+
+class CompiledQuery;
+
+// Searches a list of files for the options' text or terms and pushes the rows to a sink in
+// file-list, line and term order. run() blocks its caller (call it off the user-interface thread);
+// reading and matching may use further threads, but the sink is only called from the caller's.
+class SearchEngine {
+public:
+    explicit SearchEngine(SearchOptions options, EngineConfig config = {});
+    ~SearchEngine();
+    SearchEngine(const SearchEngine&) = delete;
+    SearchEngine& operator=(const SearchEngine&) = delete;
+
+    SearchSummary run(const std::vector<std::string>& files, SearchSink& sink);
+
+    const SearchOptions& options() const { return m_options; }
+
+private:
+    SearchOptions m_options;
+    EngineConfig m_config;
+    std::unique_ptr<CompiledQuery> m_query;
+};
+
+} // namespace gs::search

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gs::search {
+
+enum class Mode { Single, Multiple };
+
+// What a search looks for and what each result row reports.
+struct SearchOptions {
+    Mode mode = Mode::Single;
+    std::string text;               // single mode: the search text, UTF-8, as typed (not trimmed)
+    std::vector<std::string> terms; // multiple mode: the term list in order, duplicates allowed
+    bool entireLine = false;        // "Return entire line in results"
+    bool lineNumber = false;        // "Return line number in results"
+    bool matchCase = false;         // "Match case": ticked compares exactly, unticked ignores case
+
+    // Single mode with neither option: one row per file that holds the text.
+    bool onePerFile() const { return mode == Mode::Single && !entireLine && !lineNumber; }
+    // Multiple mode with neither option: one row per line that holds any term.
+    bool onePerLine() const { return mode == Mode::Multiple && !entireLine && !lineNumber; }
+};
+
+struct ResultColumn {
+    std::string header;
+    int widthTwips = 0;
+};
+
+// The columns of the results list for the two reporting options, in order, with their widths.
+std::vector<ResultColumn> resultColumns(bool entireLine, bool lineNumber);
+
+// True when text holds nothing but spaces (the search refuses it in single mode).
+bool isBlankText(std::string_view text);
+
+// Progress before file number position (from 1) of count: the integer part of position / count * 100.
+int progressPercent(std::size_t position, std::size_t count);
+// "Processing: " and the file name of path.
+std::string progressText(std::string_view path);
+
+} // namespace gs::search

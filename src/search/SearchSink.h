@@ -1,0 +1,36 @@
+#pragma once
+
+#include "common/TextFile.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace gs::search {
+
+// One result row. The views are valid only during the call that passes the row.
+struct ResultRow {
+    std::size_t fileIndex = 0;   // position in the file list, from 0
+    std::string_view path;       // exactly as the file list holds it
+    std::uint64_t lineNumber = 0; // from 1; 0 when line numbers were not asked for
+    std::string_view line;       // the whole line as UTF-8 without its terminator; empty unless asked for
+};
+
+// Receives what a search finds. All calls come from the thread that called SearchEngine::run, in
+// file-list order: fileStarted, then the file's rows or fileFailed, then fileFinished.
+class SearchSink {
+public:
+    virtual ~SearchSink() = default;
+
+    // Before file index (from 0) of count is read.
+    virtual void fileStarted(std::size_t /*index*/, std::size_t /*count*/, std::string_view /*path*/) {}
+    virtual void matched(const ResultRow& row) = 0;
+    // The file could not be read; it yields no rows.
+    virtual void fileFailed(std::size_t /*index*/, std::string_view /*path*/, const FileError& /*error*/) {}
+    virtual void fileFinished(std::size_t /*index*/) {}
+    // Asked after fileStarted and before the file is read: true ends the run there, so the file
+    // in progress is always finished and the next one is not searched.
+    virtual bool stopRequested() { return false; }
+};
+
+} // namespace gs::search
