@@ -186,7 +186,8 @@ std::optional<FileError> FileSearcher::search(const std::string& path, RowOutput
         const std::size_t rest = static_cast<std::size_t>(begin + m_have - blockEnd);
         std::memmove(begin, blockEnd, rest);
         m_have = rest;
-        if ((eof && m_have == 0) || (m_cancelled && m_cancelled->load(std::memory_order_relaxed)))
+        if ((eof && m_have == 0) || (m_cancelled && m_cancelled->load(std::memory_order_relaxed)) ||
+            (m_cancelled2 && m_cancelled2->load(std::memory_order_relaxed)))
             return std::nullopt;
     }
 }

@@ -32,6 +32,7 @@ public:
 
     // Checked between blocks: once set, the file in progress is abandoned (its rows are not wanted).
     void setCancelFlag(const std::atomic<bool>* cancelled) { m_cancelled = cancelled; }
+    void setSecondCancelFlag(const std::atomic<bool>* cancelled) { m_cancelled2 = cancelled; }
 
     static constexpr std::size_t kBlockSize = 1 << 20;
 
@@ -51,6 +52,7 @@ private:
     const CompiledQuery& m_query;
     RowOutput* m_out = nullptr;
     const std::atomic<bool>* m_cancelled = nullptr;
+    const std::atomic<bool>* m_cancelled2 = nullptr;
     std::string m_path;
 
     void reserve(std::size_t bytes);

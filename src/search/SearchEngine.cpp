@@ -4,6 +4,7 @@
 #include "search/FileSearcher.h"
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -98,9 +99,11 @@ SearchSummary SearchEngine::run(const std::vector<std::string>& files, SearchSin
     const std::size_t count = files.size();
     const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(pickThreads(m_config.threads), count));
 
+    auto aborted = [this] { return m_config.abort && m_config.abort->load(std::memory_order_relaxed); };
     if (threads <= 1) {
         FileSearcher searcher(*m_query);
-        for (std::size_t i = 0; i < count; ++i) {
+        searcher.setCancelFlag(m_config.abort);
+        for (std::size_t i = 0; i < count && !aborted(); ++i) {
             sink.fileStarted(i, count, files[i]);
             if (sink.stopRequested()) {
                 summary.stopped = true;
@@ -130,6 +133,7 @@ SearchSummary SearchEngine::run(const std::vector<std::string>& files, SearchSin
     auto worker = [&] {
         FileSearcher searcher(*m_query);
         searcher.setCancelFlag(&cancelled);
+        searcher.setSecondCancelFlag(m_config.abort);
         for (;;) {
             const std::size_t i = nextFile.fetch_add(1);
             if (i >= count)
@@ -138,7 +142,7 @@ SearchSummary SearchEngine::run(const std::vector<std::string>& files, SearchSin
                 std::unique_lock lock(progressMutex);
                 progressChanged.wait(lock, [&] { return cancelled.load() || i < released + window; });
             }
-            if (cancelled.load())
+            if (cancelled.load() || aborted())
                 return;
             FileSlot& slot = slots[i % window];
             SlotOutput out(slot);
@@ -158,7 +162,7 @@ SearchSummary SearchEngine::run(const std::vector<std::string>& files, SearchSin
         pool.emplace_back(worker);
 
     std::vector<RowBlock> taken;
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < count && !aborted(); ++i) {
         sink.fileStarted(i, count, files[i]);
         if (sink.stopRequested()) {
             summary.stopped = true;
@@ -171,7 +175,9 @@ SearchSummary SearchEngine::run(const std::vector<std::string>& files, SearchSin
         while (!done) {
             {
                 std::unique_lock lock(slot.mutex);
-                slot.changed.wait(lock, [&] { return slot.done || !slot.blocks.empty(); });
+                // Woken at least every 50 ms so that an abort is noticed during a long file.
+                slot.changed.wait_for(lock, std::chrono::milliseconds(50),
+                                      [&] { return slot.done || !slot.blocks.empty(); });
                 taken.swap(slot.blocks);
                 done = slot.done;
                 if (done) {
@@ -180,6 +186,8 @@ SearchSummary SearchEngine::run(const std::vector<std::string>& files, SearchSin
                     slot.done = false;
                 }
             }
+            if (aborted())
+                break;
             for (const RowBlock& block : taken) {
                 for (const auto& r : block.rows) {
                     row.lineNumber = r.lineNumber;
@@ -190,6 +198,8 @@ SearchSummary SearchEngine::run(const std::vector<std::string>& files, SearchSin
             }
             taken.clear();
         }
+        if (aborted())
+            break;
         if (error) {
             sink.fileFailed(i, files[i], *error);
             ++summary.filesFailed;

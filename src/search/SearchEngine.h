@@ -3,6 +3,7 @@
 #include "search/SearchOptions.h"
 #include "search/SearchSink.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -22,6 +23,9 @@ struct EngineConfig {
     // Threads that read and match files; 0 picks one per core (at most 4). With 1 everything runs
     // on the calling thread.
     unsigned threads = 0;
+    // When set, the run ends as soon as it notices (between blocks of a file and between rows
+    // handed over): for closing the program during a search. Rows of the file in progress are lost.
+    const std::atomic<bool>* abort = nullptr;
 };
 
 class CompiledQuery;
