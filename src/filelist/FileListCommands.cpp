@@ -17,13 +17,13 @@
 namespace {
 
 const QString kAddFilesTitle = QStringLiteral("Add File(s) - Use Ctrl & Shift to select multiple files");
-const QString kCsvFilter = QStringLiteral("CSV Files (*.csv)");
+const QString kCsvFilter = QStringLiteral("CSV Files (*.csv)|*.csv|");
 const QString kExtensionPrompt = QStringLiteral("Enter file extension to load:\r\r(* for all files, txt for all txt "
                                                 "files, doc for all doc files, etc.)");
 const QString kPickFolderTitle = QStringLiteral("Please select folder:");
 const QString kListFileExample = QStringLiteral("File should look like:\rC:\\test\\1.txt\rC:\\test\\2.txt\retc.");
 const QString kLoadListTitle = QStringLiteral("Add File(s) - Hold Ctrl to select multiple files");
-const QString kAllFilesFilter = QStringLiteral("All Files (*.*)");
+const QString kAllFilesFilter = QStringLiteral("All Files (*.*)|*.*|");
 const QString kFileNotFound = QStringLiteral("File not found");
 const QString kContainingPrompt = QStringLiteral("Remove entries containing: ");
 const QString kNotContainingPrompt = QStringLiteral("Remove entries not containing: ");

@@ -16,7 +16,7 @@ public:
     // An input box with the application title; empty when cancelled.
     virtual QString inputBox(const QString& prompt, const QString& defaultText) = 0;
     // An open-file dialog allowing several files; full paths, none when cancelled. filter is one
-    // "Description (patterns)" entry.
+    // "Description (patterns)|patterns|" entry.
     virtual QStringList openFiles(const QString& title, const QString& filter) = 0;
     // The folder picker starting at initialFolder; the chosen folder's full path, empty when cancelled.
     virtual QString pickFolder(const QString& title, const QString& initialFolder) = 0;

@@ -103,6 +103,7 @@ private slots:
     void nameFilters_data();
     void nameFilters();
     void unreadableFolderIsReported();
+    void largeScanArrivesInBatches();
     void stoppingAndClosingDuringAScan();
 
 private:
@@ -149,7 +150,7 @@ void FileListCommandsTest::addFiles() {
     m_commands->addFiles();
     QCOMPARE(entries(*m_model), expected);
     QCOMPARE(m_dialogs->shown,
-             QStringList{"open: Add File(s) - Use Ctrl & Shift to select multiple files [CSV Files (*.csv)]"});
+             QStringList{"open: Add File(s) - Use Ctrl & Shift to select multiple files [CSV Files (*.csv)|*.csv|]"});
 }
 
 void FileListCommandsTest::addAllFilesInFolder_dialogSteps_data() {
@@ -276,7 +277,7 @@ void FileListCommandsTest::loadListOfFiles() {
     tree.file("sub/nested.txt", "/n.csv");
     QDir().mkpath(tree.path("afolder"));
     const QString example = "message: File should look like:\rC:\\test\\1.txt\rC:\\test\\2.txt\retc.";
-    const QString dialog = "open: Add File(s) - Hold Ctrl to select multiple files [All Files (*.*)]";
+    const QString dialog = "open: Add File(s) - Hold Ctrl to select multiple files [All Files (*.*)|*.*|]";
 
     // One file: loaded from the path exactly as returned.
     m_dialogs->files.enqueue({tree.path() + "//crlf.txt"});
@@ -354,6 +355,23 @@ void FileListCommandsTest::unreadableFolderIsReported() {
     QCOMPARE(listed, (QStringList{tree.path("open/seen.csv"), tree.path("top.csv")}));
     QCOMPARE(m_dialogs->shown.last(), "message: Some folders could not be read, so files in them were not added:\n" +
                                           tree.path("locked") + " (Permission denied)");
+}
+
+// The list fills while the scan runs, in several insertions, and ends in the scan's exact order.
+void FileListCommandsTest::largeScanArrivesInBatches() {
+    Tree tree;
+    for (int folder = 0; folder < 100; ++folder) {
+        QDir().mkpath(tree.path(QStringLiteral("f%1").arg(folder)));
+        for (int i = 0; i < 100; ++i)
+            QFile(tree.path(QStringLiteral("f%1/%2.csv").arg(folder).arg(i))).open(QIODevice::WriteOnly);
+    }
+    QSignalSpy inserted(m_model.get(), &QAbstractItemModel::rowsInserted);
+    const auto data = urls({tree.path()});
+    m_commands->drop(data.get());
+    waitForScans();
+    QCOMPARE(m_model->count(), 10000);
+    QVERIFY2(inserted.count() >= 3, qPrintable(QString::number(inserted.count())));
+    QCOMPARE(entries(*m_model), scanned(tree.path(), "*.*"));
 }
 
 void FileListCommandsTest::stoppingAndClosingDuringAScan() {
