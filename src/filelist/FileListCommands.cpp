@@ -129,7 +129,7 @@ void FileListCommands::runQueue() {
         }
         m_model.appendPaths(std::exchange(files, {}));
         m_activeBusy = job.busy;
-        m_active = std::make_unique<FolderScanJob>(std::move(job.path), std::move(job.pattern));
+        m_active = std::make_unique<FolderScanJob>(std::move(job.path), std::move(job.pattern), m_batching);
         m_active->start([this](std::vector<std::string>&& batch) { m_model.appendPaths(std::move(batch)); },
                         [this](std::vector<gs::FolderFailure>&& failures) { scanDone(std::move(failures)); });
     }

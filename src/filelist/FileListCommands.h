@@ -1,6 +1,6 @@
 #pragma once
 
-#include "filelist/FolderWalker.h"
+#include "filelist/FolderScan.h"
 
 #include <QObject>
 #include <QString>
@@ -47,6 +47,8 @@ public:
     bool isScanning() const;
     // Stops the running scan and drops the waiting ones; what was found so far stays listed.
     void stopScans();
+    // How scans hand their files over; for scans started from now on.
+    void setScanBatching(const gs::FolderScanBatching& batching) { m_batching = batching; }
 
 signals:
     // A scan ended (and its failures, if any, were reported).
@@ -71,4 +73,5 @@ private:
     std::deque<Job> m_queue;
     std::unique_ptr<FolderScanJob> m_active;
     bool m_activeBusy = false;
+    gs::FolderScanBatching m_batching;
 };

@@ -22,8 +22,10 @@ public:
     virtual void folderFailed(const FolderFailure& failure) { (void)failure; }
 };
 
+// A view lays out all its rows again for each insertion, so a large list wants few, large batches;
+// the delay keeps the first files of a scan coming quickly.
 struct FolderScanBatching {
-    std::size_t maxFiles = 4096;            // hand over once this many are waiting
+    std::size_t maxFiles = 32768;           // hand over once this many are waiting
     std::chrono::milliseconds maxDelay{50}; // or once the oldest waiting file is this old
 };
 

@@ -27,8 +27,8 @@ private:
 
 } // namespace
 
-FolderScanJob::FolderScanJob(std::string folder, std::string pattern, QObject* parent)
-    : QObject(parent), m_folder(std::move(folder)), m_pattern(std::move(pattern)) {}
+FolderScanJob::FolderScanJob(std::string folder, std::string pattern, gs::FolderScanBatching batching, QObject* parent)
+    : QObject(parent), m_folder(std::move(folder)), m_pattern(std::move(pattern)), m_batching(batching) {}
 
 FolderScanJob::~FolderScanJob() {
     m_stop = true;
@@ -41,7 +41,9 @@ void FolderScanJob::start(BatchHandler onBatch, DoneHandler onDone) {
     m_onDone = std::move(onDone);
     m_thread = std::thread([this] {
         PostingSink sink(this, m_onBatch);
-        gs::FolderScan(m_folder, m_pattern).run(sink, &m_stop);
+        gs::FolderScan scan(m_folder, m_pattern);
+        scan.setBatching(m_batching);
+        scan.run(sink, &m_stop);
         // Posted after the last batch, so it arrives after it.
         auto failures = std::make_shared<std::vector<gs::FolderFailure>>(std::move(sink.failures));
         QMetaObject::invokeMethod(

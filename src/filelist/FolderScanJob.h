@@ -1,6 +1,6 @@
 #pragma once
 
-#include "filelist/FolderWalker.h"
+#include "filelist/FolderScan.h"
 
 #include <QObject>
 
@@ -18,7 +18,8 @@ public:
     using BatchHandler = std::function<void(std::vector<std::string>&&)>;
     using DoneHandler = std::function<void(std::vector<gs::FolderFailure>&&)>;
 
-    FolderScanJob(std::string folder, std::string pattern, QObject* parent = nullptr);
+    FolderScanJob(std::string folder, std::string pattern, gs::FolderScanBatching batching = {},
+                  QObject* parent = nullptr);
     ~FolderScanJob() override; // stops the scan and waits for its thread; undelivered files are dropped
 
     void start(BatchHandler onBatch, DoneHandler onDone);
@@ -29,6 +30,7 @@ private:
 
     std::string m_folder;
     std::string m_pattern;
+    gs::FolderScanBatching m_batching;
     BatchHandler m_onBatch;
     DoneHandler m_onDone;
     std::atomic<bool> m_stop{false};

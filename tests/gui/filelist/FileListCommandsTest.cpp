@@ -366,11 +366,12 @@ void FileListCommandsTest::largeScanArrivesInBatches() {
             QFile(tree.path(QStringLiteral("f%1/%2.csv").arg(folder).arg(i))).open(QIODevice::WriteOnly);
     }
     QSignalSpy inserted(m_model.get(), &QAbstractItemModel::rowsInserted);
+    m_commands->setScanBatching({.maxFiles = 1000, .maxDelay = std::chrono::hours(1)});
     const auto data = urls({tree.path()});
     m_commands->drop(data.get());
     waitForScans();
     QCOMPARE(m_model->count(), 10000);
-    QVERIFY2(inserted.count() >= 3, qPrintable(QString::number(inserted.count())));
+    QCOMPARE(inserted.count(), 10);
     QCOMPARE(entries(*m_model), scanned(tree.path(), "*.*"));
 }
 
