@@ -42,7 +42,8 @@ std::optional<FileError> openRegularFile(const std::string& path, int& fd) {
     if (!S_ISREG(info.st_mode)) {
         ::close(fd);
         fd = -1;
-        return S_ISDIR(info.st_mode) ? fileErrorFromErrno(EISDIR) : FileError{75, "Path/File access error: not a regular file"};
+        return S_ISDIR(info.st_mode) ? fileErrorFromErrno(EISDIR)
+                                     : FileError{75, "Path/File access error: not a regular file"};
     }
     return std::nullopt;
 }

@@ -66,7 +66,7 @@ private:
     std::optional<Encoding> m_encoding; // of the bytes in m_buffer; unknown until needed
     bool m_utf16 = false;
     bool m_bigEndian = false;
-    bool m_wholeFile = false;          // the first block held the whole file
+    bool m_wholeFile = false; // the first block held the whole file
     std::size_t m_markLength = 0;
 
     // Lines counted so far: m_linesBefore newlines lie before m_countedTo.
