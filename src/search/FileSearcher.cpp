@@ -132,6 +132,7 @@ std::optional<FileError> FileSearcher::search(const std::string& path, RowOutput
     m_wholeFile = false;
     m_markLength = 0;
     m_linesBefore = 0;
+    m_decodedFor = nullptr;
 
     int rawFd = -1;
     if (auto error = openRegularFile(path, rawFd))
@@ -225,7 +226,8 @@ std::optional<FileError> FileSearcher::determineEncoding(const std::string& path
 FileSearcher::Step FileSearcher::searchBlock(const char* begin, const char* end) {
     if (!m_query.hasTerms() || begin == end)
         return Step::Continue;
-    return m_query.bytewise() ? searchBytewise(begin, end) : searchDecoded(begin, end);
+    m_decodedFor = nullptr;
+    return m_query.allAnchored() ? searchAnchored(begin, end) : searchLines(begin, end);
 }
 
 std::uint64_t FileSearcher::lineNumberAt(const char* lineStart) {
@@ -241,13 +243,15 @@ std::string_view FileSearcher::decodedLine(const char* begin, const char* end) {
     determineEncoding(m_path);
     if (m_encoding == Encoding::Utf8)
         return bytes;
-    m_decoded.clear();
-    appendWindows1252AsUtf8(m_decoded, bytes);
+    if (m_decodedFor != begin) {
+        m_decoded.clear();
+        appendWindows1252AsUtf8(m_decoded, bytes);
+        m_decodedFor = begin;
+    }
     return m_decoded;
 }
 
-FileSearcher::Step FileSearcher::emitRows(const char* lineStart, const char* contentEnd, std::size_t count,
-                                          const std::string_view* decoded) {
+FileSearcher::Step FileSearcher::emitRows(const char* lineStart, const char* contentEnd, std::size_t count) {
     const SearchOptions& options = m_query.options();
     if (count == 0)
         return Step::Continue;
@@ -256,41 +260,72 @@ FileSearcher::Step FileSearcher::emitRows(const char* lineStart, const char* con
     const std::uint64_t lineNumber = options.lineNumber ? lineNumberAt(lineStart) : 0;
     std::string_view line;
     if (options.entireLine)
-        line = decoded ? *decoded : decodedLine(lineStart, contentEnd);
+        line = decodedLine(lineStart, contentEnd);
     for (std::size_t i = 0; i < count; ++i)
         m_out->row(lineNumber, line);
     return options.onePerFile() ? Step::StopFile : Step::Continue;
 }
 
-FileSearcher::Step FileSearcher::searchBytewise(const char* begin, const char* end) {
-    const auto& finders = m_query.finders();
+bool FileSearcher::lineHasTerm(const CompiledTerm& term, const char* lineStart, const char* contentEnd,
+                               bool anchorFound) {
+    if (term.anchor && !anchorFound && !term.anchor->find(lineStart, contentEnd))
+        return false;
+    if (term.anchorIsTerm)
+        return true;
+    const std::string_view bytes(lineStart, static_cast<std::size_t>(contentEnd - lineStart));
+    const bool ignoreCase = !m_query.options().matchCase;
+    if (m_lineCacheFor != lineStart) {
+        m_lineCacheFor = lineStart;
+        m_lineIsAscii = isAscii(bytes);
+        m_lineFolded = false;
+    }
+    if (m_lineIsAscii) {
+        // Plain ASCII reads the same in every encoding, and folds to ASCII.
+        if (!ignoreCase)
+            return bytes.find(term.text) != std::string_view::npos;
+        return term.foldedAscii && term.foldedAscii->find(bytes.data(), bytes.data() + bytes.size()) != nullptr;
+    }
+    const std::string_view text = decodedLine(lineStart, contentEnd);
+    if (!ignoreCase)
+        return text.find(term.text) != std::string_view::npos;
+    if (!m_lineFolded) {
+        m_foldedLine = foldedCodePoints(text);
+        m_lineFolded = true;
+    }
+    return std::u32string_view(m_foldedLine).find(term.folded) != std::u32string_view::npos;
+}
+
+FileSearcher::Step FileSearcher::searchAnchored(const char* begin, const char* end) {
+    const auto& terms = m_query.terms();
     const char* pos = begin;
-    if (finders.size() == 1) {
-        const LiteralFinder& finder = finders.front();
+    m_lineCacheFor = nullptr;
+    if (terms.size() == 1) {
+        const CompiledTerm& term = terms.front();
+        const LiteralFinder& anchor = *term.anchor;
         while (pos < end) {
-            const char* hit = finder.find(pos, end);
+            const char* hit = anchor.find(pos, end);
             if (!hit)
                 break;
             const char* lineStart = lineStartOf(pos, hit);
             const char* lineEnd = lineEndOf(hit, end);
             const char* contentEnd = contentEndOf(lineStart, lineEnd);
-            if (hit + finder.size() > contentEnd) {
+            if (hit + anchor.size() > contentEnd) {
                 pos = hit + 1; // the text ran into the line break
                 continue;
             }
-            if (emitRows(lineStart, contentEnd, 1) == Step::StopFile)
+            if (lineHasTerm(term, lineStart, contentEnd, true) && emitRows(lineStart, contentEnd, 1) == Step::StopFile)
                 return Step::StopFile;
             pos = lineEnd < end ? lineEnd + 1 : end;
         }
         return Step::Continue;
     }
 
-    // Several terms: keep each term's next occurrence, take the earliest line, and list the terms
-    // that line holds in term order.
-    const std::size_t count = finders.size();
+    // Several terms: keep each anchor's next occurrence, take the earliest line, and count the terms
+    // that line holds.
+    const std::size_t count = terms.size();
     m_nextHit.resize(count);
     for (std::size_t t = 0; t < count; ++t)
-        m_nextHit[t] = finders[t].find(pos, end);
+        m_nextHit[t] = terms[t].anchor->find(pos, end);
     for (;;) {
         const char* earliest = nullptr;
         for (const char* hit : m_nextHit) {
@@ -304,7 +339,9 @@ FileSearcher::Step FileSearcher::searchBytewise(const char* begin, const char* e
         const char* contentEnd = contentEndOf(lineStart, lineEnd);
         std::size_t matched = 0;
         for (std::size_t t = 0; t < count; ++t) {
-            if (m_nextHit[t] && m_nextHit[t] + finders[t].size() <= contentEnd)
+            const char* hit = m_nextHit[t];
+            if (hit && hit + terms[t].anchor->size() <= contentEnd &&
+                lineHasTerm(terms[t], lineStart, contentEnd, true))
                 ++matched;
         }
         if (emitRows(lineStart, contentEnd, matched) == Step::StopFile)
@@ -312,35 +349,22 @@ FileSearcher::Step FileSearcher::searchBytewise(const char* begin, const char* e
         pos = lineEnd < end ? lineEnd + 1 : end;
         for (std::size_t t = 0; t < count; ++t) {
             if (m_nextHit[t] && m_nextHit[t] < pos)
-                m_nextHit[t] = finders[t].find(pos, end);
+                m_nextHit[t] = terms[t].anchor->find(pos, end);
         }
     }
 }
 
-FileSearcher::Step FileSearcher::searchDecoded(const char* begin, const char* end) {
-    determineEncoding(m_path);
-    const bool exact = m_query.options().matchCase;
+FileSearcher::Step FileSearcher::searchLines(const char* begin, const char* end) {
     const auto& terms = m_query.terms();
-    const auto& folded = m_query.foldedTerms();
     const char* lineStart = begin;
+    m_lineCacheFor = nullptr;
     while (lineStart < end) {
         const char* lineEnd = lineEndOf(lineStart, end);
         const char* contentEnd = contentEndOf(lineStart, lineEnd);
-        std::string_view text(lineStart, static_cast<std::size_t>(contentEnd - lineStart));
-        if (m_encoding == Encoding::Windows1252 && !isAscii(text)) {
-            m_decoded.clear();
-            appendWindows1252AsUtf8(m_decoded, text);
-            text = m_decoded;
-        }
-        if (!exact)
-            m_foldedLine = foldedCodePoints(text);
         std::size_t matched = 0;
-        for (std::size_t t = 0; t < terms.size(); ++t) {
-            const bool found = exact ? text.find(terms[t]) != std::string_view::npos
-                                     : std::u32string_view(m_foldedLine).find(folded[t]) != std::u32string_view::npos;
-            matched += found;
-        }
-        if (emitRows(lineStart, contentEnd, matched, &text) == Step::StopFile)
+        for (const CompiledTerm& term : terms)
+            matched += lineHasTerm(term, lineStart, contentEnd, false);
+        if (emitRows(lineStart, contentEnd, matched) == Step::StopFile)
             return Step::StopFile;
         lineStart = lineEnd + 1;
     }

@@ -42,10 +42,10 @@ private:
     std::optional<FileError> fill(int fd, bool& eof);
     std::optional<FileError> determineEncoding(const std::string& path);
     Step searchBlock(const char* begin, const char* end);
-    Step searchBytewise(const char* begin, const char* end);
-    Step searchDecoded(const char* begin, const char* end);
-    Step emitRows(const char* lineStart, const char* contentEnd, std::size_t count,
-                  const std::string_view* decoded = nullptr);
+    Step searchAnchored(const char* begin, const char* end);
+    Step searchLines(const char* begin, const char* end);
+    bool lineHasTerm(const CompiledTerm& term, const char* lineStart, const char* contentEnd, bool anchorFound);
+    Step emitRows(const char* lineStart, const char* contentEnd, std::size_t count);
     std::uint64_t lineNumberAt(const char* lineStart);
     std::string_view decodedLine(const char* begin, const char* end);
 
@@ -75,7 +75,12 @@ private:
 
     std::vector<const char*> m_nextHit; // per term: its next occurrence in the block, or nullptr
     std::vector<std::size_t> m_lineTerms;
+    // What is known of the line last tested, so that several terms decode it once.
+    const char* m_lineCacheFor = nullptr;
+    bool m_lineIsAscii = false;
+    bool m_lineFolded = false;
     std::string m_decoded;
+    const char* m_decodedFor = nullptr;
     std::u32string m_foldedLine;
 };
 

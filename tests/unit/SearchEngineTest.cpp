@@ -133,6 +133,14 @@ TEST_F(SearchEngineTest, EncodingsAndCaseFolding) {
     // KELVIN SIGN folds to k, in UTF-8 text only: the same bytes read as Windows-1252 are other letters.
     EXPECT_EQ(search(single("K", false, true), files), "u8.csv:4:\nw.csv:2:\n");
     EXPECT_EQ(search(single("K", false, true, true), files), "");
+    // LONG S folds to s: a term holding s finds it, with or without ASCII letters around it.
+    const std::string longS = dir.write("s.csv", "1,\xC5\xBFtop\n2,STOP\n3,\xC3\xA9\xC3\xA9\n4,top\n");
+    EXPECT_EQ(search(single("stop", false, true), {longS}), "s.csv:1:\ns.csv:2:\n");
+    EXPECT_EQ(search(single("S", false, true), {longS}), "s.csv:1:\ns.csv:2:\n");
+    EXPECT_EQ(search(multiple({"\xC3\x89", "top", "\xC5\xBF"}, false, true), {longS}),
+              "s.csv:1:\ns.csv:1:\ns.csv:2:\ns.csv:2:\ns.csv:3:\ns.csv:4:\n");
+    EXPECT_EQ(search(multiple({"\xC3\x89", "top", "\xC5\xBF"}, false, true, true), {longS}),
+              "s.csv:1:\ns.csv:1:\ns.csv:4:\n");
     // Non-ASCII lines of a Windows-1252 file come out as UTF-8 when found by an ASCII text.
     EXPECT_EQ(search(single(";", true, false), files), "w.csv:0:CAF\xC3\x89;\xE2\x82\xAC\n");
 }
