@@ -3,6 +3,7 @@
 #include "common/TextDecoding.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace gs::search {
 
@@ -67,6 +68,23 @@ CompiledQuery::CompiledQuery(const SearchOptions& options) : m_options(options) 
         }
         m_terms.push_back(std::move(term));
     }
+
+    // A few terms are found fastest one literal at a time; more share one automaton.
+    constexpr std::size_t kMostSeparateTerms = 4;
+    if (!m_allAnchored || m_terms.size() <= kMostSeparateTerms)
+        return;
+    std::unordered_map<std::string, std::uint32_t> patternOf;
+    std::vector<std::string> patterns;
+    for (std::uint32_t t = 0; t < m_terms.size(); ++t) {
+        const std::string& literal = m_terms[t].anchor->literal();
+        auto [it, added] = patternOf.try_emplace(literal, static_cast<std::uint32_t>(patterns.size()));
+        if (added) {
+            patterns.push_back(literal);
+            m_patternTerms.emplace_back();
+        }
+        m_patternTerms[it->second].push_back(t);
+    }
+    m_automaton = std::make_unique<AhoCorasick>(patterns, ignoreCase);
 }
 
 } // namespace gs::search

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "search/AhoCorasick.h"
 #include "search/ByteSearch.h"
 #include "search/SearchOptions.h"
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,10 +36,18 @@ public:
     bool hasTerms() const { return !m_terms.empty(); }
     bool allAnchored() const { return m_allAnchored; }
 
+    // With many terms, all anchored: one automaton finds every anchor at once. Its patterns are the
+    // distinct anchors; patternTerms(p) lists the terms of pattern p in term order.
+    const AhoCorasick* automaton() const { return m_automaton.get(); }
+    const std::vector<std::uint32_t>& patternTerms(std::size_t pattern) const { return m_patternTerms[pattern]; }
+    std::size_t patternCount() const { return m_patternTerms.size(); }
+
 private:
     SearchOptions m_options;
     std::vector<CompiledTerm> m_terms;
     bool m_allAnchored = true;
+    std::unique_ptr<AhoCorasick> m_automaton;
+    std::vector<std::vector<std::uint32_t>> m_patternTerms;
 };
 
 } // namespace gs::search

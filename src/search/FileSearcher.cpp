@@ -320,6 +320,9 @@ FileSearcher::Step FileSearcher::searchAnchored(const char* begin, const char* e
         return Step::Continue;
     }
 
+    if (const AhoCorasick* automaton = m_query.automaton())
+        return searchAutomaton(*automaton, begin, end);
+
     // Several terms: keep each anchor's next occurrence, take the earliest line, and count the terms
     // that line holds.
     const std::size_t count = terms.size();
@@ -352,6 +355,42 @@ FileSearcher::Step FileSearcher::searchAnchored(const char* begin, const char* e
                 m_nextHit[t] = terms[t].anchor->find(pos, end);
         }
     }
+}
+
+FileSearcher::Step FileSearcher::searchAutomaton(const AhoCorasick& automaton, const char* begin, const char* end) {
+    const auto& terms = m_query.terms();
+    if (m_patternSeen.size() != m_query.patternCount())
+        m_patternSeen.assign(m_query.patternCount(), 0);
+    const char* pos = begin;
+    while (pos < end) {
+        const char* hitEnd = automaton.findEnd(pos, end);
+        if (!hitEnd)
+            break;
+        const char* lineStart = lineStartOf(pos, hitEnd - 1);
+        const char* lineEnd = lineEndOf(hitEnd - 1, end);
+        const char* contentEnd = contentEndOf(lineStart, lineEnd);
+        // Every term whose anchor lies in the line, once, in term order.
+        if (++m_stamp == 0) {
+            std::fill(m_patternSeen.begin(), m_patternSeen.end(), 0);
+            m_stamp = 1;
+        }
+        m_lineTerms.clear();
+        automaton.forEachMatch(lineStart, contentEnd, [&](std::uint32_t pattern) {
+            if (m_patternSeen[pattern] != m_stamp) {
+                m_patternSeen[pattern] = m_stamp;
+                const auto& owners = m_query.patternTerms(pattern);
+                m_lineTerms.insert(m_lineTerms.end(), owners.begin(), owners.end());
+            }
+        });
+        std::sort(m_lineTerms.begin(), m_lineTerms.end());
+        std::size_t matched = 0;
+        for (const std::uint32_t t : m_lineTerms)
+            matched += lineHasTerm(terms[t], lineStart, contentEnd, true);
+        if (emitRows(lineStart, contentEnd, matched) == Step::StopFile)
+            return Step::StopFile;
+        pos = lineEnd < end ? lineEnd + 1 : end;
+    }
+    return Step::Continue;
 }
 
 FileSearcher::Step FileSearcher::searchLines(const char* begin, const char* end) {

@@ -44,6 +44,7 @@ private:
     Step searchBlock(const char* begin, const char* end);
     Step searchAnchored(const char* begin, const char* end);
     Step searchLines(const char* begin, const char* end);
+    Step searchAutomaton(const AhoCorasick& automaton, const char* begin, const char* end);
     bool lineHasTerm(const CompiledTerm& term, const char* lineStart, const char* contentEnd, bool anchorFound);
     Step emitRows(const char* lineStart, const char* contentEnd, std::size_t count);
     std::uint64_t lineNumberAt(const char* lineStart);
@@ -74,7 +75,9 @@ private:
     std::uint64_t m_linesBefore = 0;
 
     std::vector<const char*> m_nextHit; // per term: its next occurrence in the block, or nullptr
-    std::vector<std::size_t> m_lineTerms;
+    std::vector<std::uint32_t> m_lineTerms;
+    std::vector<std::uint32_t> m_patternSeen; // stamp of the line in which each pattern was last seen
+    std::uint32_t m_stamp = 0;
     // What is known of the line last tested, so that several terms decode it once.
     const char* m_lineCacheFor = nullptr;
     bool m_lineIsAscii = false;

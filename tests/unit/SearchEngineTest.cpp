@@ -81,6 +81,16 @@ TEST_F(SearchEngineTest, RowsFollowTheReportingOptions) {
     }
 }
 
+TEST_F(SearchEngineTest, ManyTermsShareOnePass) {
+    const std::string f = dir.write("many.csv", "xabcx\nB\ncafe\nCAF\xC3\x89 zz\n");
+    const std::vector<std::string> terms = {"abc", "b", "AB", "zz", "b", "caf\xC3\xA9"};
+    EXPECT_EQ(search(multiple(terms, true, true), {f}),
+              "many.csv:1:xabcx\nmany.csv:1:xabcx\nmany.csv:1:xabcx\nmany.csv:1:xabcx\n"
+              "many.csv:2:B\nmany.csv:2:B\nmany.csv:4:CAF\xC3\x89 zz\nmany.csv:4:CAF\xC3\x89 zz\n");
+    EXPECT_EQ(search(multiple(terms, false, true, true), {f}), "many.csv:1:\nmany.csv:1:\nmany.csv:1:\nmany.csv:4:\n");
+    EXPECT_EQ(search(multiple(terms, false, false), {f}), "many.csv:0:\nmany.csv:0:\nmany.csv:0:\n");
+}
+
 TEST_F(SearchEngineTest, ProgressFailuresAndDuplicates) {
     RecordingSink sink;
     sink.recordProgress = true;
