@@ -69,9 +69,7 @@ CompiledQuery::CompiledQuery(const SearchOptions& options) : m_options(options) 
         m_terms.push_back(std::move(term));
     }
 
-    // A few terms are found fastest one literal at a time; more share one automaton.
-    constexpr std::size_t kMostSeparateTerms = 4;
-    if (!m_allAnchored || m_terms.size() <= kMostSeparateTerms)
+    if (!m_allAnchored || m_terms.size() < 2)
         return;
     std::unordered_map<std::string, std::uint32_t> patternOf;
     std::vector<std::string> patterns;
@@ -85,6 +83,8 @@ CompiledQuery::CompiledQuery(const SearchOptions& options) : m_options(options) 
         m_patternTerms[it->second].push_back(t);
     }
     m_automaton = std::make_unique<AhoCorasick>(patterns, ignoreCase);
+    if (patterns.size() <= Teddy::kMostPatterns)
+        m_teddy = std::make_unique<Teddy>(patterns, ignoreCase);
 }
 
 } // namespace gs::search

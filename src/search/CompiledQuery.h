@@ -3,6 +3,7 @@
 #include "search/AhoCorasick.h"
 #include "search/ByteSearch.h"
 #include "search/SearchOptions.h"
+#include "search/Teddy.h"
 
 #include <cstdint>
 #include <memory>
@@ -36,9 +37,11 @@ public:
     bool hasTerms() const { return !m_terms.empty(); }
     bool allAnchored() const { return m_allAnchored; }
 
-    // With many terms, all anchored: one automaton finds every anchor at once. Its patterns are the
-    // distinct anchors; patternTerms(p) lists the terms of pattern p in term order.
+    // With several terms, all anchored: one automaton finds every anchor at once. Its patterns are
+    // the distinct anchors; patternTerms(p) lists the terms of pattern p in term order. With up to a
+    // few dozen patterns a vector prefilter finds the first occurrence faster.
     const AhoCorasick* automaton() const { return m_automaton.get(); }
+    const Teddy* teddy() const { return m_teddy.get(); }
     const std::vector<std::uint32_t>& patternTerms(std::size_t pattern) const { return m_patternTerms[pattern]; }
     std::size_t patternCount() const { return m_patternTerms.size(); }
 
@@ -47,6 +50,7 @@ private:
     std::vector<CompiledTerm> m_terms;
     bool m_allAnchored = true;
     std::unique_ptr<AhoCorasick> m_automaton;
+    std::unique_ptr<Teddy> m_teddy;
     std::vector<std::vector<std::uint32_t>> m_patternTerms;
 };
 

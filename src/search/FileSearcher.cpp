@@ -320,54 +320,27 @@ FileSearcher::Step FileSearcher::searchAnchored(const char* begin, const char* e
         return Step::Continue;
     }
 
-    if (const AhoCorasick* automaton = m_query.automaton())
-        return searchAutomaton(*automaton, begin, end);
-
-    // Several terms: keep each anchor's next occurrence, take the earliest line, and count the terms
-    // that line holds.
-    const std::size_t count = terms.size();
-    m_nextHit.resize(count);
-    for (std::size_t t = 0; t < count; ++t)
-        m_nextHit[t] = terms[t].anchor->find(pos, end);
-    for (;;) {
-        const char* earliest = nullptr;
-        for (const char* hit : m_nextHit) {
-            if (hit && (!earliest || hit < earliest))
-                earliest = hit;
-        }
-        if (!earliest)
-            return Step::Continue;
-        const char* lineStart = lineStartOf(pos, earliest);
-        const char* lineEnd = lineEndOf(earliest, end);
-        const char* contentEnd = contentEndOf(lineStart, lineEnd);
-        std::size_t matched = 0;
-        for (std::size_t t = 0; t < count; ++t) {
-            const char* hit = m_nextHit[t];
-            if (hit && hit + terms[t].anchor->size() <= contentEnd &&
-                lineHasTerm(terms[t], lineStart, contentEnd, true))
-                ++matched;
-        }
-        if (emitRows(lineStart, contentEnd, matched) == Step::StopFile)
-            return Step::StopFile;
-        pos = lineEnd < end ? lineEnd + 1 : end;
-        for (std::size_t t = 0; t < count; ++t) {
-            if (m_nextHit[t] && m_nextHit[t] < pos)
-                m_nextHit[t] = terms[t].anchor->find(pos, end);
-        }
-    }
+    return searchAutomaton(*m_query.automaton(), begin, end);
 }
 
 FileSearcher::Step FileSearcher::searchAutomaton(const AhoCorasick& automaton, const char* begin, const char* end) {
     const auto& terms = m_query.terms();
     if (m_patternSeen.size() != m_query.patternCount())
         m_patternSeen.assign(m_query.patternCount(), 0);
+    const Teddy* teddy = m_query.teddy();
     const char* pos = begin;
     while (pos < end) {
-        const char* hitEnd = automaton.findEnd(pos, end);
-        if (!hitEnd)
+        // Any byte of the first occurrence identifies its line.
+        const char* inMatch = nullptr;
+        if (teddy) {
+            inMatch = teddy->find(pos, end);
+        } else if (const char* hitEnd = automaton.findEnd(pos, end)) {
+            inMatch = hitEnd - 1;
+        }
+        if (!inMatch)
             break;
-        const char* lineStart = lineStartOf(pos, hitEnd - 1);
-        const char* lineEnd = lineEndOf(hitEnd - 1, end);
+        const char* lineStart = lineStartOf(pos, inMatch);
+        const char* lineEnd = lineEndOf(inMatch, end);
         const char* contentEnd = contentEndOf(lineStart, lineEnd);
         // Every term whose anchor lies in the line, once, in term order.
         if (++m_stamp == 0) {

@@ -74,7 +74,6 @@ private:
     const char* m_countedTo = nullptr;
     std::uint64_t m_linesBefore = 0;
 
-    std::vector<const char*> m_nextHit; // per term: its next occurrence in the block, or nullptr
     std::vector<std::uint32_t> m_lineTerms;
     std::vector<std::uint32_t> m_patternSeen; // stamp of the line in which each pattern was last seen
     std::uint32_t m_stamp = 0;
