@@ -34,7 +34,7 @@ public:
     void setCancelFlag(const std::atomic<bool>* cancelled) { m_cancelled = cancelled; }
     void setSecondCancelFlag(const std::atomic<bool>* cancelled) { m_cancelled2 = cancelled; }
 
-    static constexpr std::size_t kBlockSize = 1 << 20;
+    static constexpr std::size_t kBlockSize = 1 << 18;
 
 private:
     enum class Step { Continue, StopFile };
