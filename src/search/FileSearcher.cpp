@@ -28,7 +28,7 @@ private:
 
 // Opens a regular file for reading. Anything else (a folder, a pipe, a device) is refused: reading
 // it could block the search or never end.
-std::optional<FileError> openRegularFile(const std::string& path, int& fd) {
+std::optional<FileError> openRegularFile(const std::string& path, int& fd, std::uint64_t* size = nullptr) {
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return fileErrorFromErrno(errno);
@@ -45,6 +45,8 @@ std::optional<FileError> openRegularFile(const std::string& path, int& fd) {
         return S_ISDIR(info.st_mode) ? fileErrorFromErrno(EISDIR)
                                      : FileError{75, "Path/File access error: not a regular file"};
     }
+    if (size)
+        *size = static_cast<std::uint64_t>(info.st_size);
     return std::nullopt;
 }
 
@@ -97,8 +99,11 @@ std::optional<FileError> FileSearcher::fill(int fd, bool& eof) {
             std::size_t got = 0;
             if (auto error = readSome(fd, m_buffer.get() + m_have, want - m_have, got))
                 return error;
-            eof = got == 0;
             m_have += got;
+            m_read += got;
+            // Having read as much as the file held when it was opened is the end: this saves a
+            // read per file. Files that report no size are read until a read returns nothing.
+            eof = got == 0 || (m_size > 0 && m_read == m_size);
         }
         return std::nullopt;
     }
@@ -109,8 +114,9 @@ std::optional<FileError> FileSearcher::fill(int fd, bool& eof) {
         std::size_t got = 0;
         if (auto error = readSome(fd, m_raw.data() + rawHave, m_raw.size() - rawHave, got))
             return error;
-        eof = got == 0;
         rawHave += got;
+        m_read += got;
+        eof = got == 0 || (m_size > 0 && m_read == m_size);
     }
     m_raw.resize(rawHave);
     m_converted.clear();
@@ -135,12 +141,10 @@ std::optional<FileError> FileSearcher::search(const std::string& path, RowOutput
     m_decodedFor = nullptr;
 
     int rawFd = -1;
-    if (auto error = openRegularFile(path, rawFd))
+    if (auto error = openRegularFile(path, rawFd, &m_size))
         return error;
     FileHandle fd(rawFd);
-#ifdef POSIX_FADV_SEQUENTIAL
-    ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-#endif
+    m_read = 0;
 
     bool eof = false;
     bool first = true;

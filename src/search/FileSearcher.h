@@ -61,6 +61,8 @@ private:
     std::unique_ptr<char[]> m_buffer; // bytes being searched: whole lines plus a carried partial line
     std::size_t m_capacity = 0;
     std::size_t m_have = 0;
+    std::uint64_t m_size = 0; // as the file reported when opened
+    std::uint64_t m_read = 0;
     std::string m_raw; // UTF-16 bytes awaiting conversion
     std::string m_converted;
 
