@@ -2,6 +2,7 @@
 
 #include "search/ByteSearch.h"
 
+#include <cstring>
 #include <deque>
 
 namespace gs::search {
@@ -46,14 +47,14 @@ AhoCorasick::AhoCorasick(const std::vector<std::string>& patterns, bool ignoreAs
 
     // Breadth-first: fill missing edges from the failure state and chain outputs to it.
     const std::size_t states = terminal.size();
-    m_next.assign(states * classes, 0);
+    std::vector<std::uint32_t> built(states * classes, 0);
     m_output = terminal;
     std::vector<std::uint32_t> fail(states, 0);
     std::deque<std::uint32_t> queue;
     for (std::uint32_t cls = 0; cls < classes; ++cls) {
         const std::int32_t child = trie[cls];
         if (child > 0) {
-            m_next[cls] = static_cast<std::uint32_t>(child);
+            built[cls] = static_cast<std::uint32_t>(child);
             queue.push_back(static_cast<std::uint32_t>(child));
         }
     }
@@ -72,11 +73,11 @@ AhoCorasick::AhoCorasick(const std::vector<std::string>& patterns, bool ignoreAs
         for (std::uint32_t cls = 0; cls < classes; ++cls) {
             const std::int32_t child = trie[state * classes + cls];
             if (child > 0) {
-                fail[static_cast<std::uint32_t>(child)] = m_next[fail[state] * classes + cls];
-                m_next[state * classes + cls] = static_cast<std::uint32_t>(child);
+                fail[static_cast<std::uint32_t>(child)] = built[fail[state] * classes + cls];
+                built[state * classes + cls] = static_cast<std::uint32_t>(child);
                 queue.push_back(static_cast<std::uint32_t>(child));
             } else {
-                m_next[state * classes + cls] = m_next[fail[state] * classes + cls];
+                built[state * classes + cls] = built[fail[state] * classes + cls];
             }
         }
     }
@@ -103,20 +104,88 @@ AhoCorasick::AhoCorasick(const std::vector<std::string>& patterns, bool ignoreAs
         const std::uint32_t old = order[i];
         output[i] = m_output[old];
         for (std::uint32_t cls = 0; cls < classes; ++cls)
-            next[i * classes + cls] = newNumber[m_next[old * classes + cls]] * classes;
+            next[i * classes + cls] = newNumber[built[old * classes + cls]] * classes;
     }
-    m_next = std::move(next);
     m_output = std::move(output);
+
+    m_table = std::move(next);
 }
 
 const char* AhoCorasick::findEnd(const char* begin, const char* end) const {
     std::uint32_t state = 0;
     for (const char* p = begin; p < end; ++p) {
-        state = m_next[state + m_class[static_cast<unsigned char>(*p)]];
+        state = m_table[state + m_class[static_cast<unsigned char>(*p)]];
         if (state >= m_firstMatch) [[unlikely]]
             return p + 1;
     }
     return nullptr;
+}
+
+AhoCorasick::Scanner::Scanner(const AhoCorasick& automaton, const char* begin, const char* end)
+    : m_automaton(automaton) {
+    // Parts start at line starts, so a walk may start in the root state.
+    const std::size_t size = static_cast<std::size_t>(end - begin);
+    const int parts = size >= (1u << 16) ? kLanes : 1;
+    const char* start = begin;
+    for (int k = 0; k < parts && start < end; ++k) {
+        const char* stop = end;
+        if (k + 1 < parts) {
+            const char* cut = begin + size * static_cast<std::size_t>(k + 1) / parts;
+            if (cut < start)
+                cut = start;
+            const void* nl = std::memchr(cut, '\n', static_cast<std::size_t>(end - cut));
+            stop = nl ? static_cast<const char*>(nl) + 1 : end;
+        }
+        m_lanes[m_laneCount++] = {start, stop, 0, nullptr};
+        start = stop;
+    }
+}
+
+const char* AhoCorasick::Scanner::next(const char* from) {
+    const std::uint32_t* table = m_automaton.m_table.data();
+    const std::uint16_t* classOf = m_automaton.m_class;
+    const std::uint32_t firstMatch = m_automaton.m_firstMatch;
+    while (m_head < m_laneCount && m_lanes[m_head].end <= from)
+        ++m_head;
+    if (m_head == m_laneCount)
+        return nullptr;
+    Lane& head = m_lanes[m_head];
+    if (head.pos < from) {
+        head.pos = from;
+        head.state = 0;
+        head.match = nullptr;
+    }
+    for (;;) {
+        Lane& lead = m_lanes[m_head];
+        if (lead.match)
+            return lead.match;
+        if (lead.pos >= lead.end) {
+            if (++m_head == m_laneCount)
+                return nullptr;
+            continue;
+        }
+        // Walk every part that is neither finished nor holding a match, until one of them changes.
+        Lane* active[kLanes];
+        int count = 0;
+        for (int k = m_head; k < m_laneCount; ++k) {
+            if (!m_lanes[k].match && m_lanes[k].pos < m_lanes[k].end)
+                active[count++] = &m_lanes[k];
+        }
+        bool changed = false;
+        while (!changed) {
+            for (int i = 0; i < count; ++i) {
+                Lane& lane = *active[i];
+                lane.state = table[lane.state + classOf[static_cast<unsigned char>(*lane.pos)]];
+                ++lane.pos;
+                if (lane.state >= firstMatch) [[unlikely]] {
+                    lane.match = lane.pos;
+                    changed = true;
+                } else if (lane.pos == lane.end) [[unlikely]] {
+                    changed = true;
+                }
+            }
+        }
+    }
 }
 
 } // namespace gs::search

@@ -20,7 +20,7 @@ public:
     template <typename Found> void forEachMatch(const char* begin, const char* end, Found&& found) const {
         std::uint32_t state = 0;
         for (const char* p = begin; p < end; ++p) {
-            state = m_next[state + m_class[static_cast<unsigned char>(*p)]];
+            state = m_table[state + m_class[static_cast<unsigned char>(*p)]];
             if (state < m_firstMatch) [[likely]]
                 continue;
             for (std::uint32_t out = m_output[state / m_classes]; out != kNone; out = m_outputs[out].next)
@@ -28,7 +28,31 @@ public:
         }
     }
 
-    std::size_t stateCount() const { return m_next.size() / m_classes; }
+    std::size_t stateCount() const { return m_table.size() / m_classes; }
+
+    // Finds matches in a block of whole lines, in order, by running the automaton over four parts
+    // of the block at once: with many patterns the automaton's table is larger than the caches, and
+    // four independent walks wait for memory together instead of one after another.
+    class Scanner {
+    public:
+        Scanner(const AhoCorasick& automaton, const char* begin, const char* end);
+        // The end of the first match that starts at or after from (a line start at or after the
+        // line of the last match returned), or nullptr.
+        const char* next(const char* from);
+
+    private:
+        static constexpr int kLanes = 4;
+        struct Lane {
+            const char* pos;
+            const char* end;
+            std::uint32_t state;
+            const char* match; // end of a match found and not yet returned
+        };
+        const AhoCorasick& m_automaton;
+        Lane m_lanes[kLanes];
+        int m_laneCount = 0;
+        int m_head = 0;
+    };
 
 private:
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
@@ -41,7 +65,7 @@ private:
     // state numbers are premultiplied by the class count.
     std::uint32_t m_classes = 1;
     std::uint16_t m_class[256] = {};
-    std::vector<std::uint32_t> m_next; // state + class -> next state
+    std::vector<std::uint32_t> m_table; // state + class -> next state
     std::uint32_t m_firstMatch = 0;
     std::vector<std::uint32_t> m_output; // per state (not premultiplied): first entry in m_outputs, or kNone
     std::vector<Output> m_outputs;

@@ -332,13 +332,16 @@ FileSearcher::Step FileSearcher::searchAutomaton(const AhoCorasick& automaton, c
     if (m_patternSeen.size() != m_query.patternCount())
         m_patternSeen.assign(m_query.patternCount(), 0);
     const Teddy* teddy = m_query.teddy();
+    std::optional<AhoCorasick::Scanner> scanner;
+    if (!teddy)
+        scanner.emplace(automaton, begin, end);
     const char* pos = begin;
     while (pos < end) {
         // Any byte of the first occurrence identifies its line.
         const char* inMatch = nullptr;
         if (teddy) {
             inMatch = teddy->find(pos, end);
-        } else if (const char* hitEnd = automaton.findEnd(pos, end)) {
+        } else if (const char* hitEnd = scanner->next(pos)) {
             inMatch = hitEnd - 1;
         }
         if (!inMatch)
