@@ -195,9 +195,13 @@ TEST(FolderScan, UnreadableFolderIsReportedAndSkipped) {
     tree.file("locked/hidden.csv");
     tree.file("locked/sub/deeper.csv");
     tree.file("open/seen.csv");
+    tree.file("open/shut/x.csv"); // a later failure of the same walk is handled like the first
+    tree.file("open/after/y.csv");
     tree.chmod("locked", 0);
+    tree.chmod("open/shut", 0);
     const std::string transcript = runUnprivileged([&] { return scan(tree, tree.root(), "csv"); });
-    EXPECT_EQ(sortedLines(transcript), sortedLines("top.csv\nopen/seen.csv\n! 70 locked/\n"));
+    EXPECT_EQ(sortedLines(transcript),
+              sortedLines("top.csv\nopen/seen.csv\nopen/after/y.csv\n! 70 locked/\n! 70 open/shut/\n"));
 
     // The chosen folder itself unreadable: nothing is added, the failure is told.
     EXPECT_EQ(runUnprivileged([&] { return scan(tree, tree.path("locked"), "csv"); }), "! 70 locked/\n");
