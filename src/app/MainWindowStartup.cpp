@@ -132,7 +132,8 @@ void MainWindow::VisitSiteOccasionally() {
 void MainWindow::SnapshotSampleFiles() {
     // Records the sample list; until the samples command is in place the recorded list is empty,
     // which makes the next start record it again.
-    m_settings.setValue(SettingKey::Snapshot, QString());
+    if (!m_settings.setValue(SettingKey::Snapshot, QString()))
+        throw StepFailure("Permission denied");
 }
 
 void MainWindow::restoreMatchOption(QCheckBox* box, SettingKey key) {
