@@ -3,6 +3,7 @@
 #include "app/AppSettings.h"
 #include "app/DialogService.h"
 #include "app/SearchController.h"
+#include "app/TextProgressBar.h"
 #include "filelist/FileListModel.h"
 #include "results/ResultsModel.h"
 
@@ -192,13 +193,13 @@ QWidget* MainWindow::buildOptionPane() {
     start->setMinimumWidth(start->fontMetrics().horizontalAdvance(QStringLiteral("Start Finding")) + 60);
     start->setMinimumHeight(start->sizeHint().height() + 6);
     run->addWidget(start);
-    m_progressBar1 = new QProgressBar;
+    m_progressBar1 = new TextProgressBar;
     m_progressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     m_progressBar1->setRange(0, 100);
     m_progressBar1->setValue(0);
     m_progressBar1->setTextVisible(true);
     m_progressBar1->setAlignment(Qt::AlignCenter);
-    m_progressBar1->setFormat(QStringLiteral("Progress Bar"));
+    m_progressBar1->setDisplayText(QStringLiteral("Progress Bar"));
     m_progressBar1->setMinimumHeight(start->minimumHeight());
     run->addWidget(m_progressBar1, 1);
     layout->addLayout(run);

@@ -14,6 +14,7 @@ class FileListModel;
 class Launcher;
 class ResultsModel;
 class SearchController;
+class TextProgressBar;
 class QCheckBox;
 class QComboBox;
 class QDropEvent;
@@ -22,7 +23,6 @@ class QKeyEvent;
 class QLineEdit;
 class QMimeData;
 class QModelIndex;
-class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QTableView;
@@ -151,7 +151,7 @@ private:
     QCheckBox* m_check3 = nullptr;
     QCheckBox* m_check4 = nullptr;
     QTableView* m_listView2 = nullptr;
-    QProgressBar* m_progressBar1 = nullptr;
+    TextProgressBar* m_progressBar1 = nullptr;
     std::map<int, QPushButton*> m_buttons; // by number: 1 is "Start Finding"
 
     QCursor m_handCursor{Qt::PointingHandCursor};

@@ -13,7 +13,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QProgressBar>
+#include "app/TextProgressBar.h"
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -71,10 +71,7 @@ void MainWindow::resetResultColumns() {
 
 void MainWindow::showProgress(int percent, const QString& text) {
     m_progressBar1->setValue(percent);
-    // The bar reads "%" as the start of a placeholder.
-    QString format = text;
-    format.replace(QLatin1Char('%'), QStringLiteral("%%"));
-    m_progressBar1->setFormat(format);
+    m_progressBar1->setDisplayText(text);
 }
 
 void MainWindow::searchEnded() {
@@ -82,7 +79,7 @@ void MainWindow::searchEnded() {
     m_fileList->setHeaderText(kFileListHeader);
     setBusy(false);
     m_progressBar1->setValue(0);
-    m_progressBar1->setFormat(QStringLiteral("Progress Bar"));
+    m_progressBar1->setDisplayText(QStringLiteral("Progress Bar"));
     m_dialogs.message(QStringLiteral("Done."));
 }
 
