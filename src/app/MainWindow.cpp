@@ -101,6 +101,14 @@ void MainWindow::buildControls() {
     footer->addStretch(1);
     outer->addLayout(footer);
 
+    // Both button columns get the same width, with room around the longest caption.
+    int columnWidth = 0;
+    const int columnButtons[] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 14, 15, 16, 17};
+    for (int number : columnButtons)
+        columnWidth = std::max(columnWidth, m_buttons.at(number)->sizeHint().width() + 20);
+    for (int number : columnButtons)
+        m_buttons.at(number)->setMinimumWidth(columnWidth);
+
     setCentralWidget(central);
     resize(1040, 800);
     setMinimumSize(760, 600);
