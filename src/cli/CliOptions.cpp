@@ -4,26 +4,25 @@
 
 namespace gs::cli {
 
-const char* const kUsage =
-    "usage: gridsleuth-cli [options] [FILE...]\n"
-    "\n"
-    "Searches the files in the order given and prints one line per result row.\n"
-    "\n"
-    "  --text T          search for T (one search text)\n"
-    "  --term T          search for each term given (repeatable; one row per line and term)\n"
-    "  --terms-from F    add the non-blank lines of F as terms\n"
-    "  --files-from F    add the paths listed in F, one per line\n"
-    "  --line-number     report the line number of each match\n"
-    "  --line            report the whole line of each match\n"
-    "  --match-case      compare exactly (default: ignore case)\n"
-    "  --format plain    path[:line number][:line] per row (default)\n"
-    "  --format text     the column-aligned layout of a saved results file\n"
-    "  --output F        write the rows to F instead of standard output\n"
-    "  --progress        report progress on standard error\n"
-    "  --threads N       search with N threads (default: one per core)\n"
-    "  --help            show this text\n"
-    "\n"
-    "Exit status: 0 rows found, 1 none, 2 bad usage or no file could be read.\n";
+const char* const kUsage = "usage: gridsleuth-cli [options] [FILE...]\n"
+                           "\n"
+                           "Searches the files in the order given and prints one line per result row.\n"
+                           "\n"
+                           "  --text T          search for T (one search text)\n"
+                           "  --term T          search for each term given (repeatable; one row per line and term)\n"
+                           "  --terms-from F    add the non-blank lines of F as terms\n"
+                           "  --files-from F    add the paths listed in F, one per line\n"
+                           "  --line-number     report the line number of each match\n"
+                           "  --line            report the whole line of each match\n"
+                           "  --match-case      compare exactly (default: ignore case)\n"
+                           "  --format plain    path[:line number][:line] per row (default)\n"
+                           "  --format text     the column-aligned layout of a saved results file\n"
+                           "  --output F        write the rows to F instead of standard output\n"
+                           "  --progress        report progress on standard error\n"
+                           "  --threads N       search with N threads (default: one per core)\n"
+                           "  --help            show this text\n"
+                           "\n"
+                           "Exit status: 0 rows found, 1 none, 2 bad usage or no file could be read.\n";
 
 ParseResult parseArguments(const std::vector<std::string>& args) {
     ParseResult result;

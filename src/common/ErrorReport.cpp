@@ -4,8 +4,7 @@
 
 namespace gs {
 
-std::string formatErrorReport(std::string_view description, std::string_view place, int line,
-                              std::string_view tag) {
+std::string formatErrorReport(std::string_view description, std::string_view place, int line, std::string_view tag) {
     std::string text(description);
     text += "\r\nin ";
     text += tag;

@@ -22,8 +22,7 @@ std::string FileNameFromPath(std::string_view path);
 std::string NormalizePath(std::string_view path);
 
 // True when some entry equals text exactly (case-sensitive). Works on any range of strings.
-template <typename List>
-bool ListContains(const List& list, std::string_view text) {
+template <typename List> bool ListContains(const List& list, std::string_view text) {
     bool found = false;
     for (const auto& entry : list) {
         if (std::string_view(entry) == text)

@@ -20,8 +20,8 @@ public:
     bool setHeaderText(const QString& text);
 
     void append(const QString& path);
-    void append(const QStringList& paths); // one insertion for the lot
-    void removeAt(int row);                // rows from 0
+    void append(const QStringList& paths);  // one insertion for the lot
+    void removeAt(int row);                 // rows from 0
     void removeRows(std::vector<int> rows); // any order; each removed once
     void clear();
     int count() const { return static_cast<int>(m_entries.size()); }

@@ -10,7 +10,8 @@
 namespace gs::search {
 
 int byteCommonness(unsigned char c) {
-    static const char* const kByFrequency = " etaoinsrhldcumfpgwybvk,0\n1.2\"x3;59846:7-_j/q'z()ETAOINSRHLDCUMFPGWYBVKXJQZ";
+    static const char* const kByFrequency =
+        " etaoinsrhldcumfpgwybvk,0\n1.2\"x3;59846:7-_j/q'z()ETAOINSRHLDCUMFPGWYBVKXJQZ";
     const char* hit = std::strchr(kByFrequency, c);
     if (c != 0 && hit)
         return 255 - static_cast<int>(hit - kByFrequency);
@@ -61,10 +62,9 @@ inline bool isAsciiLetter(unsigned char c) {
 #ifdef GS_X86
 // Compares 32 (AVX2) or 16 (SSE2) starting positions at once by the literal's two rarest bytes.
 // Returns the match, or nullptr with *stop set to the first position not yet examined.
-__attribute__((target("avx2"))) const char* findAvx2(const LiteralFinder& finder, const char* begin,
-                                                     const char* last, std::size_t rare1, std::size_t rare2,
-                                                     unsigned char b1, unsigned char b2, bool fold1, bool fold2,
-                                                     const char** stop) {
+__attribute__((target("avx2"))) const char* findAvx2(const LiteralFinder& finder, const char* begin, const char* last,
+                                                     std::size_t rare1, std::size_t rare2, unsigned char b1,
+                                                     unsigned char b2, bool fold1, bool fold2, const char** stop) {
     const __m256i v1 = _mm256_set1_epi8(static_cast<char>(b1));
     const __m256i v2 = _mm256_set1_epi8(static_cast<char>(b2));
     const __m256i or1 = _mm256_set1_epi8(fold1 ? 0x20 : 0);
@@ -124,19 +124,50 @@ const char* LiteralFinder::find(const char* begin, const char* end) const {
     return nullptr;
 }
 
+namespace {
+
+#ifdef GS_X86
+// Counts 32 bytes a step: each comparison adds one to a byte counter per lane, and the counters are
+// summed before any of them can overflow.
+__attribute__((target("avx2"))) std::uint64_t countNewlinesAvx2(const char*& p, const char* end) {
+    const __m256i nl = _mm256_set1_epi8('\n');
+    const __m256i zero = _mm256_setzero_si256();
+    std::uint64_t count = 0;
+    while (end - p >= 32) {
+        __m256i counters = zero;
+        int steps = 0;
+        while (steps < 255 && end - p >= 32) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+            counters = _mm256_sub_epi8(counters, _mm256_cmpeq_epi8(v, nl));
+            p += 32;
+            ++steps;
+        }
+        const __m256i sums = _mm256_sad_epu8(counters, zero);
+        count += static_cast<std::uint64_t>(_mm256_extract_epi64(sums, 0)) +
+                 static_cast<std::uint64_t>(_mm256_extract_epi64(sums, 1)) +
+                 static_cast<std::uint64_t>(_mm256_extract_epi64(sums, 2)) +
+                 static_cast<std::uint64_t>(_mm256_extract_epi64(sums, 3));
+    }
+    return count;
+}
+#endif
+
+} // namespace
+
 std::uint64_t countNewlines(const char* begin, const char* end) {
     std::uint64_t count = 0;
     const char* p = begin;
 #ifdef GS_X86
-    const __m128i nl = _mm_set1_epi8('\n');
-    while (p + 16 <= end) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        count += static_cast<unsigned>(__builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, nl)))));
-        p += 16;
-    }
+    if (haveAvx2())
+        count += countNewlinesAvx2(p, end);
 #endif
-    for (; p < end; ++p)
-        count += *p == '\n';
+    while (p < end) {
+        const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+        if (!nl)
+            break;
+        ++count;
+        p = static_cast<const char*>(nl) + 1;
+    }
     return count;
 }
 

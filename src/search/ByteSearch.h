@@ -23,7 +23,8 @@ public:
     // The first occurrence starting in [begin, end), or nullptr.
     const char* find(const char* begin, const char* end) const;
     std::size_t size() const { return m_literal.size(); }
-    bool matchesAt(const char* at) const; // the literal occupies [at, at + size())
+    const std::string& literal() const { return m_literal; } // lower-cased when ignoring case
+    bool matchesAt(const char* at) const;                    // the literal occupies [at, at + size())
 
 private:
     std::string m_literal; // lower-cased when ignoring case

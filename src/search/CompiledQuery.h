@@ -1,13 +1,30 @@
 #pragma once
 
+#include "search/AhoCorasick.h"
 #include "search/ByteSearch.h"
 #include "search/SearchOptions.h"
+#include "search/Teddy.h"
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace gs::search {
+
+// One term prepared for matching.
+struct CompiledTerm {
+    std::string text; // UTF-8, as given
+    // A piece of the term that every match holds as the same ASCII bytes in UTF-8 and Windows-1252
+    // text; searching whole blocks for it finds the candidate lines. None when the term has no such
+    // piece: every line is then a candidate.
+    std::optional<LiteralFinder> anchor;
+    // The anchor is the whole term: finding it is a match, with no decoding.
+    bool anchorIsTerm = false;
+    std::u32string folded;                    // ignoring case: the folded term
+    std::optional<LiteralFinder> foldedAscii; // ignoring case: the folded term when it is all ASCII
+};
 
 // The terms of a search prepared for matching. Built once per run and shared read-only by the
 // search threads.
@@ -16,24 +33,25 @@ public:
     explicit CompiledQuery(const SearchOptions& options);
 
     const SearchOptions& options() const { return m_options; }
-    const std::vector<std::string>& terms() const { return m_terms; } // UTF-8, in term order
+    const std::vector<CompiledTerm>& terms() const { return m_terms; } // in term order
     bool hasTerms() const { return !m_terms.empty(); }
+    bool allAnchored() const { return m_allAnchored; }
 
-    // True when every term can be matched on the raw bytes of a UTF-8 or Windows-1252 file without
-    // knowing which of the two it is: terms of plain ASCII, compared exactly or ignoring case, and
-    // not holding a letter that a non-ASCII character folds to (k, s).
-    bool bytewise() const { return m_bytewise; }
-    const std::vector<LiteralFinder>& finders() const { return m_finders; } // one per term, bytewise only
-
-    // Otherwise lines are decoded and compared as text.
-    const std::vector<std::u32string>& foldedTerms() const { return m_folded; } // ignoring case
+    // With several terms, all anchored: one automaton finds every anchor at once. Its patterns are
+    // the distinct anchors; patternTerms(p) lists the terms of pattern p in term order. With up to a
+    // few dozen patterns a vector prefilter finds the first occurrence faster.
+    const AhoCorasick* automaton() const { return m_automaton.get(); }
+    const Teddy* teddy() const { return m_teddy.get(); }
+    const std::vector<std::uint32_t>& patternTerms(std::size_t pattern) const { return m_patternTerms[pattern]; }
+    std::size_t patternCount() const { return m_patternTerms.size(); }
 
 private:
     SearchOptions m_options;
-    std::vector<std::string> m_terms;
-    bool m_bytewise = true;
-    std::vector<LiteralFinder> m_finders;
-    std::vector<std::u32string> m_folded;
+    std::vector<CompiledTerm> m_terms;
+    bool m_allAnchored = true;
+    std::unique_ptr<AhoCorasick> m_automaton;
+    std::unique_ptr<Teddy> m_teddy;
+    std::vector<std::vector<std::uint32_t>> m_patternTerms;
 };
 
 } // namespace gs::search

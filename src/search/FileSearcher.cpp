@@ -28,7 +28,7 @@ private:
 
 // Opens a regular file for reading. Anything else (a folder, a pipe, a device) is refused: reading
 // it could block the search or never end.
-std::optional<FileError> openRegularFile(const std::string& path, int& fd) {
+std::optional<FileError> openRegularFile(const std::string& path, int& fd, std::uint64_t* size = nullptr) {
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return fileErrorFromErrno(errno);
@@ -42,8 +42,11 @@ std::optional<FileError> openRegularFile(const std::string& path, int& fd) {
     if (!S_ISREG(info.st_mode)) {
         ::close(fd);
         fd = -1;
-        return S_ISDIR(info.st_mode) ? fileErrorFromErrno(EISDIR) : FileError{75, "Path/File access error: not a regular file"};
+        return S_ISDIR(info.st_mode) ? fileErrorFromErrno(EISDIR)
+                                     : FileError{75, "Path/File access error: not a regular file"};
     }
+    if (size)
+        *size = static_cast<std::uint64_t>(info.st_size);
     return std::nullopt;
 }
 
@@ -96,8 +99,11 @@ std::optional<FileError> FileSearcher::fill(int fd, bool& eof) {
             std::size_t got = 0;
             if (auto error = readSome(fd, m_buffer.get() + m_have, want - m_have, got))
                 return error;
-            eof = got == 0;
             m_have += got;
+            m_read += got;
+            // Having read as much as the file held when it was opened is the end: this saves a
+            // read per file. Files that report no size are read until a read returns nothing.
+            eof = got == 0 || (m_size > 0 && m_read == m_size);
         }
         return std::nullopt;
     }
@@ -108,8 +114,9 @@ std::optional<FileError> FileSearcher::fill(int fd, bool& eof) {
         std::size_t got = 0;
         if (auto error = readSome(fd, m_raw.data() + rawHave, m_raw.size() - rawHave, got))
             return error;
-        eof = got == 0;
         rawHave += got;
+        m_read += got;
+        eof = got == 0 || (m_size > 0 && m_read == m_size);
     }
     m_raw.resize(rawHave);
     m_converted.clear();
@@ -131,14 +138,13 @@ std::optional<FileError> FileSearcher::search(const std::string& path, RowOutput
     m_wholeFile = false;
     m_markLength = 0;
     m_linesBefore = 0;
+    m_decodedFor = nullptr;
 
     int rawFd = -1;
-    if (auto error = openRegularFile(path, rawFd))
+    if (auto error = openRegularFile(path, rawFd, &m_size))
         return error;
     FileHandle fd(rawFd);
-#ifdef POSIX_FADV_SEQUENTIAL
-    ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-#endif
+    m_read = 0;
 
     bool eof = false;
     bool first = true;
@@ -224,7 +230,8 @@ std::optional<FileError> FileSearcher::determineEncoding(const std::string& path
 FileSearcher::Step FileSearcher::searchBlock(const char* begin, const char* end) {
     if (!m_query.hasTerms() || begin == end)
         return Step::Continue;
-    return m_query.bytewise() ? searchBytewise(begin, end) : searchDecoded(begin, end);
+    m_decodedFor = nullptr;
+    return m_query.allAnchored() ? searchAnchored(begin, end) : searchLines(begin, end);
 }
 
 std::uint64_t FileSearcher::lineNumberAt(const char* lineStart) {
@@ -240,13 +247,15 @@ std::string_view FileSearcher::decodedLine(const char* begin, const char* end) {
     determineEncoding(m_path);
     if (m_encoding == Encoding::Utf8)
         return bytes;
-    m_decoded.clear();
-    appendWindows1252AsUtf8(m_decoded, bytes);
+    if (m_decodedFor != begin) {
+        m_decoded.clear();
+        appendWindows1252AsUtf8(m_decoded, bytes);
+        m_decodedFor = begin;
+    }
     return m_decoded;
 }
 
-FileSearcher::Step FileSearcher::emitRows(const char* lineStart, const char* contentEnd, std::size_t count,
-                                          const std::string_view* decoded) {
+FileSearcher::Step FileSearcher::emitRows(const char* lineStart, const char* contentEnd, std::size_t count) {
     const SearchOptions& options = m_query.options();
     if (count == 0)
         return Step::Continue;
@@ -255,91 +264,126 @@ FileSearcher::Step FileSearcher::emitRows(const char* lineStart, const char* con
     const std::uint64_t lineNumber = options.lineNumber ? lineNumberAt(lineStart) : 0;
     std::string_view line;
     if (options.entireLine)
-        line = decoded ? *decoded : decodedLine(lineStart, contentEnd);
+        line = decodedLine(lineStart, contentEnd);
     for (std::size_t i = 0; i < count; ++i)
         m_out->row(lineNumber, line);
     return options.onePerFile() ? Step::StopFile : Step::Continue;
 }
 
-FileSearcher::Step FileSearcher::searchBytewise(const char* begin, const char* end) {
-    const auto& finders = m_query.finders();
+bool FileSearcher::lineHasTerm(const CompiledTerm& term, const char* lineStart, const char* contentEnd,
+                               bool anchorFound) {
+    if (term.anchor && !anchorFound && !term.anchor->find(lineStart, contentEnd))
+        return false;
+    if (term.anchorIsTerm)
+        return true;
+    const std::string_view bytes(lineStart, static_cast<std::size_t>(contentEnd - lineStart));
+    const bool ignoreCase = !m_query.options().matchCase;
+    if (m_lineCacheFor != lineStart) {
+        m_lineCacheFor = lineStart;
+        m_lineIsAscii = isAscii(bytes);
+        m_lineFolded = false;
+    }
+    if (m_lineIsAscii) {
+        // Plain ASCII reads the same in every encoding, and folds to ASCII.
+        if (!ignoreCase)
+            return bytes.find(term.text) != std::string_view::npos;
+        return term.foldedAscii && term.foldedAscii->find(bytes.data(), bytes.data() + bytes.size()) != nullptr;
+    }
+    const std::string_view text = decodedLine(lineStart, contentEnd);
+    if (!ignoreCase)
+        return text.find(term.text) != std::string_view::npos;
+    if (!m_lineFolded) {
+        m_foldedLine = foldedCodePoints(text);
+        m_lineFolded = true;
+    }
+    return std::u32string_view(m_foldedLine).find(term.folded) != std::u32string_view::npos;
+}
+
+FileSearcher::Step FileSearcher::searchAnchored(const char* begin, const char* end) {
+    const auto& terms = m_query.terms();
     const char* pos = begin;
-    if (finders.size() == 1) {
-        const LiteralFinder& finder = finders.front();
+    m_lineCacheFor = nullptr;
+    if (terms.size() == 1) {
+        const CompiledTerm& term = terms.front();
+        const LiteralFinder& anchor = *term.anchor;
         while (pos < end) {
-            const char* hit = finder.find(pos, end);
+            const char* hit = anchor.find(pos, end);
             if (!hit)
                 break;
             const char* lineStart = lineStartOf(pos, hit);
             const char* lineEnd = lineEndOf(hit, end);
             const char* contentEnd = contentEndOf(lineStart, lineEnd);
-            if (hit + finder.size() > contentEnd) {
+            if (hit + anchor.size() > contentEnd) {
                 pos = hit + 1; // the text ran into the line break
                 continue;
             }
-            if (emitRows(lineStart, contentEnd, 1) == Step::StopFile)
+            if (lineHasTerm(term, lineStart, contentEnd, true) && emitRows(lineStart, contentEnd, 1) == Step::StopFile)
                 return Step::StopFile;
             pos = lineEnd < end ? lineEnd + 1 : end;
         }
         return Step::Continue;
     }
 
-    // Several terms: keep each term's next occurrence, take the earliest line, and list the terms
-    // that line holds in term order.
-    const std::size_t count = finders.size();
-    m_nextHit.resize(count);
-    for (std::size_t t = 0; t < count; ++t)
-        m_nextHit[t] = finders[t].find(pos, end);
-    for (;;) {
-        const char* earliest = nullptr;
-        for (const char* hit : m_nextHit) {
-            if (hit && (!earliest || hit < earliest))
-                earliest = hit;
+    return searchAutomaton(*m_query.automaton(), begin, end);
+}
+
+FileSearcher::Step FileSearcher::searchAutomaton(const AhoCorasick& automaton, const char* begin, const char* end) {
+    const auto& terms = m_query.terms();
+    if (m_patternSeen.size() != m_query.patternCount())
+        m_patternSeen.assign(m_query.patternCount(), 0);
+    const Teddy* teddy = m_query.teddy();
+    std::optional<AhoCorasick::Scanner> scanner;
+    if (!teddy)
+        scanner.emplace(automaton, begin, end);
+    const char* pos = begin;
+    while (pos < end) {
+        // Any byte of the first occurrence identifies its line.
+        const char* inMatch = nullptr;
+        if (teddy) {
+            inMatch = teddy->find(pos, end);
+        } else if (const char* hitEnd = scanner->next(pos)) {
+            inMatch = hitEnd - 1;
         }
-        if (!earliest)
-            return Step::Continue;
-        const char* lineStart = lineStartOf(pos, earliest);
-        const char* lineEnd = lineEndOf(earliest, end);
+        if (!inMatch)
+            break;
+        const char* lineStart = lineStartOf(pos, inMatch);
+        const char* lineEnd = lineEndOf(inMatch, end);
         const char* contentEnd = contentEndOf(lineStart, lineEnd);
-        std::size_t matched = 0;
-        for (std::size_t t = 0; t < count; ++t) {
-            if (m_nextHit[t] && m_nextHit[t] + finders[t].size() <= contentEnd)
-                ++matched;
+        // Every term whose anchor lies in the line, once, in term order.
+        if (++m_stamp == 0) {
+            std::fill(m_patternSeen.begin(), m_patternSeen.end(), 0);
+            m_stamp = 1;
         }
+        m_lineTerms.clear();
+        automaton.forEachMatch(lineStart, contentEnd, [&](std::uint32_t pattern) {
+            if (m_patternSeen[pattern] != m_stamp) {
+                m_patternSeen[pattern] = m_stamp;
+                const auto& owners = m_query.patternTerms(pattern);
+                m_lineTerms.insert(m_lineTerms.end(), owners.begin(), owners.end());
+            }
+        });
+        std::sort(m_lineTerms.begin(), m_lineTerms.end());
+        std::size_t matched = 0;
+        for (const std::uint32_t t : m_lineTerms)
+            matched += lineHasTerm(terms[t], lineStart, contentEnd, true);
         if (emitRows(lineStart, contentEnd, matched) == Step::StopFile)
             return Step::StopFile;
         pos = lineEnd < end ? lineEnd + 1 : end;
-        for (std::size_t t = 0; t < count; ++t) {
-            if (m_nextHit[t] && m_nextHit[t] < pos)
-                m_nextHit[t] = finders[t].find(pos, end);
-        }
     }
+    return Step::Continue;
 }
 
-FileSearcher::Step FileSearcher::searchDecoded(const char* begin, const char* end) {
-    determineEncoding(m_path);
-    const bool exact = m_query.options().matchCase;
+FileSearcher::Step FileSearcher::searchLines(const char* begin, const char* end) {
     const auto& terms = m_query.terms();
-    const auto& folded = m_query.foldedTerms();
     const char* lineStart = begin;
+    m_lineCacheFor = nullptr;
     while (lineStart < end) {
         const char* lineEnd = lineEndOf(lineStart, end);
         const char* contentEnd = contentEndOf(lineStart, lineEnd);
-        std::string_view text(lineStart, static_cast<std::size_t>(contentEnd - lineStart));
-        if (m_encoding == Encoding::Windows1252 && !isAscii(text)) {
-            m_decoded.clear();
-            appendWindows1252AsUtf8(m_decoded, text);
-            text = m_decoded;
-        }
-        if (!exact)
-            m_foldedLine = foldedCodePoints(text);
         std::size_t matched = 0;
-        for (std::size_t t = 0; t < terms.size(); ++t) {
-            const bool found = exact ? text.find(terms[t]) != std::string_view::npos
-                                     : std::u32string_view(m_foldedLine).find(folded[t]) != std::u32string_view::npos;
-            matched += found;
-        }
-        if (emitRows(lineStart, contentEnd, matched, &text) == Step::StopFile)
+        for (const CompiledTerm& term : terms)
+            matched += lineHasTerm(term, lineStart, contentEnd, false);
+        if (emitRows(lineStart, contentEnd, matched) == Step::StopFile)
             return Step::StopFile;
         lineStart = lineEnd + 1;
     }

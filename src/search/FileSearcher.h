@@ -34,7 +34,7 @@ public:
     void setCancelFlag(const std::atomic<bool>* cancelled) { m_cancelled = cancelled; }
     void setSecondCancelFlag(const std::atomic<bool>* cancelled) { m_cancelled2 = cancelled; }
 
-    static constexpr std::size_t kBlockSize = 1 << 20;
+    static constexpr std::size_t kBlockSize = 1 << 18;
 
 private:
     enum class Step { Continue, StopFile };
@@ -42,10 +42,11 @@ private:
     std::optional<FileError> fill(int fd, bool& eof);
     std::optional<FileError> determineEncoding(const std::string& path);
     Step searchBlock(const char* begin, const char* end);
-    Step searchBytewise(const char* begin, const char* end);
-    Step searchDecoded(const char* begin, const char* end);
-    Step emitRows(const char* lineStart, const char* contentEnd, std::size_t count,
-                  const std::string_view* decoded = nullptr);
+    Step searchAnchored(const char* begin, const char* end);
+    Step searchLines(const char* begin, const char* end);
+    Step searchAutomaton(const AhoCorasick& automaton, const char* begin, const char* end);
+    bool lineHasTerm(const CompiledTerm& term, const char* lineStart, const char* contentEnd, bool anchorFound);
+    Step emitRows(const char* lineStart, const char* contentEnd, std::size_t count);
     std::uint64_t lineNumberAt(const char* lineStart);
     std::string_view decodedLine(const char* begin, const char* end);
 
@@ -60,22 +61,30 @@ private:
     std::unique_ptr<char[]> m_buffer; // bytes being searched: whole lines plus a carried partial line
     std::size_t m_capacity = 0;
     std::size_t m_have = 0;
+    std::uint64_t m_size = 0; // as the file reported when opened
+    std::uint64_t m_read = 0;
     std::string m_raw; // UTF-16 bytes awaiting conversion
     std::string m_converted;
 
     std::optional<Encoding> m_encoding; // of the bytes in m_buffer; unknown until needed
     bool m_utf16 = false;
     bool m_bigEndian = false;
-    bool m_wholeFile = false;          // the first block held the whole file
+    bool m_wholeFile = false; // the first block held the whole file
     std::size_t m_markLength = 0;
 
     // Lines counted so far: m_linesBefore newlines lie before m_countedTo.
     const char* m_countedTo = nullptr;
     std::uint64_t m_linesBefore = 0;
 
-    std::vector<const char*> m_nextHit; // per term: its next occurrence in the block, or nullptr
-    std::vector<std::size_t> m_lineTerms;
+    std::vector<std::uint32_t> m_lineTerms;
+    std::vector<std::uint32_t> m_patternSeen; // stamp of the line in which each pattern was last seen
+    std::uint32_t m_stamp = 0;
+    // What is known of the line last tested, so that several terms decode it once.
+    const char* m_lineCacheFor = nullptr;
+    bool m_lineIsAscii = false;
+    bool m_lineFolded = false;
     std::string m_decoded;
+    const char* m_decodedFor = nullptr;
     std::u32string m_foldedLine;
 };
 

@@ -32,7 +32,25 @@ struct FileSlot {
     std::vector<RowBlock> blocks;   // guarded by mutex
     bool done = false;              // guarded by mutex
     std::optional<FileError> error; // guarded by mutex
+    bool waiting = false;           // guarded by mutex: the caller's thread sleeps on changed
+    std::atomic<bool> news{false};  // blocks or done were added since the caller last looked
+
+    // Called on a search thread with the mutex held, after adding blocks or setting done.
+    void announce(std::unique_lock<std::mutex>& lock) {
+        news.store(true, std::memory_order_release);
+        const bool wake = waiting;
+        lock.unlock();
+        // Waking a sleeping thread costs system calls; skip it when nobody sleeps.
+        if (wake)
+            changed.notify_one();
+    }
 };
+
+inline void cpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
 
 // Collects rows on a search thread and hands them over in blocks.
 class SlotOutput final : public RowOutput {
@@ -49,11 +67,9 @@ public:
     void flush() {
         if (m_block.rows.empty())
             return;
-        {
-            std::lock_guard lock(m_slot.mutex);
-            m_slot.blocks.push_back(std::move(m_block));
-        }
-        m_slot.changed.notify_one();
+        std::unique_lock lock(m_slot.mutex);
+        m_slot.blocks.push_back(std::move(m_block));
+        m_slot.announce(lock);
         m_block = RowBlock{};
     }
 
@@ -97,40 +113,22 @@ SearchEngine::~SearchEngine() = default;
 SearchSummary SearchEngine::run(const std::vector<std::string>& files, SearchSink& sink) {
     SearchSummary summary;
     const std::size_t count = files.size();
-    const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(pickThreads(m_config.threads), count));
-
+    const unsigned threads = static_cast<unsigned>(std::clamp<std::size_t>(pickThreads(m_config.threads), 1, count));
     auto aborted = [this] { return m_config.abort && m_config.abort->load(std::memory_order_relaxed); };
-    if (threads <= 1) {
-        FileSearcher searcher(*m_query);
-        searcher.setCancelFlag(m_config.abort);
-        for (std::size_t i = 0; i < count && !aborted(); ++i) {
-            sink.fileStarted(i, count, files[i]);
-            if (sink.stopRequested()) {
-                summary.stopped = true;
-                break;
-            }
-            DirectOutput out(sink, i, files[i], summary.rows);
-            if (auto error = searcher.search(files[i], out)) {
-                sink.fileFailed(i, files[i], *error);
-                ++summary.filesFailed;
-            }
-            sink.fileFinished(i);
-            ++summary.filesSearched;
-        }
-        return summary;
-    }
 
-    // Search threads run ahead by at most a few files; the caller's thread hands the rows to the
-    // sink strictly in file order.
+    // The caller's thread hands rows to the sink strictly in file order. It searches the next file
+    // itself when no helper has taken it yet, passing rows straight on; helpers search files ahead
+    // (at most a few) and keep their rows until the caller reaches them.
     const std::size_t window = threads * 4;
     std::vector<FileSlot> slots(window);
     std::atomic<std::size_t> nextFile{0};
     std::atomic<bool> cancelled{false};
     std::mutex progressMutex;
     std::condition_variable progressChanged;
-    std::size_t released = 0; // files whose slot is free again; guarded by progressMutex
+    std::atomic<std::size_t> released{0}; // files whose slot is free again
+    std::atomic<int> sleepers{0};         // helpers waiting for a free slot
 
-    auto worker = [&] {
+    auto helper = [&] {
         FileSearcher searcher(*m_query);
         searcher.setCancelFlag(&cancelled);
         searcher.setSecondCancelFlag(m_config.abort);
@@ -138,9 +136,11 @@ SearchSummary SearchEngine::run(const std::vector<std::string>& files, SearchSin
             const std::size_t i = nextFile.fetch_add(1);
             if (i >= count)
                 return;
-            {
+            if (i >= released.load(std::memory_order_acquire) + window) {
                 std::unique_lock lock(progressMutex);
-                progressChanged.wait(lock, [&] { return cancelled.load() || i < released + window; });
+                ++sleepers;
+                progressChanged.wait(lock, [&] { return cancelled.load() || i < released.load() + window; });
+                --sleepers;
             }
             if (cancelled.load() || aborted())
                 return;
@@ -148,19 +148,19 @@ SearchSummary SearchEngine::run(const std::vector<std::string>& files, SearchSin
             SlotOutput out(slot);
             auto error = searcher.search(files[i], out);
             out.flush();
-            {
-                std::lock_guard lock(slot.mutex);
-                slot.error = std::move(error);
-                slot.done = true;
-            }
-            slot.changed.notify_one();
+            std::unique_lock lock(slot.mutex);
+            slot.error = std::move(error);
+            slot.done = true;
+            slot.announce(lock);
         }
     };
     std::vector<std::thread> pool;
-    pool.reserve(threads);
-    for (unsigned t = 0; t < threads; ++t)
-        pool.emplace_back(worker);
+    pool.reserve(threads - 1);
+    for (unsigned t = 1; t < threads; ++t)
+        pool.emplace_back(helper);
 
+    FileSearcher searcher(*m_query);
+    searcher.setCancelFlag(m_config.abort);
     std::vector<RowBlock> taken;
     for (std::size_t i = 0; i < count && !aborted(); ++i) {
         sink.fileStarted(i, count, files[i]);
@@ -168,35 +168,45 @@ SearchSummary SearchEngine::run(const std::vector<std::string>& files, SearchSin
             summary.stopped = true;
             break;
         }
-        FileSlot& slot = slots[i % window];
-        ResultRow row{i, files[i], 0, {}};
-        bool done = false;
         std::optional<FileError> error;
-        while (!done) {
-            {
-                std::unique_lock lock(slot.mutex);
-                // Woken at least every 50 ms so that an abort is noticed during a long file.
-                slot.changed.wait_for(lock, std::chrono::milliseconds(50),
-                                      [&] { return slot.done || !slot.blocks.empty(); });
-                taken.swap(slot.blocks);
-                done = slot.done;
-                if (done) {
-                    error = std::move(slot.error);
-                    slot.error.reset();
-                    slot.done = false;
+        std::size_t expected = i;
+        if (nextFile.compare_exchange_strong(expected, i + 1)) {
+            DirectOutput out(sink, i, files[i], summary.rows);
+            error = searcher.search(files[i], out);
+        } else {
+            FileSlot& slot = slots[i % window];
+            ResultRow row{i, files[i], 0, {}};
+            bool done = false;
+            while (!done && !aborted()) {
+                {
+                    // Small files are done within microseconds: look a while before going to sleep.
+                    for (int spin = 0; spin < 500 && !slot.news.load(std::memory_order_acquire); ++spin)
+                        cpuRelax();
+                    std::unique_lock lock(slot.mutex);
+                    slot.waiting = true;
+                    // Woken at least every 50 ms so that an abort is noticed during a long file.
+                    slot.changed.wait_for(lock, std::chrono::milliseconds(50),
+                                          [&] { return slot.done || !slot.blocks.empty(); });
+                    slot.waiting = false;
+                    slot.news.store(false, std::memory_order_relaxed);
+                    taken.swap(slot.blocks);
+                    done = slot.done;
+                    if (done) {
+                        error = std::move(slot.error);
+                        slot.error.reset();
+                        slot.done = false;
+                    }
                 }
-            }
-            if (aborted())
-                break;
-            for (const RowBlock& block : taken) {
-                for (const auto& r : block.rows) {
-                    row.lineNumber = r.lineNumber;
-                    row.line = std::string_view(block.text).substr(r.offset, r.length);
-                    sink.matched(row);
+                for (const RowBlock& block : taken) {
+                    for (const auto& r : block.rows) {
+                        row.lineNumber = r.lineNumber;
+                        row.line = std::string_view(block.text).substr(r.offset, r.length);
+                        sink.matched(row);
+                    }
+                    summary.rows += block.rows.size();
                 }
-                summary.rows += block.rows.size();
+                taken.clear();
             }
-            taken.clear();
         }
         if (aborted())
             break;
@@ -206,14 +216,17 @@ SearchSummary SearchEngine::run(const std::vector<std::string>& files, SearchSin
         }
         sink.fileFinished(i);
         ++summary.filesSearched;
-        {
-            std::lock_guard lock(progressMutex);
-            released = i + 1;
+        released.store(i + 1, std::memory_order_release);
+        if (sleepers.load() > 0) {
+            std::lock_guard lock(progressMutex); // pairs with the sleeper's check under the lock
+            progressChanged.notify_all();
         }
-        progressChanged.notify_all();
     }
 
-    cancelled = true;
+    {
+        std::lock_guard lock(progressMutex);
+        cancelled = true;
+    }
     progressChanged.notify_all();
     for (auto& thread : pool)
         thread.join();

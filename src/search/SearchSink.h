@@ -10,10 +10,10 @@ namespace gs::search {
 
 // One result row. The views are valid only during the call that passes the row.
 struct ResultRow {
-    std::size_t fileIndex = 0;   // position in the file list, from 0
-    std::string_view path;       // exactly as the file list holds it
+    std::size_t fileIndex = 0;    // position in the file list, from 0
+    std::string_view path;        // exactly as the file list holds it
     std::uint64_t lineNumber = 0; // from 1; 0 when line numbers were not asked for
-    std::string_view line;       // the whole line as UTF-8 without its terminator; empty unless asked for
+    std::string_view line;        // the whole line as UTF-8 without its terminator; empty unless asked for
 };
 
 // Receives what a search finds. All calls come from the thread that called SearchEngine::run, in

@@ -24,11 +24,7 @@ TEST(PathHelpers, FileNameFromPath) {
         const char* path;
         const char* expected;
     } cases[] = {
-        {"C:\\data\\a.csv", "a.csv"},
-        {"a.csv", "a.csv"},
-        {"C:\\data\\", ""},
-        {"", ""},
-        {"\\", ""},
+        {"C:\\data\\a.csv", "a.csv"}, {"a.csv", "a.csv"}, {"C:\\data\\", ""}, {"", ""}, {"\\", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -42,8 +38,8 @@ TEST(PathHelpers, NormalizePath) {
         const char* expected;
     } cases[] = {
         {"C:\\\\data\\\\x.csv", "C:\\data\\x.csv"},
-        {"a\\\\\\b", "a\\\\b"},          // three become two
-        {"a\\\\\\\\b", "a\\\\b"},        // four become two
+        {"a\\\\\\b", "a\\\\b"},   // three become two
+        {"a\\\\\\\\b", "a\\\\b"}, // four become two
         {"", ""},
         {"plain", "plain"},
 #ifdef _WIN32

@@ -1,0 +1,176 @@
+#include "search/Teddy.h"
+
+#include "search/ByteSearch.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define GS_X86 1
+#endif
+
+namespace gs::search {
+
+namespace {
+
+bool haveAvx2() {
+#ifdef GS_X86
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
+#else
+    return false;
+#endif
+}
+
+#ifdef GS_X86
+// Returns the bucket bits of 32 positions from p (one byte per position).
+template <std::size_t Width>
+__attribute__((target("avx2"))) inline __m256i fingerprint(const char* p, const __m256i* low, const __m256i* high) {
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    __m256i result = _mm256_set1_epi8(static_cast<char>(0xFF));
+    for (std::size_t k = 0; k < Width; ++k) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k));
+        const __m256i lo = _mm256_and_si256(v, nibble);
+        const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble);
+        result = _mm256_and_si256(result,
+                                  _mm256_and_si256(_mm256_shuffle_epi8(low[k], lo), _mm256_shuffle_epi8(high[k], hi)));
+    }
+    return result;
+}
+#endif
+
+} // namespace
+
+Teddy::Teddy(const std::vector<std::string>& patterns, bool ignoreAsciiCase)
+    : m_patterns(patterns), m_ignoreCase(ignoreAsciiCase) {
+    std::size_t shortest = 3;
+    for (auto& pattern : m_patterns) {
+        if (m_ignoreCase) {
+            for (char& c : pattern)
+                c = static_cast<char>(asciiLower(static_cast<unsigned char>(c)));
+        }
+        shortest = std::min(shortest, pattern.size());
+    }
+    m_width = std::max<std::size_t>(shortest, 1);
+    // Patterns that begin alike share a bucket, which keeps the buckets selective.
+    std::vector<std::uint32_t> order(m_patterns.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return m_patterns[a].compare(0, m_width, m_patterns[b], 0, m_width) < 0;
+    });
+    const std::size_t perBucket = (order.size() + 7) / 8;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const std::size_t bucket = perBucket == 0 ? 0 : i / perBucket;
+        const std::string& pattern = m_patterns[order[i]];
+        m_bucketPatterns[bucket].push_back(order[i]);
+        for (std::size_t k = 0; k < m_width && k < pattern.size(); ++k) {
+            const auto c = static_cast<unsigned char>(pattern[k]);
+            unsigned char forms[2] = {c, c};
+            if (m_ignoreCase && c >= 'a' && c <= 'z')
+                forms[1] = static_cast<unsigned char>(c - 32);
+            for (const unsigned char form : forms) {
+                const auto bit = static_cast<std::uint8_t>(1u << bucket);
+                m_low[k][form & 0x0F] |= bit;
+                m_low[k][16 + (form & 0x0F)] |= bit;
+                m_high[k][form >> 4] |= bit;
+                m_high[k][16 + (form >> 4)] |= bit;
+            }
+        }
+    }
+}
+
+bool Teddy::matchesAt(const char* at, const char* end, std::uint8_t buckets) const {
+    const auto available = static_cast<std::size_t>(end - at);
+    while (buckets) {
+        const int bucket = __builtin_ctz(buckets);
+        buckets &= static_cast<std::uint8_t>(buckets - 1);
+        for (const std::uint32_t index : m_bucketPatterns[bucket]) {
+            const std::string& pattern = m_patterns[index];
+            if (pattern.size() > available)
+                continue;
+            bool same = true;
+            for (std::size_t i = 0; i < pattern.size() && same; ++i) {
+                auto c = static_cast<unsigned char>(at[i]);
+                if (m_ignoreCase)
+                    c = asciiLower(c);
+                same = c == static_cast<unsigned char>(pattern[i]);
+            }
+            if (same)
+                return true;
+        }
+    }
+    return false;
+}
+
+const char* Teddy::findScalar(const char* begin, const char* end) const {
+    for (const char* p = begin; p < end; ++p) {
+        if (matchesAt(p, end, 0xFF))
+            return p;
+    }
+    return nullptr;
+}
+
+#ifdef GS_X86
+namespace {
+
+template <std::size_t Width>
+__attribute__((target("avx2"))) const char*
+scanAvx2(const char* begin, const char* end, const std::uint8_t (*lowTable)[32], const std::uint8_t (*highTable)[32],
+         const char** stop, auto&& verify) {
+    __m256i low[Width];
+    __m256i high[Width];
+    for (std::size_t k = 0; k < Width; ++k) {
+        low[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(lowTable[k]));
+        high[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(highTable[k]));
+    }
+    const __m256i zero = _mm256_setzero_si256();
+    const char* p = begin;
+    alignas(32) std::uint8_t lanes[32];
+    while (end - p >= static_cast<std::ptrdiff_t>(32 + Width - 1)) {
+        const __m256i buckets = fingerprint<Width>(p, low, high);
+        auto candidates = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(buckets, zero)));
+        if (candidates) {
+            _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), buckets);
+            while (candidates) {
+                const int j = __builtin_ctz(candidates);
+                candidates &= candidates - 1;
+                if (verify(p + j, lanes[j]))
+                    return p + j;
+            }
+        }
+        p += 32;
+    }
+    *stop = p;
+    return nullptr;
+}
+
+} // namespace
+#endif
+
+const char* Teddy::find(const char* begin, const char* end) const {
+    const char* p = begin;
+#ifdef GS_X86
+    if (haveAvx2()) {
+        auto verify = [&](const char* at, std::uint8_t buckets) { return matchesAt(at, end, buckets); };
+        const char* hit = nullptr;
+        switch (m_width) {
+        case 1:
+            hit = scanAvx2<1>(begin, end, m_low, m_high, &p, verify);
+            break;
+        case 2:
+            hit = scanAvx2<2>(begin, end, m_low, m_high, &p, verify);
+            break;
+        default:
+            hit = scanAvx2<3>(begin, end, m_low, m_high, &p, verify);
+            break;
+        }
+        if (hit)
+            return hit;
+    }
+#endif
+    return findScalar(p, end);
+}
+
+} // namespace gs::search

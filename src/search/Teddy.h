@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace gs::search {
+
+// Finds the first occurrence of any of a few dozen literals. The first bytes of every literal are
+// put in eight buckets; a vector step looks up 32 positions at once through nibble tables, and only
+// positions whose bytes fit some bucket are checked against that bucket's literals. Read-only once
+// built.
+class Teddy {
+public:
+    static constexpr std::size_t kMostPatterns = 64;
+
+    Teddy(const std::vector<std::string>& patterns, bool ignoreAsciiCase);
+
+    // The start of the earliest occurrence lying wholly in [begin, end), or nullptr.
+    const char* find(const char* begin, const char* end) const;
+
+private:
+    bool matchesAt(const char* at, const char* end, std::uint8_t buckets) const;
+    const char* findScalar(const char* begin, const char* end) const;
+
+    std::vector<std::string> m_patterns; // lower-cased when ignoring case
+    bool m_ignoreCase = false;
+    std::size_t m_width = 1;                        // fingerprint bytes: 1 to 3
+    std::vector<std::uint32_t> m_bucketPatterns[8]; // pattern indices per bucket
+    alignas(32) std::uint8_t m_low[3][32] = {};     // per fingerprint byte: low nibble -> buckets
+    alignas(32) std::uint8_t m_high[3][32] = {};    // per fingerprint byte: high nibble -> buckets
+};
+
+} // namespace gs::search

@@ -1,0 +1,64 @@
+#!/bin/sh
+# Runs gridsleuth-cli on the fixture folder and compares its output with the expected text.
+# Usage: cli_e2e.sh CLI DATA_DIR
+set -u
+cli=$1
+cd "$2" || exit 1
+failures=0
+
+# check NAME EXPECTED_STATUS EXPECTED_OUTPUT -- ARGS...
+check() {
+    name=$1 status=$2 expected=$3
+    shift 4
+    actual=$("$cli" "$@" 2>/tmp/gridsleuth-e2e-stderr.$$)
+    got=$?
+    if [ "$got" != "$status" ] || [ "$actual" != "$expected" ]; then
+        echo "FAIL: $name (status $got, expected $status)"
+        echo "--- expected"; printf '%s\n' "$expected"
+        echo "--- actual"; printf '%s\n' "$actual"
+        echo "--- stderr"; cat /tmp/gridsleuth-e2e-stderr.$$
+        failures=$((failures + 1))
+    else
+        echo "ok: $name"
+    fi
+}
+
+check "single, one row per file, ignoring case" 0 "crlf.csv
+latin1.csv
+plain.txt" -- --text bern --files-from list.txt
+
+check "single, match case, numbers and lines" 0 "crlf.csv:3:2,Bern
+plain.txt:3:Bern" -- --text Bern --match-case --line-number --line --files-from list.txt
+
+check "multiple, line numbers, one row per line and term" 0 "crlf.csv:2
+crlf.csv:3
+latin1.csv:2
+latin1.csv:3
+plain.txt:1
+plain.txt:3" -- --terms-from terms.txt --line-number crlf.csv latin1.csv plain.txt
+
+check "multiple, neither option, one row per line" 0 "crlf.csv
+crlf.csv" -- --terms-from terms.txt crlf.csv
+
+check "multiple, repeated terms and whole lines" 0 "plain.txt:bern bern
+plain.txt:bern bern
+plain.txt:Bern
+plain.txt:Bern" -- --term BERN --term bern --line plain.txt
+
+check "Windows-1252 lines come out as UTF-8" 0 "latin1.csv:1,Zürich" -- --text "zürich" --line latin1.csv
+
+check "nothing found" 1 "" -- --text nowhere crlf.csv
+check "no files" 2 "" -- --text bern
+check "blank search text" 2 "" -- --text "   " crlf.csv
+check "unreadable file only" 2 "" -- --text bern missing.csv
+check "unknown option" 2 "" -- --frobnicate crlf.csv
+
+out=$(mktemp)
+check "--output writes the file" 0 "" -- --text Bern --match-case --line --output "$out" crlf.csv
+if [ "$(cat "$out")" != "crlf.csv:2,Bern" ]; then
+    echo "FAIL: --output content: $(cat "$out")"
+    failures=$((failures + 1))
+fi
+rm -f "$out" /tmp/gridsleuth-e2e-stderr.$$
+
+[ "$failures" -eq 0 ] || { echo "$failures failed"; exit 1; }

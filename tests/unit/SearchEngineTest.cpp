@@ -1,0 +1,178 @@
+#include "search/SearchEngine.h"
+#include "search/FileSearcher.h"
+
+#include "RecordingSink.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using gs::search::Mode;
+using gs::search::SearchEngine;
+using gs::search::SearchOptions;
+
+SearchOptions single(std::string text, bool line, bool number, bool matchCase = false) {
+    SearchOptions o;
+    o.mode = Mode::Single;
+    o.text = std::move(text);
+    o.entireLine = line;
+    o.lineNumber = number;
+    o.matchCase = matchCase;
+    return o;
+}
+
+SearchOptions multiple(std::vector<std::string> terms, bool line, bool number, bool matchCase = false) {
+    SearchOptions o = single("", line, number, matchCase);
+    o.mode = Mode::Multiple;
+    o.terms = std::move(terms);
+    return o;
+}
+
+// Runs the same search with one thread and with two; both must give the same transcript.
+std::string search(const SearchOptions& options, const std::vector<std::string>& files) {
+    std::string first;
+    for (unsigned threads : {1u, 2u}) {
+        RecordingSink sink;
+        SearchEngine(options, {threads}).run(files, sink);
+        if (threads == 1)
+            first = sink.transcript;
+        else
+            EXPECT_EQ(sink.transcript, first) << "two threads differ from one";
+    }
+    return first;
+}
+
+class SearchEngineTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string a = dir.write("a.csv", "id,name\r\n1,Alpha ab\r\n2,beta\r\n3,alphabet\r\n");
+    std::string b = dir.write("b.csv", "x\n\nALPHA\nab  c\n50,zz");
+};
+
+TEST_F(SearchEngineTest, RowsFollowTheReportingOptions) {
+    struct Case {
+        const char* name;
+        SearchOptions options;
+        std::string expected;
+    } cases[] = {
+        {"single, neither option: one row per file", single("alpha", false, false), "a.csv:0:\nb.csv:0:\n"},
+        {"single, line numbers", single("alpha", false, true), "a.csv:2:\na.csv:4:\nb.csv:3:\n"},
+        {"single, lines", single("alpha", true, false), "a.csv:0:1,Alpha ab\na.csv:0:3,alphabet\nb.csv:0:ALPHA\n"},
+        {"single, both", single("alpha", true, true), "a.csv:2:1,Alpha ab\na.csv:4:3,alphabet\nb.csv:3:ALPHA\n"},
+        {"match case", single("alpha", false, true, true), "a.csv:4:\n"},
+        {"capitals match small letters when ignoring case", single("ALPHA", false, true),
+         "a.csv:2:\na.csv:4:\nb.csv:3:\n"},
+        {"a text of spaces", single("  ", true, true), "b.csv:4:ab  c\n"},
+        {"leading space is part of the text", single(" ab", true, true), "a.csv:2:1,Alpha ab\n"},
+        {"last line without a break", single("zz", true, true), "b.csv:5:50,zz\n"},
+        {"the line break is not part of the line", single("ab\r", true, true), ""},
+        {"multiple, neither option: one row per matching line", multiple({"alpha", "ab"}, false, false),
+         "a.csv:0:\na.csv:0:\nb.csv:0:\nb.csv:0:\n"},
+        {"multiple, one row per line and term in term order", multiple({"b", "a"}, true, true),
+         "a.csv:1:id,name\na.csv:2:1,Alpha ab\na.csv:2:1,Alpha ab\na.csv:3:2,beta\na.csv:3:2,beta\na.csv:4:3,alphabet\n"
+         "a.csv:4:3,alphabet\nb.csv:3:ALPHA\nb.csv:4:ab  c\nb.csv:4:ab  c\n"},
+        {"the same term twice gives two rows", multiple({"zz", "zz"}, false, true), "b.csv:5:\nb.csv:5:\n"},
+        {"empty term list finds nothing", multiple({}, true, true), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(search(c.options, {a, b}), c.expected);
+    }
+}
+
+TEST_F(SearchEngineTest, ManyTermsShareOnePass) {
+    const std::string f = dir.write("many.csv", "xabcx\nB\ncafe\nCAF\xC3\x89 zz\n");
+    const std::vector<std::string> terms = {"abc", "b", "AB", "zz", "b", "caf\xC3\xA9"};
+    EXPECT_EQ(search(multiple(terms, true, true), {f}),
+              "many.csv:1:xabcx\nmany.csv:1:xabcx\nmany.csv:1:xabcx\nmany.csv:1:xabcx\n"
+              "many.csv:2:B\nmany.csv:2:B\nmany.csv:4:CAF\xC3\x89 zz\nmany.csv:4:CAF\xC3\x89 zz\n");
+    EXPECT_EQ(search(multiple(terms, false, true, true), {f}), "many.csv:1:\nmany.csv:1:\nmany.csv:1:\nmany.csv:4:\n");
+    EXPECT_EQ(search(multiple(terms, false, false), {f}), "many.csv:0:\nmany.csv:0:\nmany.csv:0:\n");
+}
+
+TEST_F(SearchEngineTest, ProgressFailuresAndDuplicates) {
+    RecordingSink sink;
+    sink.recordProgress = true;
+    SearchEngine(single("alpha", false, true), {2}).run({a, dir.path("missing.csv"), a}, sink);
+    EXPECT_EQ(sink.transcript, "start 1/3 a.csv\na.csv:2:\na.csv:4:\n"
+                               "start 2/3 missing.csv\nfailed missing.csv 53\n"
+                               "start 3/3 a.csv\na.csv:2:\na.csv:4:\n");
+    EXPECT_EQ(gs::search::progressPercent(1, 3), 33);
+    EXPECT_EQ(gs::search::progressPercent(2, 3), 66);
+    EXPECT_EQ(gs::search::progressPercent(3, 3), 100);
+    EXPECT_EQ(gs::search::progressText("/data/x/a.csv"), "Processing: a.csv");
+    EXPECT_EQ(gs::search::progressText("a.csv"), "Processing: a.csv");
+}
+
+TEST_F(SearchEngineTest, StopEndsTheRunBeforeTheNextFile) {
+    for (unsigned threads : {1u, 2u}) {
+        SCOPED_TRACE(threads);
+        RecordingSink sink;
+        sink.stopBefore = [](std::size_t index) { return index == 1; };
+        const auto summary = SearchEngine(single("a", false, true), {threads}).run({a, b, a}, sink);
+        EXPECT_EQ(sink.transcript, "a.csv:1:\na.csv:2:\na.csv:3:\na.csv:4:\n");
+        EXPECT_TRUE(summary.stopped);
+        EXPECT_EQ(summary.filesSearched, 1u);
+    }
+}
+
+TEST_F(SearchEngineTest, EncodingsAndCaseFolding) {
+    const std::string utf8 = dir.write("u8.csv", "Caf\xC3\xA9\nCAF\xC3\x89\ncafe\n4 \xE2\x84\xAA\n");
+    const std::string bom = dir.write("bom.csv", "\xEF\xBB\xBF"
+                                                 "caf\xC3\xA9\n");
+    const std::string cp1252 = dir.write("w.csv", "CAF\xC9;\x80\nk\n");
+    const std::string le = dir.write("le.csv", std::string("\xFF\xFE"
+                                                           "c\0"
+                                                           "a\0"
+                                                           "f\0"
+                                                           "\xC9\0"
+                                                           "\r\0\n\0",
+                                                           14));
+    const std::string be = dir.write("be.csv", std::string("\xFE\xFF\0"
+                                                           "c\0"
+                                                           "a\0"
+                                                           "f\0"
+                                                           "\xE9\0\n",
+                                                           12));
+    const std::vector<std::string> files = {utf8, bom, cp1252, le, be};
+    EXPECT_EQ(search(single("caf\xC3\xA9", true, true), files),
+              "u8.csv:1:Caf\xC3\xA9\nu8.csv:2:CAF\xC3\x89\nbom.csv:1:caf\xC3\xA9\nw.csv:1:CAF\xC3\x89;\xE2\x82\xAC\n"
+              "le.csv:1:caf\xC3\x89\nbe.csv:1:caf\xC3\xA9\n");
+    EXPECT_EQ(search(single("caf\xC3\xA9", false, true, true), files), "bom.csv:1:\nbe.csv:1:\n");
+    // KELVIN SIGN folds to k, in UTF-8 text only: the same bytes read as Windows-1252 are other letters.
+    EXPECT_EQ(search(single("K", false, true), files), "u8.csv:4:\nw.csv:2:\n");
+    EXPECT_EQ(search(single("K", false, true, true), files), "");
+    // LONG S folds to s: a term holding s finds it, with or without ASCII letters around it.
+    const std::string longS = dir.write("s.csv", "1,\xC5\xBFtop\n2,STOP\n3,\xC3\xA9\xC3\xA9\n4,top\n");
+    EXPECT_EQ(search(single("stop", false, true), {longS}), "s.csv:1:\ns.csv:2:\n");
+    EXPECT_EQ(search(single("S", false, true), {longS}), "s.csv:1:\ns.csv:2:\n");
+    EXPECT_EQ(search(multiple({"\xC3\x89", "top", "\xC5\xBF"}, false, true), {longS}),
+              "s.csv:1:\ns.csv:1:\ns.csv:2:\ns.csv:2:\ns.csv:3:\ns.csv:4:\n");
+    EXPECT_EQ(search(multiple({"\xC3\x89", "top", "\xC5\xBF"}, false, true, true), {longS}),
+              "s.csv:1:\ns.csv:1:\ns.csv:4:\n");
+    // Non-ASCII lines of a Windows-1252 file come out as UTF-8 when found by an ASCII text.
+    EXPECT_EQ(search(single(";", true, false), files), "w.csv:0:CAF\xC3\x89;\xE2\x82\xAC\n");
+}
+
+TEST_F(SearchEngineTest, LongLinesAndLineNumbersAcrossBlocks) {
+    const std::size_t block = gs::search::FileSearcher::kBlockSize;
+    std::string big;
+    for (int i = 0; i < 300000; ++i)
+        big += "row " + std::to_string(i) + ",some filler text here\n";
+    big += "needle at the end\n";
+    const std::string lines = dir.write("lines.csv", big);
+    EXPECT_GT(big.size(), 2 * block);
+    EXPECT_EQ(search(single("needle", false, true, true), {lines}), "lines.csv:300001:\n");
+    EXPECT_EQ(search(single("Row 299999,", true, true), {lines}),
+              "lines.csv:300000:row 299999,some filler text here\n");
+
+    const std::string longLine(3 * block + 17, 'x');
+    const std::string longFile = dir.write("long.csv", "a\n" + longLine + "y\nb\xE9\n");
+    const std::string found = search(single("xy", true, true), {longFile});
+    EXPECT_EQ(found, "long.csv:2:" + longLine + "y\n");
+    // The invalid byte after the long line makes the whole file Windows-1252.
+    EXPECT_EQ(search(single("b", true, true), {longFile}), "long.csv:3:b\xC3\xA9\n");
+}
+
+} // namespace
