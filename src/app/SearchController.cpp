@@ -3,16 +3,19 @@
 #include "results/ResultsModel.h"
 #include "search/SearchEngine.h"
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <thread>
 
 namespace {
 
-// Rows found on the search thread and not yet in the model: their lines one after another in text.
+// Rows found on the search thread: their lines one after another in text.
 struct RowBatch {
     struct Row {
         std::uint64_t lineNumber;
@@ -21,22 +24,17 @@ struct RowBatch {
     };
     std::string text;
     std::vector<Row> rows;
-
-    void append(const gs::search::ResultRow& row) {
-        rows.push_back({row.lineNumber, row.line.size(), row.fileIndex});
-        text.append(row.line);
-    }
-    void moveInto(RowBatch& target) {
-        if (target.rows.empty()) {
-            std::swap(target, *this);
-        } else {
-            target.text.append(text);
-            target.rows.insert(target.rows.end(), rows.begin(), rows.end());
-        }
-        text.clear();
-        rows.clear();
-    }
 };
+
+constexpr std::size_t kBatchRows = 256;
+constexpr qint64 kSliceMs = 20; // work per step on the window's thread
+// Rows waiting for the window, in bytes: past this the search waits, so that a window that cannot
+// keep up does not hold every row twice.
+constexpr std::size_t kMaxPendingBytes = 32u << 20;
+
+std::size_t batchBytes(const RowBatch& batch) {
+    return batch.text.size() + batch.rows.size() * sizeof(RowBatch::Row);
+}
 
 struct Failure {
     std::string path;
@@ -47,7 +45,6 @@ struct Failure {
 
 // What a run shares between the window's thread and its search thread.
 struct SearchController::Run {
-    std::uint64_t generation = 0;
     gs::search::SearchOptions options;
     std::vector<std::string> files;
     std::atomic<bool> stop{false};
@@ -56,7 +53,9 @@ struct SearchController::Run {
 
     std::mutex mutex;
     std::condition_variable failureAnswered;
-    RowBatch pending;                // guarded by mutex
+    std::condition_variable spaceFreed;
+    std::deque<RowBatch> pending;    // guarded by mutex
+    std::size_t pendingBytes = 0;    // guarded by mutex
     std::optional<std::size_t> file; // file being searched, guarded by mutex
     bool fileChanged = false;        // guarded by mutex
     std::optional<Failure> failure;  // waiting for the window, guarded by mutex
@@ -64,6 +63,8 @@ struct SearchController::Run {
     // Window side only.
     std::size_t lastFileIndex = SIZE_MAX;
     std::uint32_t lastPathId = 0;
+    bool ended = false;
+    bool stopped = false;
 };
 
 // Collects a run's rows on the search thread; called on the search thread.
@@ -78,8 +79,9 @@ public:
         m_run->fileChanged = true;
     }
     void matched(const gs::search::ResultRow& row) override {
-        m_staged.append(row);
-        if (m_staged.rows.size() >= 256)
+        m_staged.rows.push_back({row.lineNumber, row.line.size(), row.fileIndex});
+        m_staged.text.append(row.line);
+        if (m_staged.rows.size() >= kBatchRows)
             flush();
     }
     void fileFailed(std::size_t, std::string_view path, const gs::FileError& error) override {
@@ -98,8 +100,14 @@ public:
     void flush() {
         if (m_staged.rows.empty())
             return;
-        std::lock_guard lock(m_run->mutex);
-        m_staged.moveInto(m_run->pending);
+        std::unique_lock lock(m_run->mutex);
+        m_run->pendingBytes += batchBytes(m_staged);
+        m_run->pending.push_back(std::move(m_staged));
+        m_staged = RowBatch{};
+        if (m_run->pendingBytes > kMaxPendingBytes) {
+            m_run->spaceFreed.wait(
+                lock, [this] { return m_run->pendingBytes <= kMaxPendingBytes / 2 || m_run->abort.load(); });
+        }
     }
 
 private:
@@ -110,7 +118,7 @@ private:
 
 SearchController::SearchController(ResultsModel& model, QObject* parent) : QObject(parent), m_model(model) {
     m_timer.setInterval(100);
-    connect(&m_timer, &QTimer::timeout, this, &SearchController::onTimer);
+    connect(&m_timer, &QTimer::timeout, this, &SearchController::pump);
 }
 
 SearchController::~SearchController() {
@@ -120,12 +128,15 @@ SearchController::~SearchController() {
 void SearchController::start(gs::search::SearchOptions options, std::vector<std::string> files) {
     if (m_current) {
         // The older run may still be finishing a file; its rows would belong to the old results.
-        m_current->abort = true;
+        {
+            std::lock_guard lock(m_current->mutex);
+            m_current->abort = true;
+        }
         m_current->failureAnswered.notify_all();
+        m_current->spaceFreed.notify_all();
         m_current.reset();
     }
     auto run = std::make_shared<Run>();
-    run->generation = m_nextGeneration++;
     run->options = std::move(options);
     run->files = std::move(files);
     m_current = run;
@@ -149,9 +160,12 @@ void SearchController::requestStop() {
 void SearchController::abortAll() {
     m_timer.stop();
     for (const auto& run : m_runs) {
-        run->abort = true;
-        { std::lock_guard lock(run->mutex); }
+        {
+            std::lock_guard lock(run->mutex);
+            run->abort = true;
+        }
         run->failureAnswered.notify_all();
+        run->spaceFreed.notify_all();
     }
     for (const auto& run : m_runs) {
         if (run->thread.joinable())
@@ -161,37 +175,75 @@ void SearchController::abortAll() {
     m_current.reset();
 }
 
-void SearchController::drain(Run& run) {
-    RowBatch batch;
+bool SearchController::drain(Run& run) {
+    QElapsedTimer slice;
+    slice.start();
     std::optional<std::size_t> file;
     {
         std::lock_guard lock(run.mutex);
-        std::swap(batch, run.pending);
         if (run.fileChanged) {
             file = run.file;
             run.fileChanged = false;
         }
     }
     gs::results::ResultTable& table = m_model.table();
-    std::size_t offset = 0;
-    for (const auto& row : batch.rows) {
-        if (row.fileIndex != run.lastFileIndex) {
-            run.lastFileIndex = row.fileIndex;
-            run.lastPathId = table.addPath(run.files[row.fileIndex]);
+    bool empty = false;
+    while (!empty && slice.elapsed() < kSliceMs) {
+        RowBatch batch;
+        {
+            std::lock_guard lock(run.mutex);
+            if (run.pending.empty()) {
+                empty = true;
+                break;
+            }
+            batch = std::move(run.pending.front());
+            run.pending.pop_front();
+            run.pendingBytes -= batchBytes(batch);
+            empty = run.pending.empty();
         }
-        table.appendRow(run.lastPathId, row.lineNumber, std::string_view(batch.text).substr(offset, row.length));
-        offset += row.length;
+        run.spaceFreed.notify_one();
+        std::size_t offset = 0;
+        for (const auto& row : batch.rows) {
+            if (row.fileIndex != run.lastFileIndex) {
+                run.lastFileIndex = row.fileIndex;
+                run.lastPathId = table.addPath(run.files[row.fileIndex]);
+            }
+            table.appendRow(run.lastPathId, row.lineNumber, std::string_view(batch.text).substr(offset, row.length));
+            offset += row.length;
+        }
     }
     m_model.publish();
     if (file) {
         emit progressChanged(gs::search::progressPercent(*file + 1, run.files.size()),
                              QString::fromStdString(gs::search::progressText(run.files[*file])));
     }
+    m_longestStepMs = std::max(m_longestStepMs, slice.elapsed());
+    return empty;
 }
 
-void SearchController::onTimer() {
-    if (m_current)
-        drain(*m_current);
+void SearchController::schedulePump() {
+    if (m_pumpScheduled)
+        return;
+    m_pumpScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_pumpScheduled = false;
+        pump();
+    });
+}
+
+void SearchController::pump() {
+    if (!m_current)
+        return;
+    const std::shared_ptr<Run> run = m_current;
+    if (!drain(*run)) {
+        schedulePump(); // more rows are waiting: carry on after the window's other events
+        return;
+    }
+    if (run->ended) {
+        m_current.reset();
+        m_timer.stop();
+        emit finished(run->stopped);
+    }
 }
 
 void SearchController::onFailure(const std::shared_ptr<Run>& run) {
@@ -212,14 +264,11 @@ void SearchController::onFailure(const std::shared_ptr<Run>& run) {
 }
 
 void SearchController::onRunEnded(const std::shared_ptr<Run>& run, bool stopped) {
-    const bool current = run == m_current;
-    if (current)
-        drain(*run);
     forget(run);
-    if (current) {
-        m_current.reset();
-        m_timer.stop();
-        emit finished(stopped);
+    if (run == m_current) {
+        run->ended = true;
+        run->stopped = stopped;
+        pump();
     }
 }
 

@@ -13,10 +13,10 @@
 class ResultsModel;
 
 // Runs the search engine on a thread of its own and feeds the results model. Rows are collected on
-// the search thread and moved into the model by a timer on the user-interface thread, so the window
-// stays responsive however fast rows come. Each start() begins a new run; an older run that is
-// still finishing its file is abandoned and nothing of it reaches the model or the window.
-// Lives on the user-interface thread; its signals are emitted there.
+// the search thread in small batches and moved into the model on the user-interface thread a slice
+// at a time, so the window stays responsive however fast rows come. Each start() begins a new run;
+// an older run that is still finishing its file is abandoned and nothing of it reaches the model or
+// the window. Lives on the user-interface thread; its signals are emitted there.
 class SearchController : public QObject {
     Q_OBJECT
 public:
@@ -35,6 +35,9 @@ public:
     void abortAll();
     bool isRunning() const { return m_current != nullptr; }
 
+    // The longest time one step of moving rows into the model took, for measurements.
+    qint64 longestStepMs() const { return m_longestStepMs; }
+
 signals:
     // Before a file is read: the progress value and text of that file.
     void progressChanged(int percent, const QString& text);
@@ -47,8 +50,11 @@ private:
     struct Run;
     class RunSink;
 
-    void drain(Run& run);
-    void onTimer();
+    // Moves rows of the current run into the model for at most a slice of time; true when none
+    // are left waiting.
+    bool drain(Run& run);
+    void pump();
+    void schedulePump();
     void onFailure(const std::shared_ptr<Run>& run);
     void onRunEnded(const std::shared_ptr<Run>& run, bool stopped);
     void forget(const std::shared_ptr<Run>& run);
@@ -56,7 +62,8 @@ private:
     ResultsModel& m_model;
     unsigned m_threads = 0;
     QTimer m_timer;
+    bool m_pumpScheduled = false;
     std::shared_ptr<Run> m_current;           // the run whose rows the model shows
     std::vector<std::shared_ptr<Run>> m_runs; // every run whose thread has not been joined
-    std::uint64_t m_nextGeneration = 1;
+    qint64 m_longestStepMs = 0;
 };

@@ -42,14 +42,14 @@ ResultTable::TextRef ResultTable::storeText(std::string_view text) {
         throw std::length_error("Line too long for the results list");
     // Long texts get a block of their own so that shared blocks are not left half empty.
     if (text.size() > kBlockSize / 8) {
-        auto block = std::make_unique<char[]>(text.size());
+        auto block = std::make_unique_for_overwrite<char[]>(text.size());
         std::memcpy(block.get(), text.data(), text.size());
         m_blocks.push_back(std::move(block));
         m_blockSizes.push_back(text.size());
         return {static_cast<std::uint32_t>(m_blocks.size() - 1), 0, static_cast<std::uint32_t>(text.size())};
     }
     if (m_sharedBlock == UINT32_MAX || m_blockUsed + text.size() > kBlockSize) {
-        m_blocks.push_back(std::make_unique<char[]>(kBlockSize));
+        m_blocks.push_back(std::make_unique_for_overwrite<char[]>(kBlockSize));
         m_blockSizes.push_back(kBlockSize);
         m_sharedBlock = static_cast<std::uint32_t>(m_blocks.size() - 1);
         m_blockUsed = 0;
@@ -73,7 +73,7 @@ std::uint32_t ResultTable::addPath(std::string_view path) {
 
 void ResultTable::appendRow(std::uint32_t pathId, std::uint64_t lineNumber, std::string_view line) {
     if (m_rowCount % kRowsPerChunk == 0 && m_rowCount / kRowsPerChunk == m_rowChunks.size())
-        m_rowChunks.push_back(std::make_unique<Row[]>(kRowsPerChunk));
+        m_rowChunks.push_back(std::make_unique_for_overwrite<Row[]>(kRowsPerChunk));
     Row& row = rowAt(m_rowCount);
     row.lineNumber = m_lineNumber ? lineNumber : 0;
     row.pathId = pathId;
