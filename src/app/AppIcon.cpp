@@ -1,0 +1,38 @@
+#include "app/AppIcon.h"
+
+#include <QPainter>
+#include <QPixmap>
+
+QIcon makeAppIcon() {
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal s = size;
+        // The sheet: a light grid of cells.
+        const QRectF sheet(s * 0.06, s * 0.06, s * 0.70, s * 0.70);
+        painter.setPen(QPen(QColor(0x2f, 0x6d, 0x3a), std::max(1.0, s / 32)));
+        painter.setBrush(QColor(0xf4, 0xfa, 0xf2));
+        painter.drawRoundedRect(sheet, s * 0.06, s * 0.06);
+        painter.setPen(QPen(QColor(0x8a, 0xb8, 0x8f), std::max(1.0, s / 48)));
+        for (int i = 1; i < 3; ++i) {
+            const qreal x = sheet.left() + sheet.width() * i / 3;
+            const qreal y = sheet.top() + sheet.height() * i / 3;
+            painter.drawLine(QPointF(x, sheet.top()), QPointF(x, sheet.bottom()));
+            painter.drawLine(QPointF(sheet.left(), y), QPointF(sheet.right(), y));
+        }
+        // The glass over the lower right corner.
+        const QPointF centre(s * 0.60, s * 0.60);
+        const qreal radius = s * 0.20;
+        painter.setPen(QPen(QColor(0x1d, 0x3f, 0x72), std::max(1.5, s / 12), Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(centre + QPointF(radius * 0.75, radius * 0.75), QPointF(s * 0.93, s * 0.93));
+        painter.setPen(QPen(QColor(0x1d, 0x3f, 0x72), std::max(1.0, s / 18)));
+        painter.setBrush(QColor(255, 255, 255, 170));
+        painter.drawEllipse(centre, radius, radius);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}

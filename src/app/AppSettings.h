@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+
+// Every key the program keeps in the settings store, with its default, in one table. Values are text
+// and are written the moment they change. Lives on the user-interface thread.
+enum class SettingKey { Check2, Check3, Check4, Text1, FindSets, Option3, Option4, Extension, LastFolder, Snapshot };
+
+class AppSettings {
+public:
+    struct Entry {
+        SettingKey key;
+        const char* name;
+        const char* defaultValue;
+    };
+    static constexpr std::array<Entry, 10> kTable{{
+        {SettingKey::Check2, "Check2", "0"},
+        {SettingKey::Check3, "Check3", "0"},
+        {SettingKey::Check4, "Check4", "0"},
+        {SettingKey::Text1, "Text1", ""},
+        {SettingKey::FindSets, "FindSets", ""},
+        {SettingKey::Option3, "Option3", "1"},
+        {SettingKey::Option4, "Option4", "0"},
+        {SettingKey::Extension, "Extension", "csv"},
+        {SettingKey::LastFolder, "LastFolder", ""},
+        {SettingKey::Snapshot, "Snapshot", ""},
+    }};
+    static constexpr const char* kApplicationName = "Ferncrest";
+    static constexpr const char* kSection = "Gridsleuth";
+
+    // The user's store: application name "Ferncrest", section "Gridsleuth".
+    AppSettings();
+    // A store in the given INI file, for tests and tools.
+    explicit AppSettings(const QString& iniFile);
+
+    static const Entry& entry(SettingKey key);
+    static QString name(SettingKey key) { return QString::fromLatin1(entry(key).name); }
+
+    // The stored text, or the key's default when it is missing.
+    QString value(SettingKey key) const;
+    // The stored text, or the given default when it is missing.
+    QString value(SettingKey key, const QString& defaultValue) const;
+    // Writes at once; false when the store could not be written.
+    bool setValue(SettingKey key, const QString& value);
+    bool contains(SettingKey key) const;
+
+    QString fileName() const;
+
+private:
+    QString m_iniFile; // empty: the user's store
+};

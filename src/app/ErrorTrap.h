@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <utility>
+
+class DialogService;
+
+// Traps the failures of one handler: each failing statement is shown in the error report box
+// ("Application Error"), naming the handler and the statement's line, and the handler carries on.
+class ErrorTrap {
+public:
+    ErrorTrap(DialogService& dialogs, const char* place) : m_dialogs(dialogs), m_place(place) {}
+
+    // Runs one statement; a thrown failure is reported. False when it failed.
+    template <typename Statement> bool step(int line, Statement&& statement) {
+        try {
+            std::forward<Statement>(statement)();
+            return true;
+        } catch (const std::exception& e) {
+            report(QString::fromLocal8Bit(e.what()), line);
+        } catch (...) {
+            report(QStringLiteral("Unknown error"), line);
+        }
+        return false;
+    }
+
+    void report(const QString& description, int line);
+    // The report text, for tests and for places that show it themselves.
+    static QString reportText(const QString& description, const char* place, int line);
+
+private:
+    DialogService& m_dialogs;
+    const char* m_place;
+};

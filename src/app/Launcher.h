@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+// Opens documents, folders and web pages with the programs the desktop associates with them. No
+// command line is ever built from a path. User-interface thread.
+class Launcher {
+public:
+    virtual ~Launcher() = default;
+    // A local file or folder, by its full path. False when nothing could be started.
+    virtual bool openPath(const QString& path) = 0;
+    virtual bool openUrl(const QUrl& url) = 0;
+};

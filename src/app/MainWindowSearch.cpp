@@ -1,0 +1,90 @@
+// The search run: "Start Finding" / "Stop", the results columns and the end of a run.
+
+#include "app/MainWindow.h"
+
+#include "app/DialogService.h"
+#include "app/ErrorTrap.h"
+#include "app/SearchController.h"
+#include "filelist/FileListModel.h"
+#include "results/ResultsModel.h"
+#include "search/SearchOptions.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include "app/TextProgressBar.h"
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+
+namespace {
+
+const QString kStopCaption = QStringLiteral("Stop");
+const QString kFileListHeader = QStringLiteral("File(s)");
+
+} // namespace
+
+void MainWindow::PushButton1_Click() {
+    ErrorTrap trap(m_dialogs, "Form1.PushButton1_Click");
+    QPushButton* button = m_buttons.at(1);
+    if (button->text() == kStopCaption) {
+        button->setText(m_savedCaption);
+        m_fileList->setHeaderText(kFileListHeader);
+        m_search->requestStop();
+        return;
+    }
+    if (m_fileList->count() == 0) {
+        m_dialogs.message(QStringLiteral("No folders added."));
+        return;
+    }
+    const bool multiple = m_option4->isChecked();
+    if (!multiple && gs::search::isBlankText(m_text1->text().toStdString())) {
+        m_dialogs.message(QStringLiteral("You forgot to input search text"));
+        return;
+    }
+    setBusy(true);
+    m_savedCaption = button->text();
+    button->setText(kStopCaption);
+
+    gs::search::SearchOptions options;
+    bool started = trap.step(__LINE__, [&] { resetResultColumns(); });
+    started = started && trap.step(__LINE__, [&] {
+        options.mode = multiple ? gs::search::Mode::Multiple : gs::search::Mode::Single;
+        options.text = m_text1->text().toStdString();
+        for (const QString& term : terms())
+            options.terms.push_back(term.toStdString());
+        options.entireLine = m_check2->isChecked();
+        options.lineNumber = m_check3->isChecked();
+        options.matchCase = m_check4->isChecked();
+    });
+    started = started && trap.step(__LINE__, [&] { m_search->start(std::move(options), m_fileList->paths()); });
+    if (!started)
+        searchEnded(); // nothing runs that would end it
+}
+
+void MainWindow::resetResultColumns() {
+    m_results->reset(m_check2->isChecked(), m_check3->isChecked());
+    for (int column = 0; column < m_results->columnCount(); ++column)
+        m_listView2->horizontalHeader()->resizeSection(column, twipsToPixels(m_results->widthTwips(column)));
+}
+
+void MainWindow::showProgress(int percent, const QString& text) {
+    m_progressBar1->setValue(percent);
+    m_progressBar1->setDisplayText(text);
+}
+
+void MainWindow::searchEnded() {
+    m_buttons.at(1)->setText(m_savedCaption);
+    m_fileList->setHeaderText(kFileListHeader);
+    setBusy(false);
+    m_progressBar1->setValue(0);
+    m_progressBar1->setDisplayText(QStringLiteral("Progress Bar"));
+    m_dialogs.message(QStringLiteral("Done."));
+}
+
+void MainWindow::reportUnreadableFile(const QString& path, const QString& description) {
+    // The reading routine reports the files it cannot open, and the run goes on with the next file.
+    ErrorTrap trap(m_dialogs, "Main.ReadFileToStringFSOLine");
+    trap.report(description.isEmpty() ? path : description, __LINE__);
+}

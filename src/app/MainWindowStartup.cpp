@@ -1,0 +1,153 @@
+// Start-up of the window: Form_Load and the routines it calls.
+
+#include "app/MainWindow.h"
+
+#include "app/AppIcon.h"
+#include "app/AppSettings.h"
+#include "app/DialogService.h"
+#include "app/ErrorTrap.h"
+#include "app/Launcher.h"
+#include "app/StoredForms.h"
+#include "common/BuildConfig.h"
+#include "common/PathHelpers.h"
+#include "filelist/FileListModel.h"
+#include "results/ResultsModel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTime>
+#include <QTreeView>
+
+#include <random>
+#include <stdexcept>
+
+namespace {
+
+// Thrown by a step whose stored value cannot be used; the message is the report's description.
+struct StepFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+} // namespace
+
+void MainWindow::Form_Load() {
+    ErrorTrap trap(m_dialogs, "Form1.Form_Load");
+    m_restoring = true;
+    trap.step(__LINE__, [&] { ApplySkinIfPresent(); });
+    trap.step(__LINE__, [&] { setWindowTitle(QString::fromLatin1(kProductName)); });
+    trap.step(__LINE__, [&] { setWindowIcon(makeAppIcon()); });
+    trap.step(__LINE__, [&] { SetAppTitle(); });
+    trap.step(__LINE__, [&] {
+        const QString cursorFile = m_programFolder + QStringLiteral("/HAND-M.CUR");
+        if (gs::FileExists(cursorFile.toStdString())) {
+            const QPixmap image(cursorFile);
+            if (image.isNull())
+                throw StepFailure("Invalid picture");
+            m_handCursor = QCursor(image);
+        }
+        setBusy(false);
+    });
+    trap.step(__LINE__, [&] { VisitSiteOccasionally(); });
+    trap.step(__LINE__, [&] {
+        if (m_settings.value(SettingKey::Snapshot).isEmpty())
+            SnapshotSampleFiles();
+    });
+    trap.step(__LINE__, [&] { m_text1->clear(); });
+    trap.step(__LINE__, [&] {
+        m_fileList->setHeaderText(QStringLiteral("File(s)"));
+        m_listView1->header()->resizeSection(0, twipsToPixels(7300));
+    });
+    trap.step(__LINE__, [&] { resetResultColumns(); });
+    trap.step(__LINE__, [&] { restoreMatchOption(m_check4, SettingKey::Check4); });
+    trap.step(__LINE__, [&] { restoreMatchOption(m_check2, SettingKey::Check2); });
+    trap.step(__LINE__, [&] { restoreMatchOption(m_check3, SettingKey::Check3); });
+    trap.step(__LINE__, [&] { m_text1->setText(m_settings.value(SettingKey::Text1)); });
+    trap.step(__LINE__, [&] { restoreTerms(); });
+    trap.step(__LINE__, [&] {
+        const auto single = gs::app::parseStoredBool(m_settings.value(SettingKey::Option3).toStdString());
+        if (!single)
+            throw StepFailure("Type mismatch");
+        if (*single)
+            m_option3->setChecked(true);
+    });
+    trap.step(__LINE__, [&] {
+        const auto multiple = gs::app::parseStoredBool(m_settings.value(SettingKey::Option4).toStdString());
+        if (!multiple)
+            throw StepFailure("Type mismatch");
+        if (*multiple)
+            m_option4->setChecked(true);
+    });
+    m_restoring = false;
+}
+
+void MainWindow::ApplySkinIfPresent() {
+    const QString skinFile = m_programFolder + QStringLiteral("/x/o.cjs");
+    if (!gs::FileExists(skinFile.toStdString()) || QFileInfo(skinFile).isDir())
+        return;
+    const QColor buttonFace = palette().color(QPalette::Button);
+    QPalette windowPalette = palette();
+    windowPalette.setColor(QPalette::Window, buttonFace);
+    setPalette(windowPalette);
+    for (QWidget* child : findChildren<QWidget*>()) {
+        if (qobject_cast<QRadioButton*>(child) || qobject_cast<QCheckBox*>(child) || qobject_cast<QGroupBox*>(child) ||
+            qobject_cast<QLabel*>(child)) {
+            QPalette p = child->palette();
+            p.setColor(QPalette::Window, buttonFace);
+            child->setPalette(p);
+            child->setAutoFillBackground(true);
+        }
+    }
+    QFile file(skinFile);
+    if (!file.open(QIODevice::ReadOnly))
+        throw StepFailure("Path/File access error");
+    setStyleSheet(QString::fromUtf8(file.readAll()));
+}
+
+void MainWindow::SetAppTitle() {
+    m_dialogs.setApplicationTitle(QString::fromStdString(gs::app::appTitleFromProductName(kProductName)));
+}
+
+void MainWindow::VisitSiteOccasionally() {
+    double r = 0;
+    if (m_random) {
+        r = m_random();
+    } else {
+        std::mt19937 generator(static_cast<unsigned>(QTime::currentTime().msecsSinceStartOfDay() / 1000));
+        r = std::uniform_real_distribution<double>(0.0, 1.0)(generator);
+    }
+    const int n = static_cast<int>(r * 100) + 1;
+    if (n == 7)
+        m_launcher.openUrl(QUrl(QString::fromUtf8(gs::config::kWebsite)));
+}
+
+void MainWindow::SnapshotSampleFiles() {
+    // Records the sample list; until the samples command is in place the recorded list is empty,
+    // which makes the next start record it again.
+    if (!m_settings.setValue(SettingKey::Snapshot, QString()))
+        throw StepFailure("Permission denied");
+}
+
+void MainWindow::restoreMatchOption(QCheckBox* box, SettingKey key) {
+    const auto state = gs::app::parseStoredWholeNumber(m_settings.value(key).toStdString());
+    if (!state)
+        throw StepFailure("Type mismatch");
+    if (*state != 0 && *state != 1)
+        throw StepFailure("Invalid property value");
+    box->setChecked(*state == 1);
+}
+
+void MainWindow::restoreTerms() {
+    QStringList restored;
+    for (const auto& term : gs::app::splitTermList(m_settings.value(SettingKey::FindSets).toStdString()))
+        restored << QString::fromStdString(term);
+    appendTerms(restored);
+}

@@ -1,0 +1,137 @@
+#include "results/ResultTable.h"
+
+#include "search/SearchOptions.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <stdexcept>
+
+namespace gs::results {
+
+ResultTable::ResultTable() {
+    reset(false, false);
+}
+
+ResultTable::~ResultTable() = default;
+
+void ResultTable::reset(bool entireLine, bool lineNumber) {
+    m_columns.clear();
+    for (auto& column : search::resultColumns(entireLine, lineNumber))
+        m_columns.push_back({std::move(column.header), column.widthTwips});
+    m_entireLine = entireLine;
+    m_lineNumber = lineNumber;
+    clearRows();
+}
+
+void ResultTable::clearRows() {
+    m_blocks.clear();
+    m_blockSizes.clear();
+    m_blockUsed = 0;
+    m_sharedBlock = UINT32_MAX;
+    m_paths.clear();
+    m_rowChunks.clear();
+    m_rowCount = 0;
+    m_checked.clear();
+}
+
+ResultTable::TextRef ResultTable::storeText(std::string_view text) {
+    if (text.empty())
+        return {};
+    if (text.size() > UINT32_MAX)
+        throw std::length_error("Line too long for the results list");
+    // Long texts get a block of their own so that shared blocks are not left half empty.
+    if (text.size() > kBlockSize / 8) {
+        auto block = std::make_unique_for_overwrite<char[]>(text.size());
+        std::memcpy(block.get(), text.data(), text.size());
+        m_blocks.push_back(std::move(block));
+        m_blockSizes.push_back(text.size());
+        return {static_cast<std::uint32_t>(m_blocks.size() - 1), 0, static_cast<std::uint32_t>(text.size())};
+    }
+    if (m_sharedBlock == UINT32_MAX || m_blockUsed + text.size() > kBlockSize) {
+        m_blocks.push_back(std::make_unique_for_overwrite<char[]>(kBlockSize));
+        m_blockSizes.push_back(kBlockSize);
+        m_sharedBlock = static_cast<std::uint32_t>(m_blocks.size() - 1);
+        m_blockUsed = 0;
+    }
+    std::memcpy(m_blocks[m_sharedBlock].get() + m_blockUsed, text.data(), text.size());
+    TextRef ref{m_sharedBlock, static_cast<std::uint32_t>(m_blockUsed), static_cast<std::uint32_t>(text.size())};
+    m_blockUsed += text.size();
+    return ref;
+}
+
+std::string_view ResultTable::textAt(const TextRef& ref) const {
+    if (ref.length == 0)
+        return {};
+    return {m_blocks[ref.block].get() + ref.offset, ref.length};
+}
+
+std::uint32_t ResultTable::addPath(std::string_view path) {
+    m_paths.push_back(storeText(path));
+    return static_cast<std::uint32_t>(m_paths.size() - 1);
+}
+
+void ResultTable::appendRow(std::uint32_t pathId, std::uint64_t lineNumber, std::string_view line) {
+    if (m_rowCount % kRowsPerChunk == 0 && m_rowCount / kRowsPerChunk == m_rowChunks.size())
+        m_rowChunks.push_back(std::make_unique_for_overwrite<Row[]>(kRowsPerChunk));
+    Row& row = rowAt(m_rowCount);
+    row.lineNumber = m_lineNumber ? lineNumber : 0;
+    row.pathId = pathId;
+    row.line = m_entireLine ? storeText(line) : TextRef{};
+    ++m_rowCount;
+    m_checked.push_back(true);
+}
+
+std::string_view ResultTable::path(std::size_t row) const {
+    return textAt(m_paths[rowAt(row).pathId]);
+}
+
+std::string_view ResultTable::line(std::size_t row) const {
+    return textAt(rowAt(row).line);
+}
+
+std::string ResultTable::cellText(std::size_t row, std::size_t column) const {
+    if (column == 0)
+        return std::string(path(row));
+    if (column == 1 && m_lineNumber) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, lineNumber(row)).ptr;
+        return std::string(digits, end);
+    }
+    if (m_entireLine && column == (m_lineNumber ? 2u : 1u))
+        return std::string(line(row));
+    return {};
+}
+
+void ResultTable::removeRows(std::vector<std::size_t> rows) {
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::erase_if(rows, [this](std::size_t r) { return r >= m_rowCount; });
+    if (rows.empty())
+        return;
+    // Compact the row records in place; the text they no longer use stays until the next reset.
+    std::size_t write = rows.front();
+    std::size_t next = 0;
+    for (std::size_t read = rows.front(); read < m_rowCount; ++read) {
+        if (next < rows.size() && rows[next] == read) {
+            ++next;
+            continue;
+        }
+        rowAt(write) = rowAt(read);
+        m_checked[write] = m_checked[read];
+        ++write;
+    }
+    m_rowCount = write;
+    m_checked.resize(write);
+    m_rowChunks.resize((write + kRowsPerChunk - 1) / kRowsPerChunk);
+}
+
+std::size_t ResultTable::memoryBytes() const {
+    std::size_t bytes = m_rowChunks.size() * kRowsPerChunk * sizeof(Row) + m_paths.capacity() * sizeof(TextRef) +
+                        m_checked.capacity() / 8;
+    for (std::size_t size : m_blockSizes)
+        bytes += size;
+    return bytes;
+}
+
+} // namespace gs::results

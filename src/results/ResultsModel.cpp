@@ -1,0 +1,95 @@
+#include "results/ResultsModel.h"
+
+#include <algorithm>
+#include <limits>
+
+ResultsModel::ResultsModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+int ResultsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : m_shown;
+}
+
+int ResultsModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_table.columns().size());
+}
+
+QVariant ResultsModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+        return {};
+    if (role == Qt::DisplayRole)
+        return cellText(index.row(), index.column());
+    if (role == Qt::CheckStateRole && index.column() == 0)
+        return isChecked(index.row()) ? Qt::Checked : Qt::Unchecked;
+    return {};
+}
+
+bool ResultsModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::CheckStateRole || index.column() != 0 || !checkIndex(index, CheckIndexOption::IndexIsValid))
+        return false;
+    m_table.setChecked(static_cast<std::size_t>(index.row()), value.toInt() == Qt::Checked);
+    emit dataChanged(index, index, {Qt::CheckStateRole});
+    return true;
+}
+
+Qt::ItemFlags ResultsModel::flags(const QModelIndex& index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (index.column() == 0)
+        result |= Qt::ItemIsUserCheckable;
+    return result;
+}
+
+QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < columnCount())
+        return QString::fromStdString(m_table.columns()[static_cast<std::size_t>(section)].header);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+void ResultsModel::reset(bool entireLine, bool lineNumber) {
+    beginResetModel();
+    m_table.reset(entireLine, lineNumber);
+    m_shown = 0;
+    endResetModel();
+}
+
+void ResultsModel::publish() {
+    const std::size_t total = std::min<std::size_t>(m_table.rowCount(), std::numeric_limits<int>::max());
+    if (static_cast<int>(total) <= m_shown)
+        return;
+    beginInsertRows(QModelIndex(), m_shown, static_cast<int>(total) - 1);
+    m_shown = static_cast<int>(total);
+    endInsertRows();
+}
+
+void ResultsModel::clearRows() {
+    beginResetModel();
+    m_table.clearRows();
+    m_shown = 0;
+    endResetModel();
+}
+
+void ResultsModel::removeRows(std::vector<int> rows) {
+    std::erase_if(rows, [this](int r) { return r < 0 || r >= m_shown; });
+    if (rows.empty())
+        return;
+    std::vector<std::size_t> indices(rows.begin(), rows.end());
+    // A model reset is far cheaper than one removal signal per row on a long list.
+    beginResetModel();
+    const std::size_t before = m_table.rowCount();
+    m_table.removeRows(std::move(indices));
+    m_shown -= static_cast<int>(before - m_table.rowCount());
+    endResetModel();
+}
+
+QString ResultsModel::cellText(int row, int column) const {
+    return QString::fromStdString(m_table.cellText(static_cast<std::size_t>(row), static_cast<std::size_t>(column)));
+}
+
+bool ResultsModel::isChecked(int row) const {
+    return m_table.isChecked(static_cast<std::size_t>(row));
+}
+
+int ResultsModel::widthTwips(int column) const {
+    return m_table.columns().at(static_cast<std::size_t>(column)).widthTwips;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "results/ResultTable.h"
+
+#include <QAbstractTableModel>
+
+#include <vector>
+
+// The results list as a Qt table model over a ResultTable. Rows are appended to the table ahead of
+// the view and shown by publish(), so that a fast search inserts into the view a few times a second,
+// not once per row. Every row has a check box in its first column, ticked when the row is added.
+// Lives on the user-interface thread.
+class ResultsModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit ResultsModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // Removes every row and column and sets the columns for the reporting options.
+    void reset(bool entireLine, bool lineNumber);
+    // Rows appended here stay hidden from the view until publish().
+    gs::results::ResultTable& table() { return m_table; }
+    const gs::results::ResultTable& table() const { return m_table; }
+    // Shows the rows appended since the last call, in one insertion.
+    void publish();
+    int pendingRows() const { return static_cast<int>(m_table.rowCount()) - m_shown; }
+
+    // Removes every row; the columns stay.
+    void clearRows();
+    // Removes the given rows (from 0, any order); the others keep their order.
+    void removeRows(std::vector<int> rows);
+
+    QString cellText(int row, int column) const;
+    bool isChecked(int row) const;
+    int widthTwips(int column) const;
+
+private:
+    gs::results::ResultTable m_table;
+    int m_shown = 0; // rows the view knows of
+};

@@ -1,0 +1,66 @@
+// window_shots OUTDIR: saves pictures of the main window at rest, during a search and after it, for
+// looking at the layout. Not a test; run by hand (offscreen or on a display).
+
+#include "WindowHarness.h"
+#include "app/AppSettings.h"
+#include "filelist/FileListModel.h"
+#include "results/ResultsModel.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
+    QDir().mkpath(out);
+    WindowHarness h;
+    h.settings->setValue(SettingKey::Text1, QStringLiteral("Springfield"));
+    h.settings->setValue(SettingKey::FindSets, QStringLiteral("::Springfield::Shelbyville::Ogdenville"));
+    h.settings->setValue(SettingKey::Check2, QStringLiteral("1"));
+    h.settings->setValue(SettingKey::Check3, QStringLiteral("1"));
+    h.open();
+    h.window->resize(argc > 3 ? QString::fromLatin1(argv[2]).toInt() : 1040,
+                     argc > 3 ? QString::fromLatin1(argv[3]).toInt() : 800);
+
+    QStringList files;
+    const char* towns[] = {"Springfield", "Shelbyville", "Ogdenville", "Capital City", "North Haverbrook"};
+    for (int f = 0; f < 12; ++f) {
+        const QString path = h.dir.filePath(QStringLiteral("customers-region-%1.csv").arg(f + 1, 2, 10, QLatin1Char('0')));
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write("id,name,email,city,joined,balance\n");
+        for (int i = 1; i < 4000; ++i) {
+            file.write(QStringLiteral("%1,Customer %1,customer%1@example.com,%2,2024-%3-%4,%5.%6\n")
+                           .arg(i + f * 10000)
+                           .arg(QString::fromLatin1(towns[(i * 7 + f) % 5]))
+                           .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
+                           .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
+                           .arg(i % 900)
+                           .arg(i % 100, 2, 10, QLatin1Char('0'))
+                           .toUtf8());
+        }
+        files << path;
+        if (f == 5)
+            files << h.dir.filePath(QStringLiteral("archived-region.csv")); // missing: the run pauses on it
+    }
+    h.window->fileListModel().append(files);
+
+    QTimer::singleShot(300, [&] {
+        h.window->grab().save(out + QStringLiteral("/rest.png"));
+        h.dialogs.onMessage = [&](const ScriptedDialogService::Call& call) {
+            if (call.title == QLatin1String("Application Error")) {
+                QApplication::processEvents();
+                h.window->grab().save(out + QStringLiteral("/during.png"));
+            } else if (call.text == QLatin1String("Done.")) {
+                QTimer::singleShot(200, [&] {
+                    h.window->grab().save(out + QStringLiteral("/after.png"));
+                    QApplication::quit();
+                });
+            }
+        };
+        h.click(1);
+    });
+    return QApplication::exec();
+}

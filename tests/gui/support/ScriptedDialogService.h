@@ -1,0 +1,48 @@
+#pragma once
+
+#include "app/DialogService.h"
+
+#include <QList>
+#include <QQueue>
+#include <QStringList>
+
+#include <functional>
+
+// A dialog service for tests: answers come from queues filled by the test, every box is recorded,
+// and a box that needs an answer the test did not script is recorded as unscripted (and cancelled).
+class ScriptedDialogService final : public DialogService {
+public:
+    enum class Kind { Message, Question, Input, OpenFiles, SaveFile, PickFolder };
+    struct Call {
+        Kind kind;
+        QString text; // message or prompt; for file dialogs the dialog title
+        QString title;
+        Icon icon = Icon::None;
+        QString extra; // input default, file filter, or initial folder
+    };
+
+    void message(const QString& text, const QString& title = {}, Icon icon = Icon::None) override;
+    bool question(const QString& text, const QString& title = {}) override;
+    QString input(const QString& prompt, const QString& defaultText = {}, const QString& title = {}) override;
+    QStringList openFiles(const QString& title, const QString& filter, const QString& folder = {}) override;
+    QString saveFile(const QString& title, const QString& filter, const QString& suggestedName = {}) override;
+    QString pickFolder(const QString& title, const QString& initialFolder = {}) override;
+
+    QQueue<bool> questionAnswers;
+    QQueue<QString> inputAnswers;
+    QQueue<QStringList> openFilesAnswers;
+    QQueue<QString> saveFileAnswers;
+    QQueue<QString> folderAnswers;
+    // Called while a message box is "shown", before it returns.
+    std::function<void(const Call&)> onMessage;
+
+    QList<Call> calls;
+    QStringList unscripted;
+
+    QStringList messages() const; // texts of the OK-only boxes, in order
+    void clear();
+
+private:
+    void record(Kind kind, const QString& text, const QString& title, Icon icon = Icon::None,
+                const QString& extra = {});
+};
