@@ -187,8 +187,58 @@ def speed_tasks(manifest):
     ]
 
 
+def file_encodings(corpus, manifest):
+    encodings = {}
+    for info in manifest["corpora"].values():
+        for row in (corpus / info["file_table"]).read_text(encoding="utf-8").splitlines()[1:]:
+            fields = row.split("\t")
+            encodings[fields[0].encode()] = fields[1]
+    return encodings
+
+
+def normalized_grep_rows(path, encodings):
+    """grep's rows as gridsleuth-cli prints them: CR of CR LF and a first line's byte-order mark removed,
+    Windows-1252 lines converted to UTF-8."""
+    rows = []
+    with open(path, "rb") as f:
+        for row in f:
+            row = row.rstrip(b"\n")
+            if row.endswith(b"\r"):
+                row = row[:-1]
+            name, sep, rest = row.partition(b":")
+            encoding = encodings.get(name)
+            if encoding == "utf-8-bom" and rest.startswith(b"1:\xef\xbb\xbf"):
+                rest = b"1:" + rest[5:]
+            elif encoding == "windows-1252":
+                rest = rest.decode("cp1252").encode("utf-8")
+            rows.append(name + sep + rest)
+    return rows
+
+
+def same_as_grep(tools, encodings, multiple):
+    """Whether gridsleuth-cli printed grep's rows (in multiple mode: once a line's repeats are merged)."""
+    gs, grep = tools["gs"], tools["grep"]
+    if gs.rows is None or grep.rows is None or gs.error or grep.error:
+        return "–"
+    with open(gs.out, "rb") as f:
+        got = [row.rstrip(b"\n") for row in f]
+    if multiple:
+        got = [row for i, row in enumerate(got) if i == 0 or row != got[i - 1]]
+    expected = normalized_grep_rows(grep.out, encodings)
+    if got == expected:
+        return "yes"
+    diff = list(difflib.unified_diff([r.decode("utf-8", "replace")[:300] for r in expected],
+                                     [r.decode("utf-8", "replace")[:300] for r in got], "grep", "gridsleuth-cli",
+                                     lineterm="", n=0))
+    diff_path = gs.out.with_suffix(".diff")
+    diff_path.write_text("\n".join(diff) + "\n")
+    print(f"  gridsleuth-cli's rows differ from grep's (all in {diff_path}):", *diff[:10], sep="\n    ")
+    return "NO"
+
+
 def run_speed(args, corpus, manifest, selected):
     results = []
+    encodings = file_encodings(corpus, manifest)
     for key, what, corpus_name, gs_opts, rg_opts, grep_opts, exp_gs, exp_peer in speed_tasks(manifest):
         if key not in selected:
             continue
@@ -200,20 +250,22 @@ def run_speed(args, corpus, manifest, selected):
         for tool in tools:
             if tool.error:
                 print(f"  {tool.name}: {tool.error}")
-        results.append((key, what, {t.name: t for t in tools}))
+        by_name = {t.name: t for t in tools}
+        by_name["same"] = same_as_grep(by_name, encodings, key in ("d", "t10k"))
+        results.append((key, what, by_name))
     return results
 
 
 def print_speed_table(results, timeout, manifest):
     lines = ["| task | what | gridsleuth | gs -j1 | rg | rg -j1 | grep | gs/rg | gs-j1/rg-j1 | gs/grep "
-             "| rows gs | rows rg | rows grep |",
-             "|---|---|---|---|---|---|---|---|---|---|---|---|---|"]
+             "| rows gs | rows rg | rows grep | same rows as grep |",
+             "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|"]
     for key, what, t in results:
         lines.append(f"| {key} | {what} | {fmt_time(t['gs'], timeout)} | {fmt_time(t['gs-j1'], timeout)} "
                      f"| {fmt_time(t['rg'], timeout)} | {fmt_time(t['rg-j1'], timeout)} "
                      f"| {fmt_time(t['grep'], timeout)} | {ratio(t['gs'], t['rg'])} "
                      f"| {ratio(t['gs-j1'], t['rg-j1'])} | {ratio(t['gs'], t['grep'])} "
-                     f"| {rows_text(t['gs'])} | {rows_text(t['rg'])} | {rows_text(t['grep'])} |")
+                     f"| {rows_text(t['gs'])} | {rows_text(t['rg'])} | {rows_text(t['grep'])} | {t['same']} |")
     by_key = {key: t for key, _, t in results}
     if "d" in by_key and "t10k" in by_key:
         lines.append("")
