@@ -96,7 +96,7 @@ def grep_env():
     return env
 
 
-def make_tools(args, corpus, task, gs_opts, rg_opts, grep_opts, files_list, files, expected_gs, expected_peer):
+def make_tools(args, task, gs_opts, rg_opts, grep_opts, files_list, files, expected_gs, expected_peer):
     out = args.out
     tools = []
     for threads, suffix in ((2, ""), (1, "-j1")):
@@ -245,7 +245,7 @@ def run_speed(args, corpus, manifest, selected):
         info = manifest["corpora"][corpus_name]
         files = read_list(corpus, info["list"])
         print(f"[{key}] {what} ({len(files):,} files)...", flush=True)
-        tools = make_tools(args, corpus, key, gs_opts, rg_opts, grep_opts, info["list"], files, exp_gs, exp_peer)
+        tools = make_tools(args, key, gs_opts, rg_opts, grep_opts, info["list"], files, exp_gs, exp_peer)
         measure(tools, corpus, args.runs, args.timeout)
         for tool in tools:
             if tool.error:
@@ -256,7 +256,7 @@ def run_speed(args, corpus, manifest, selected):
     return results
 
 
-def print_speed_table(results, timeout, manifest):
+def print_speed_table(results, timeout):
     lines = ["| task | what | gridsleuth | gs -j1 | rg | rg -j1 | grep | gs/rg | gs-j1/rg-j1 | gs/grep "
              "| rows gs | rows rg | rows grep | same rows as grep |",
              "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|"]
@@ -473,7 +473,7 @@ def main():
               f"{os.cpu_count()} cores; median of {args.runs} interleaved runs, warm cache, seconds", ""]
     speed = run_speed(args, corpus, manifest, selected)
     if speed:
-        report.append(print_speed_table(speed, args.timeout, manifest))
+        report.append(print_speed_table(speed, args.timeout))
     status = 0
     if "mem" in selected:
         report += ["", run_memory(args, corpus, manifest)]
