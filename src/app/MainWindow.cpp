@@ -111,7 +111,7 @@ void MainWindow::buildControls() {
 
     setCentralWidget(central);
     resize(1040, 800);
-    setMinimumSize(760, 600);
+    setMinimumSize(800, 680);
 }
 
 QWidget* MainWindow::buildFilePane() {
