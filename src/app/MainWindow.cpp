@@ -130,9 +130,11 @@ QWidget* MainWindow::buildFilePane() {
     m_listView1->setTextElideMode(Qt::ElideRight);
     m_listView1->header()->setStretchLastSection(false);
     m_listView1->setToolTip(QString::fromUtf8(kFileListHoverText));
+    // The view's own item dragging stays off; setting that mode also turns drops off, so the file
+    // drops are allowed after it.
+    m_listView1->setDragDropMode(QAbstractItemView::NoDragDrop);
     m_listView1->setAcceptDrops(true);
     m_listView1->viewport()->setAcceptDrops(true);
-    m_listView1->setDragDropMode(QAbstractItemView::NoDragDrop);
     m_listView1->viewport()->installEventFilter(this);
     m_listView1->installEventFilter(this);
     layout->addWidget(m_listView1, 1);

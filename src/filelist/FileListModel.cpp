@@ -1,6 +1,15 @@
 #include "filelist/FileListModel.h"
 
+#include "filelist/ListFilters.h"
+
 #include <algorithm>
+
+namespace {
+
+// Above this many removed rows one reset is cheaper for the views than row-by-row removals.
+constexpr std::size_t kResetAbove = 64;
+
+} // namespace
 
 FileListModel::FileListModel(QObject* parent) : QAbstractListModel(parent), m_header(QStringLiteral("File(s)")) {}
 
@@ -12,7 +21,7 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= count() || index.column() != 0)
         return {};
     if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::ToolTipRole)
-        return m_entries[static_cast<std::size_t>(index.row())];
+        return entryAt(index.row());
     return {};
 }
 
@@ -33,11 +42,22 @@ void FileListModel::append(const QString& path) {
 }
 
 void FileListModel::append(const QStringList& paths) {
-    if (paths.isEmpty())
+    std::vector<std::string> utf8;
+    utf8.reserve(static_cast<std::size_t>(paths.size()));
+    for (const QString& path : paths)
+        utf8.push_back(path.toStdString());
+    appendPaths(std::move(utf8));
+}
+
+void FileListModel::appendPaths(std::vector<std::string> paths) {
+    if (paths.empty())
         return;
     const int first = count();
     beginInsertRows(QModelIndex(), first, first + static_cast<int>(paths.size()) - 1);
-    m_entries.insert(m_entries.end(), paths.begin(), paths.end());
+    if (m_entries.empty())
+        m_entries = std::move(paths);
+    else
+        m_entries.insert(m_entries.end(), std::make_move_iterator(paths.begin()), std::make_move_iterator(paths.end()));
     endInsertRows();
 }
 
@@ -53,26 +73,22 @@ void FileListModel::removeRows(std::vector<int> rows) {
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     std::erase_if(rows, [this](int row) { return row < 0 || row >= count(); });
-    if (rows.empty())
+    std::vector<std::size_t> positions(rows.begin(), rows.end());
+    removePositions(positions);
+}
+
+void FileListModel::removePositions(const std::vector<std::size_t>& positions) {
+    if (positions.empty())
         return;
-    // One reset beats thousands of single removals when most of a large list goes.
-    if (rows.size() > 64) {
+    if (positions.size() > kResetAbove) {
         beginResetModel();
-        std::vector<QString> kept;
-        kept.reserve(m_entries.size() - rows.size());
-        std::size_t next = 0;
-        for (std::size_t i = 0; i < m_entries.size(); ++i) {
-            if (next < rows.size() && static_cast<std::size_t>(rows[next]) == i)
-                ++next;
-            else
-                kept.push_back(std::move(m_entries[i]));
-        }
-        m_entries = std::move(kept);
+        gs::removeAscendingPositions(m_entries, positions);
         endResetModel();
         return;
     }
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
-        removeAt(*it);
+    // From the last down to the first, so that the positions not yet removed stay valid.
+    for (auto it = positions.rbegin(); it != positions.rend(); ++it)
+        removeAt(static_cast<int>(*it));
 }
 
 void FileListModel::clear() {
@@ -80,21 +96,14 @@ void FileListModel::clear() {
         return;
     beginResetModel();
     m_entries.clear();
+    m_entries.shrink_to_fit();
     endResetModel();
 }
 
 void FileListModel::setTextAt(int row, const QString& path) {
     if (row < 0 || row >= count())
         return;
-    m_entries[static_cast<std::size_t>(row)] = path;
+    m_entries[static_cast<std::size_t>(row)] = path.toStdString();
     const QModelIndex changed = index(row, 0);
     emit dataChanged(changed, changed);
-}
-
-std::vector<std::string> FileListModel::paths() const {
-    std::vector<std::string> out;
-    out.reserve(m_entries.size());
-    for (const QString& entry : m_entries)
-        out.push_back(entry.toStdString());
-    return out;
 }

@@ -8,7 +8,9 @@
 #include <vector>
 
 // The ordered list of files to search, shown in the file list view. Entries are full paths, kept in
-// the order added; duplicates are allowed. Lives on the user-interface thread.
+// the order added; duplicates are allowed. Entries are held as UTF-8 (a million paths take about a
+// third of the memory of QStrings) and turned into text only for the rows a view shows. Lives on the
+// user-interface thread.
 class FileListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -20,18 +22,24 @@ public:
     bool setHeaderText(const QString& text);
 
     void append(const QString& path);
-    void append(const QStringList& paths);  // one insertion for the lot
-    void removeAt(int row);                 // rows from 0
-    void removeRows(std::vector<int> rows); // any order; each removed once
+    void append(const QStringList& paths);            // one insertion for the lot
+    void appendPaths(std::vector<std::string> paths); // UTF-8; one insertion for the lot
+    void removeAt(int row);                           // rows from 0
+    void removeRows(std::vector<int> rows);           // any order; each removed once
     void clear();
     int count() const { return static_cast<int>(m_entries.size()); }
-    QString entryAt(int row) const { return m_entries.at(static_cast<std::size_t>(row)); }
+    QString entryAt(int row) const { return QString::fromStdString(m_entries.at(static_cast<std::size_t>(row))); }
     void setTextAt(int row, const QString& path);
 
     // The entries as UTF-8, for the search.
-    std::vector<std::string> paths() const;
+    std::vector<std::string> paths() const { return m_entries; }
+
+    // For the list filters: size, UTF-8 text at a position, removal of ascending positions.
+    std::size_t size() const { return m_entries.size(); }
+    const std::string& textAt(std::size_t position) const { return m_entries[position]; }
+    void removePositions(const std::vector<std::size_t>& positions);
 
 private:
-    std::vector<QString> m_entries;
+    std::vector<std::string> m_entries;
     QString m_header;
 };

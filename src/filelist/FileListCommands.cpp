@@ -1,0 +1,221 @@
+#include "filelist/FileListCommands.h"
+
+#include "common/ErrorReport.h"
+#include "common/PathHelpers.h"
+#include "common/TextFile.h"
+#include "filelist/FileAttributes.h"
+#include "filelist/FileListDialogs.h"
+#include "filelist/FileListHost.h"
+#include "filelist/FileListModel.h"
+#include "filelist/FolderScan.h"
+#include "filelist/FolderScanJob.h"
+#include "filelist/ListFilters.h"
+
+#include <QMimeData>
+#include <QUrl>
+
+namespace {
+
+const QString kAddFilesTitle = QStringLiteral("Add File(s) - Use Ctrl & Shift to select multiple files");
+const QString kCsvFilter = QStringLiteral("CSV Files (*.csv)|*.csv|");
+const QString kExtensionPrompt = QStringLiteral("Enter file extension to load:\r\r(* for all files, txt for all txt "
+                                                "files, doc for all doc files, etc.)");
+const QString kPickFolderTitle = QStringLiteral("Please select folder:");
+const QString kListFileExample = QStringLiteral("File should look like:\rC:\\test\\1.txt\rC:\\test\\2.txt\retc.");
+const QString kLoadListTitle = QStringLiteral("Add File(s) - Hold Ctrl to select multiple files");
+const QString kAllFilesFilter = QStringLiteral("All Files (*.*)|*.*|");
+const QString kFileNotFound = QStringLiteral("File not found");
+const QString kContainingPrompt = QStringLiteral("Remove entries containing: ");
+const QString kNotContainingPrompt = QStringLiteral("Remove entries not containing: ");
+const QString kExtensionKey = QStringLiteral("Extension");
+const QString kLastFolderKey = QStringLiteral("LastFolder");
+const char* const kEveryFile = "*.*";
+
+// How many unreadable folders the notice after a scan names one by one.
+constexpr std::size_t kFailuresNamed = 10;
+
+QString failureNotice(const std::vector<gs::FolderFailure>& failures) {
+    QString text = QStringLiteral("Some folders could not be read, so files in them were not added:");
+    for (std::size_t i = 0; i < failures.size() && i < kFailuresNamed; ++i) {
+        std::string folder = gs::NormalizePath(failures[i].folder);
+        if (folder.size() > 1 && folder.back() == gs::kPathSeparator)
+            folder.pop_back();
+        text += QStringLiteral("\n%1 (%2)")
+                    .arg(QString::fromStdString(folder), QString::fromStdString(failures[i].error.description));
+    }
+    if (failures.size() > kFailuresNamed)
+        text += QStringLiteral("\n... and %1 more.").arg(failures.size() - kFailuresNamed);
+    return text;
+}
+
+} // namespace
+
+FileListCommands::FileListCommands(FileListModel& model, FileListDialogs& dialogs, FileListHost& host, QObject* parent)
+    : QObject(parent), m_model(model), m_dialogs(dialogs), m_host(host) {}
+
+FileListCommands::~FileListCommands() = default;
+
+void FileListCommands::addFiles() {
+    const QStringList chosen = m_dialogs.openFiles(kAddFilesTitle, kCsvFilter);
+    if (chosen.isEmpty())
+        return;
+    // One file is listed exactly as the dialog gave it; several are joined to their folder and
+    // normalised, which mends the doubled separator of a root folder.
+    if (chosen.size() == 1) {
+        m_model.append(chosen.front());
+        return;
+    }
+    std::vector<std::string> paths;
+    paths.reserve(static_cast<std::size_t>(chosen.size()));
+    for (const QString& path : chosen)
+        paths.push_back(gs::NormalizePath(path.toStdString()));
+    m_model.appendPaths(std::move(paths));
+}
+
+void FileListCommands::addAllFilesInFolder() {
+    const QString extension =
+        m_dialogs.inputBox(kExtensionPrompt, m_host.setting(kExtensionKey, QStringLiteral("csv")));
+    if (extension.isEmpty())
+        return;
+    m_host.setSetting(kExtensionKey, extension);
+    const QString folder = m_dialogs.pickFolder(kPickFolderTitle, m_host.setting(kLastFolderKey, QString()));
+    if (folder.isEmpty())
+        return;
+    m_host.setSetting(kLastFolderKey, folder);
+    m_host.beginBusy();
+    m_queue.push_back({folder.toStdString(), gs::FolderScan::patternForExtension(extension.toStdString()), true});
+    runQueue();
+}
+
+bool FileListCommands::canDrop(const QMimeData* data) {
+    if (!data || !data->hasUrls())
+        return false;
+    const QList<QUrl> urls = data->urls();
+    return std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
+}
+
+void FileListCommands::drop(const QMimeData* data) {
+    if (!canDrop(data))
+        return;
+    QStringList paths;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+            paths.push_back(url.toLocalFile());
+    }
+    dropPaths(paths);
+}
+
+void FileListCommands::dropPaths(const QStringList& paths) {
+    for (const QString& dropped : paths) {
+        std::string path = dropped.toStdString();
+        const bool folder = gs::FileExists(path) && gs::IsFolder(path);
+        m_queue.push_back({std::move(path), folder ? kEveryFile : std::string(), false});
+    }
+    runQueue();
+}
+
+bool FileListCommands::isScanning() const {
+    return m_active != nullptr || !m_queue.empty();
+}
+
+void FileListCommands::runQueue() {
+    std::vector<std::string> files;
+    while (!m_active && !m_queue.empty()) {
+        Job job = std::move(m_queue.front());
+        m_queue.pop_front();
+        if (job.pattern.empty()) {
+            files.push_back(std::move(job.path));
+            continue;
+        }
+        m_model.appendPaths(std::exchange(files, {}));
+        m_activeBusy = job.busy;
+        m_active = std::make_unique<FolderScanJob>(std::move(job.path), std::move(job.pattern), m_batching);
+        m_active->start([this](std::vector<std::string>&& batch) { m_model.appendPaths(std::move(batch)); },
+                        [this](std::vector<gs::FolderFailure>&& failures) { scanDone(std::move(failures)); });
+    }
+    m_model.appendPaths(std::move(files));
+}
+
+void FileListCommands::scanDone(std::vector<gs::FolderFailure>&& failures) {
+    // Called from within the job: it may only go once control is back in the event loop.
+    m_active.release()->deleteLater();
+    if (std::exchange(m_activeBusy, false))
+        m_host.endBusy();
+    runQueue();
+    emit scanFinished();
+    if (!failures.empty())
+        m_dialogs.message(failureNotice(failures));
+}
+
+void FileListCommands::stopScans() {
+    for (const Job& job : m_queue) {
+        if (job.busy)
+            m_host.endBusy();
+    }
+    m_queue.clear();
+    if (m_active) {
+        m_active.reset(); // stops the scan and waits for it; files not yet delivered are dropped
+        if (std::exchange(m_activeBusy, false))
+            m_host.endBusy();
+        emit scanFinished();
+    }
+}
+
+void FileListCommands::loadListOfFiles() {
+    m_dialogs.message(kListFileExample);
+    const QStringList chosen = m_dialogs.openFiles(kLoadListTitle, kAllFilesFilter);
+    if (chosen.size() == 1) {
+        loadListFile(chosen.front().toStdString());
+        return;
+    }
+    for (const QString& path : chosen)
+        loadListFile(gs::NormalizePath(path.toStdString()));
+}
+
+void FileListCommands::loadListFile(const std::string& path) {
+    gs::LoadResult result = gs::readListFileEntries(path);
+    if (!result.found) {
+        m_dialogs.message(kFileNotFound);
+        return;
+    }
+    if (result.error)
+        reportError(result.error->description, "PushButton5_Click", __LINE__);
+    m_model.appendPaths(std::move(result.entries));
+}
+
+void FileListCommands::removeFilenamesContaining() {
+    removeFilenames(true);
+}
+
+void FileListCommands::removeFilenamesNotContaining() {
+    removeFilenames(false);
+}
+
+void FileListCommands::removeFilenames(bool containing) {
+    const QString text = m_dialogs.inputBox(containing ? kContainingPrompt : kNotContainingPrompt, QString());
+    if (text.isEmpty())
+        return;
+    m_host.beginBusy();
+    if (containing)
+        gs::RemoveEntriesContaining(m_model, text.toStdString());
+    else
+        gs::RemoveEntriesNotContaining(m_model, text.toStdString());
+    m_host.endBusy();
+}
+
+void FileListCommands::clearList() {
+    if (!m_host.isBusy())
+        m_model.clear();
+}
+
+void FileListCommands::removeSelectedEntry(int row) {
+    if (m_host.isBusy() || m_model.count() == 0)
+        return;
+    if (row >= 0 && row < m_model.count())
+        m_model.removeAt(row);
+}
+
+void FileListCommands::reportError(const std::string& description, const char* routine, int line) {
+    m_dialogs.errorReport(
+        QString::fromStdString(gs::formatErrorReport(description, std::string("Form1.") + routine, line)));
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "filelist/FolderScan.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+class FileListDialogs;
+class FileListHost;
+class FileListModel;
+class FolderScanJob;
+class QMimeData;
+
+// The commands that fill and thin the file list: the file dialog, folder scans, dropped files and
+// folders, list files, the name filters and the removals. Lives on the user-interface thread; folder
+// scans run on a worker, one at a time, and their files reach the list in batches.
+class FileListCommands : public QObject {
+    Q_OBJECT
+public:
+    // The model, dialogs and host must outlive the commands.
+    FileListCommands(FileListModel& model, FileListDialogs& dialogs, FileListHost& host, QObject* parent = nullptr);
+    ~FileListCommands() override; // stops a running scan without touching the host
+
+    void addFiles();                     // "Add CSV File(s)"
+    void addAllFilesInFolder();          // "Add All CSV File(s) In Folder"
+    void loadListOfFiles();              // "Load List Of Files From Text File"
+    void removeFilenamesContaining();    // "Remove Filenames Containing X"
+    void removeFilenamesNotContaining(); // "Remove Filenames Not Cont. X"
+    void clearList();                    // "Clear List"
+    // Double-click or Delete on the list; row is the selected row from 0, or -1 when none is.
+    void removeSelectedEntry(int row);
+
+    // Whether a drag carries files that a drop would add.
+    static bool canDrop(const QMimeData* data);
+    // Adds dropped files as they are and scans dropped folders for files of every extension, item
+    // after item: files dropped after a folder come after that folder's files.
+    void drop(const QMimeData* data);
+    void dropPaths(const QStringList& paths);
+
+    // True while a scan runs or waits.
+    bool isScanning() const;
+    // Stops the running scan and drops the waiting ones; what was found so far stays listed.
+    void stopScans();
+    // How scans hand their files over; for scans started from now on.
+    void setScanBatching(const gs::FolderScanBatching& batching) { m_batching = batching; }
+
+signals:
+    // A scan ended (and its failures, if any, were reported).
+    void scanFinished();
+
+private:
+    struct Job {
+        std::string path;    // a file to append, or a folder to scan
+        std::string pattern; // empty: append path
+        bool busy = false;   // the busy pointer shows until the scan ends
+    };
+
+    void runQueue();
+    void scanDone(std::vector<gs::FolderFailure>&& failures);
+    void loadListFile(const std::string& path);
+    void removeFilenames(bool containing);
+    void reportError(const std::string& description, const char* routine, int line);
+
+    FileListModel& m_model;
+    FileListDialogs& m_dialogs;
+    FileListHost& m_host;
+    std::deque<Job> m_queue;
+    std::unique_ptr<FolderScanJob> m_active;
+    bool m_activeBusy = false;
+    gs::FolderScanBatching m_batching;
+};
