@@ -27,7 +27,8 @@ struct RowBatch {
 };
 
 constexpr std::size_t kBatchRows = 256;
-constexpr qint64 kSliceMs = 20; // work per step on the window's thread
+constexpr qint64 kSliceMs = 20;    // work per step on the window's thread
+constexpr qint64 kPublishMs = 100; // rows reach the view at most this often while more are waiting
 // Rows waiting for the window, in bytes: past this the search waits, so that a window that cannot
 // keep up does not hold every row twice.
 constexpr std::size_t kMaxPendingBytes = 32u << 20;
@@ -240,7 +241,12 @@ bool SearchController::drain(Run& run) {
         if (run.spare.size() < 1024)
             run.spare.push_back(std::move(batch));
     }
-    m_model.publish();
+    // The view takes new rows a few times a second: each insertion costs it time in proportion to
+    // the rows it already has.
+    if (empty || !m_sincePublish.isValid() || m_sincePublish.elapsed() >= kPublishMs) {
+        m_model.publish();
+        m_sincePublish.start();
+    }
     if (file) {
         emit progressChanged(gs::search::progressPercent(*file + 1, run.files.size()),
                              QString::fromStdString(gs::search::progressText(run.files[*file])));
