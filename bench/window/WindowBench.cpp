@@ -50,8 +50,8 @@ public:
     bool openUrl(const QUrl&) override { return false; }
 };
 
-long statusKb(const char* field) {
-    std::ifstream status("/proc/self/status");
+long statusKb(const char* field, const char* file = "/proc/self/status") {
+    std::ifstream status(file);
     std::string line;
     while (std::getline(status, line)) {
         if (line.rfind(field, 0) == 0)
@@ -144,9 +144,11 @@ int main(int argc, char* argv[]) {
             rowText += table.cellText(r, static_cast<std::size_t>(c)).size();
     }
     std::printf("files %lld\nrows %zu\nseconds %.3f\nlongest_stall_ms %lld\nrows_text_mb %.1f\n"
-                "store_mb %.1f\nrss_before_mb %.1f\npeak_rss_mb %.1f\nlongest_model_step_ms %lld\nerrors %d\n",
+                "store_mb %.1f\nhuge_pages_mb %.1f\nrss_before_mb %.1f\npeak_rss_mb %.1f\nlongest_model_step_ms "
+                "%lld\nerrors %d\n",
                 static_cast<long long>(paths.size()), table.rowCount(), seconds, static_cast<long long>(longestStall),
                 static_cast<double>(rowText) / 1048576.0, static_cast<double>(table.memoryBytes()) / 1048576.0,
+                static_cast<double>(statusKb("AnonHugePages:", "/proc/self/smaps_rollup")) / 1024.0,
                 static_cast<double>(rssBefore) / 1024.0, static_cast<double>(statusKb("VmHWM:")) / 1024.0,
                 static_cast<long long>(window.searchController().longestStepMs()), dialogs.errors);
     return 0;

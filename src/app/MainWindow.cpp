@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDragEnterEvent>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -111,7 +112,7 @@ void MainWindow::buildControls() {
 
     setCentralWidget(central);
     resize(1040, 800);
-    setMinimumSize(760, 600);
+    setMinimumSize(800, 680);
 }
 
 QWidget* MainWindow::buildFilePane() {
@@ -291,7 +292,11 @@ void MainWindow::setBusy(bool busy) {
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_combo1 && event->type() == QEvent::FocusIn) {
-        Combo1_GotFocus();
+        // The user moving into the list selects it; focus coming back with the window or from the
+        // list's own drop-down does not.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            Combo1_GotFocus();
         return false;
     }
     if (watched == m_listView1->viewport()) {

@@ -27,7 +27,8 @@ struct RowBatch {
 };
 
 constexpr std::size_t kBatchRows = 256;
-constexpr qint64 kSliceMs = 20; // work per step on the window's thread
+constexpr qint64 kSliceMs = 20;    // work per step on the window's thread
+constexpr qint64 kPublishMs = 100; // rows reach the view at most this often while more are waiting
 // Rows waiting for the window, in bytes: past this the search waits, so that a window that cannot
 // keep up does not hold every row twice.
 constexpr std::size_t kMaxPendingBytes = 32u << 20;
@@ -56,6 +57,8 @@ struct SearchController::Run {
     std::condition_variable spaceFreed;
     std::deque<RowBatch> pending;    // guarded by mutex
     std::size_t pendingBytes = 0;    // guarded by mutex
+    std::vector<RowBatch> spare;     // emptied batches for the search thread to fill again; guarded by mutex
+    bool wakePosted = false;         // the window was asked to take rows at once; guarded by mutex
     std::optional<std::size_t> file; // file being searched, guarded by mutex
     bool fileChanged = false;        // guarded by mutex
     std::optional<Failure> failure;  // waiting for the window, guarded by mutex
@@ -103,14 +106,33 @@ public:
         std::unique_lock lock(m_run->mutex);
         m_run->pendingBytes += batchBytes(m_staged);
         m_run->pending.push_back(std::move(m_staged));
-        m_staged = RowBatch{};
+        if (m_run->spare.empty()) {
+            m_staged = RowBatch{};
+            reserve();
+        } else {
+            m_staged = std::move(m_run->spare.back());
+            m_run->spare.pop_back();
+        }
         if (m_run->pendingBytes > kMaxPendingBytes) {
+            // Full: ask the window to take rows now rather than at its next tick, and wait for room.
+            if (!m_run->wakePosted) {
+                m_run->wakePosted = true;
+                QMetaObject::invokeMethod(
+                    &m_controller, [controller = &m_controller] { controller->schedulePump(); }, Qt::QueuedConnection);
+            }
             m_run->spaceFreed.wait(
                 lock, [this] { return m_run->pendingBytes <= kMaxPendingBytes / 2 || m_run->abort.load(); });
         }
     }
 
 private:
+    // Room for a batch of typical lines, so that filling it does not copy the text again and again.
+    void reserve() {
+        m_staged.rows.reserve(kBatchRows);
+        if (m_run->options.entireLine)
+            m_staged.text.reserve(kBatchRows * 256);
+    }
+
     SearchController& m_controller;
     std::shared_ptr<Run> m_run;
     RowBatch m_staged; // rows not yet handed over
@@ -181,6 +203,7 @@ bool SearchController::drain(Run& run) {
     std::optional<std::size_t> file;
     {
         std::lock_guard lock(run.mutex);
+        run.wakePosted = false;
         if (run.fileChanged) {
             file = run.file;
             run.fileChanged = false;
@@ -211,8 +234,19 @@ bool SearchController::drain(Run& run) {
             table.appendRow(run.lastPathId, row.lineNumber, std::string_view(batch.text).substr(offset, row.length));
             offset += row.length;
         }
+        // Hand the batch's storage back: refilling it costs the search thread no allocation.
+        batch.text.clear();
+        batch.rows.clear();
+        std::lock_guard lock(run.mutex);
+        if (run.spare.size() < 1024)
+            run.spare.push_back(std::move(batch));
     }
-    m_model.publish();
+    // The view takes new rows a few times a second: each insertion costs it time in proportion to
+    // the rows it already has.
+    if (empty || !m_sincePublish.isValid() || m_sincePublish.elapsed() >= kPublishMs) {
+        m_model.publish();
+        m_sincePublish.start();
+    }
     if (file) {
         emit progressChanged(gs::search::progressPercent(*file + 1, run.files.size()),
                              QString::fromStdString(gs::search::progressText(run.files[*file])));

@@ -2,6 +2,7 @@
 
 #include "search/SearchOptions.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -66,4 +67,5 @@ private:
     std::shared_ptr<Run> m_current;           // the run whose rows the model shows
     std::vector<std::shared_ptr<Run>> m_runs; // every run whose thread has not been joined
     qint64 m_longestStepMs = 0;
+    QElapsedTimer m_sincePublish;
 };

@@ -4,10 +4,37 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 namespace gs::results {
+
+void ResultTable::BlockDeleter::operator()(char* block) const {
+    std::free(block);
+}
+
+ResultTable::Block ResultTable::allocateBlock(std::size_t size) {
+    void* block = nullptr;
+#ifdef __linux__
+    // Millions of rows fill hundreds of blocks; huge pages spare most of the page faults.
+    if (size == kBlockSize) {
+        block = std::aligned_alloc(kBlockSize, kBlockSize);
+        if (block)
+            ::madvise(block, kBlockSize, MADV_HUGEPAGE);
+    }
+#endif
+    if (!block)
+        block = std::malloc(size);
+    if (!block)
+        throw std::bad_alloc();
+    return Block(static_cast<char*>(block));
+}
 
 ResultTable::ResultTable() {
     reset(false, false);
@@ -42,14 +69,14 @@ ResultTable::TextRef ResultTable::storeText(std::string_view text) {
         throw std::length_error("Line too long for the results list");
     // Long texts get a block of their own so that shared blocks are not left half empty.
     if (text.size() > kBlockSize / 8) {
-        auto block = std::make_unique_for_overwrite<char[]>(text.size());
+        Block block = allocateBlock(text.size());
         std::memcpy(block.get(), text.data(), text.size());
         m_blocks.push_back(std::move(block));
         m_blockSizes.push_back(text.size());
         return {static_cast<std::uint32_t>(m_blocks.size() - 1), 0, static_cast<std::uint32_t>(text.size())};
     }
     if (m_sharedBlock == UINT32_MAX || m_blockUsed + text.size() > kBlockSize) {
-        m_blocks.push_back(std::make_unique_for_overwrite<char[]>(kBlockSize));
+        m_blocks.push_back(allocateBlock(kBlockSize));
         m_blockSizes.push_back(kBlockSize);
         m_sharedBlock = static_cast<std::uint32_t>(m_blocks.size() - 1);
         m_blockUsed = 0;
@@ -73,7 +100,7 @@ std::uint32_t ResultTable::addPath(std::string_view path) {
 
 void ResultTable::appendRow(std::uint32_t pathId, std::uint64_t lineNumber, std::string_view line) {
     if (m_rowCount % kRowsPerChunk == 0 && m_rowCount / kRowsPerChunk == m_rowChunks.size())
-        m_rowChunks.push_back(std::make_unique_for_overwrite<Row[]>(kRowsPerChunk));
+        m_rowChunks.push_back(allocateBlock(kBlockSize));
     Row& row = rowAt(m_rowCount);
     row.lineNumber = m_lineNumber ? lineNumber : 0;
     row.pathId = pathId;
@@ -127,8 +154,8 @@ void ResultTable::removeRows(std::vector<std::size_t> rows) {
 }
 
 std::size_t ResultTable::memoryBytes() const {
-    std::size_t bytes = m_rowChunks.size() * kRowsPerChunk * sizeof(Row) + m_paths.capacity() * sizeof(TextRef) +
-                        m_checked.capacity() / 8;
+    std::size_t bytes =
+        m_rowChunks.size() * kBlockSize + m_paths.capacity() * sizeof(TextRef) + m_checked.capacity() / 8;
     for (std::size_t size : m_blockSizes)
         bytes += size;
     return bytes;

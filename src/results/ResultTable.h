@@ -65,25 +65,35 @@ private:
         std::uint32_t pathId;
         TextRef line; // block, offset and length of the line text
     };
-    static constexpr std::size_t kRowsPerChunk = 1 << 16;
-    static constexpr std::size_t kBlockSize = 1 << 20;
+    static constexpr std::size_t kBlockSize = 2 << 20; // one huge page where the system offers them
+    static constexpr std::size_t kRowsPerChunk = kBlockSize / sizeof(Row);
+
+    struct BlockDeleter {
+        void operator()(char* block) const;
+    };
+    using Block = std::unique_ptr<char, BlockDeleter>;
+    static Block allocateBlock(std::size_t size);
 
     TextRef storeText(std::string_view text);
     std::string_view textAt(const TextRef& ref) const;
-    const Row& rowAt(std::size_t row) const { return m_rowChunks[row / kRowsPerChunk][row % kRowsPerChunk]; }
-    Row& rowAt(std::size_t row) { return m_rowChunks[row / kRowsPerChunk][row % kRowsPerChunk]; }
+    const Row& rowAt(std::size_t row) const {
+        return reinterpret_cast<const Row*>(m_rowChunks[row / kRowsPerChunk].get())[row % kRowsPerChunk];
+    }
+    Row& rowAt(std::size_t row) {
+        return reinterpret_cast<Row*>(m_rowChunks[row / kRowsPerChunk].get())[row % kRowsPerChunk];
+    }
 
     std::vector<Column> m_columns;
     bool m_entireLine = false;
     bool m_lineNumber = false;
 
-    std::vector<std::unique_ptr<char[]>> m_blocks;
+    std::vector<Block> m_blocks;
     std::vector<std::size_t> m_blockSizes; // capacity of each block
     std::size_t m_blockUsed = 0;           // bytes used in the last shared block
     std::uint32_t m_sharedBlock = UINT32_MAX;
 
     std::vector<TextRef> m_paths;
-    std::vector<std::unique_ptr<Row[]>> m_rowChunks;
+    std::vector<Block> m_rowChunks; // kRowsPerChunk rows each
     std::size_t m_rowCount = 0;
     std::vector<bool> m_checked;
 };

@@ -5,6 +5,7 @@
 #include "app/SearchController.h"
 #include "results/ResultsModel.h"
 
+#include <QAbstractItemModelTester>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
@@ -54,6 +55,7 @@ void SearchControllerTest::rowsArriveInFileAndLineOrder() {
         files.push_back(writeFile(dir.filePath(QStringLiteral("f%1.csv").arg(f)), content));
     }
     ResultsModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     model.reset(true, true);
     SearchController controller(model);
     controller.setThreads(threads);

@@ -278,6 +278,11 @@ void SearchRunTest::stopEndsBeforeTheNextFile() {
         if (call.title != QLatin1String("Application Error"))
             return;
         QCOMPARE(f.caption(), QStringLiteral("Stop"));
+        // The busy pointer shows everywhere but over the start/stop button, which keeps the hand.
+        QVERIFY(f.window->isBusy());
+        QCOMPARE(f.window->cursor().shape(), Qt::WaitCursor);
+        QCOMPARE(f.button(7)->cursor().shape(), Qt::WaitCursor);
+        QCOMPARE(f.button(1)->cursor().shape(), Qt::PointingHandCursor);
         f.window->fileListModel().setHeaderText(QStringLiteral("Searching"));
         f.click(1);
         captionAfterStop = f.caption();
@@ -291,6 +296,8 @@ void SearchRunTest::stopEndsBeforeTheNextFile() {
     QCOMPARE(rowsOf(f.window->resultsModel()), QStringList{"a.csv"}); // b.csv was not read
     QCOMPARE(f.find<QProgressBar>("ProgressBar1")->text(), QStringLiteral("Progress Bar"));
     QVERIFY(!f.window->isBusy());
+    QCOMPARE(f.window->cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(f.button(7)->cursor().shape(), Qt::PointingHandCursor);
     QVERIFY(!f.window->searchController().isRunning());
 }
 

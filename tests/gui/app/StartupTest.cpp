@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -52,6 +53,7 @@ private slots:
     void visitsTheSiteOnlyOnSeven_data();
     void visitsTheSiteOnlyOnSeven();
     void skinFileAppliesItsStyleSheet();
+    void handPointerFileIsUsedWhenPresent();
     void userStoreLivesInFerncrestIni();
 };
 
@@ -308,6 +310,23 @@ void StartupTest::skinFileAppliesItsStyleSheet() {
     QVERIFY(!skinned.find<QLineEdit>("Text1")->autoFillBackground());
     QCOMPARE(skinned.window->palette().color(QPalette::Window), skinned.window->palette().color(QPalette::Button));
     QVERIFY(skinned.dialogs.calls.isEmpty());
+}
+
+void StartupTest::handPointerFileIsUsedWhenPresent() {
+    WindowHarness plain;
+    plain.open();
+    QCOMPARE(plain.window->handCursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(plain.button(3)->cursor().shape(), Qt::PointingHandCursor);
+
+    WindowHarness custom;
+    QVERIFY(QDir().mkpath(custom.programFolder));
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QVERIFY(image.save(custom.programFolder + QStringLiteral("/HAND-M.CUR"), "PNG"));
+    custom.open();
+    QCOMPARE(custom.window->handCursor().shape(), Qt::BitmapCursor);
+    QCOMPARE(custom.button(3)->cursor().shape(), Qt::BitmapCursor);
+    QVERIFY(custom.dialogs.calls.isEmpty());
 }
 
 void StartupTest::userStoreLivesInFerncrestIni() {

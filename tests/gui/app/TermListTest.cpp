@@ -44,6 +44,7 @@ private slots:
     void clearAsksFirst();
     void loadAppendsTheFilesInOrder();
     void entryWithSeparatorComesBackSplit();
+    void holdsMoreTermsThanTheOldLimit();
     void storeFailureIsReported();
 };
 
@@ -221,6 +222,21 @@ void TermListTest::entryWithSeparatorComesBackSplit() {
     QCOMPARE(comboEntries(h.find<QComboBox>("Combo1")), QStringList{QStringLiteral("x::y")});
     h.reopen();
     QCOMPARE(comboEntries(h.find<QComboBox>("Combo1")), (QStringList{"x", "y"}));
+}
+
+void TermListTest::holdsMoreTermsThanTheOldLimit() {
+    WindowHarness h;
+    h.open();
+    QByteArray content;
+    for (int i = 0; i < 40000; ++i)
+        content += "term" + QByteArray::number(i) + "\n";
+    h.dialogs.openFilesAnswers.enqueue({writeFile(h.dir.filePath(QStringLiteral("many.txt")), content)});
+    h.click(22);
+    QCOMPARE(h.find<QComboBox>("Combo1")->count(), 40000);
+    h.reopen();
+    auto* combo = h.find<QComboBox>("Combo1");
+    QCOMPARE(combo->count(), 40000);
+    QCOMPARE(combo->itemText(39999), QStringLiteral("term39999"));
 }
 
 void TermListTest::storeFailureIsReported() {

@@ -27,7 +27,8 @@ int main(int argc, char* argv[]) {
     QStringList files;
     const char* towns[] = {"Springfield", "Shelbyville", "Ogdenville", "Capital City", "North Haverbrook"};
     for (int f = 0; f < 12; ++f) {
-        const QString path = h.dir.filePath(QStringLiteral("customers-region-%1.csv").arg(f + 1, 2, 10, QLatin1Char('0')));
+        const QString path =
+            h.dir.filePath(QStringLiteral("customers-region-%1.csv").arg(f + 1, 2, 10, QLatin1Char('0')));
         QFile file(path);
         file.open(QIODevice::WriteOnly);
         file.write("id,name,email,city,joined,balance\n");
