@@ -29,6 +29,8 @@ public:
     bool valid() const { return m_valid; }
 
 private:
+    bool feedSlowly(const unsigned char* p, const unsigned char* end);
+
     bool m_valid = true;
     int m_pending = 0;            // continuation bytes still expected
     std::uint32_t m_lower = 0x80; // allowed range of the next continuation byte

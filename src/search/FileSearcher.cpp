@@ -139,6 +139,11 @@ std::optional<FileError> FileSearcher::search(const std::string& path, RowOutput
     m_markLength = 0;
     m_linesBefore = 0;
     m_decodedFor = nullptr;
+    m_validating = false;
+    m_validator = Utf8Validator();
+    m_bufferOffset = 0;
+    m_pending.clear();
+    m_pendingBytes.clear();
 
     int rawFd = -1;
     if (auto error = openRegularFile(path, rawFd, &m_size))
@@ -174,6 +179,9 @@ std::optional<FileError> FileSearcher::search(const std::string& path, RowOutput
                 }
             }
             m_wholeFile = eof;
+        } else if (m_validating && !m_encoding) {
+            if (!m_validator.feed(std::string_view(m_buffer.get() + carried, m_have - carried)))
+                m_encoding = Encoding::Windows1252;
         }
         char* const begin = m_buffer.get();
         const char* const fresh = begin + std::min(carried, m_have);
@@ -187,9 +195,15 @@ std::optional<FileError> FileSearcher::search(const std::string& path, RowOutput
         first = false;
         if (searchBlock(begin, blockEnd) == Step::StopFile)
             return std::nullopt;
+        if (!m_pending.empty() && (m_encoding || eof)) {
+            if (!m_encoding)
+                m_encoding = m_validator.finish() ? Encoding::Utf8 : Encoding::Windows1252;
+            releasePending();
+        }
         if (m_query.options().lineNumber)
             m_linesBefore += countNewlines(m_countedTo, blockEnd);
         const std::size_t rest = static_cast<std::size_t>(begin + m_have - blockEnd);
+        m_bufferOffset += static_cast<std::uint64_t>(blockEnd - begin);
         std::memmove(begin, blockEnd, rest);
         m_have = rest;
         if ((eof && m_have == 0) || (m_cancelled && m_cancelled->load(std::memory_order_relaxed)) ||
@@ -263,8 +277,20 @@ FileSearcher::Step FileSearcher::emitRows(const char* lineStart, const char* con
         count = 1;
     const std::uint64_t lineNumber = options.lineNumber ? lineNumberAt(lineStart) : 0;
     std::string_view line;
-    if (options.entireLine)
+    if (options.entireLine) {
+        const std::string_view bytes(lineStart, static_cast<std::size_t>(contentEnd - lineStart));
+        // A line that reads differently as UTF-8 and as Windows-1252 waits, with every row after
+        // it, until the file's encoding is known: whether a long file is UTF-8 shows only at its
+        // end. From here on its bytes are checked as they are read.
+        if (m_pending.empty() && !m_encoding && !m_wholeFile && !isAscii(bytes))
+            startValidating();
+        if (!m_pending.empty() || (!m_encoding && !m_wholeFile && !isAscii(bytes))) {
+            m_pending.push_back({lineNumber, m_pendingBytes.size(), bytes.size(), count});
+            m_pendingBytes.append(bytes);
+            return Step::Continue;
+        }
         line = decodedLine(lineStart, contentEnd);
+    }
     for (std::size_t i = 0; i < count; ++i)
         m_out->row(lineNumber, line);
     return options.onePerFile() ? Step::StopFile : Step::Continue;
@@ -297,6 +323,52 @@ bool FileSearcher::lineHasTerm(const CompiledTerm& term, const char* lineStart, 
         m_lineFolded = true;
     }
     return std::u32string_view(m_foldedLine).find(term.folded) != std::u32string_view::npos;
+}
+
+void FileSearcher::startValidating() {
+    if (m_validating)
+        return;
+    m_validating = true;
+    // The bytes before the buffer are read again; those in it and after it are checked in passing.
+    int rawFd = -1;
+    if (openRegularFile(m_path, rawFd)) {
+        m_encoding = Encoding::Windows1252;
+        return;
+    }
+    FileHandle fd(rawFd);
+    std::string block(kBlockSize, '\0');
+    std::uint64_t left = m_bufferOffset;
+    while (left > 0 && m_validator.valid()) {
+        std::size_t got = 0;
+        if (readSome(fd.get(), block.data(), static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size())),
+                     got) ||
+            got == 0) {
+            m_encoding = Encoding::Windows1252;
+            return;
+        }
+        m_validator.feed(std::string_view(block.data(), got));
+        left -= got;
+    }
+    if (m_validator.valid())
+        m_validator.feed(std::string_view(m_buffer.get(), m_have));
+    if (!m_validator.valid())
+        m_encoding = Encoding::Windows1252;
+}
+
+void FileSearcher::releasePending() {
+    for (const Pending& row : m_pending) {
+        std::string_view line = std::string_view(m_pendingBytes).substr(row.offset, row.length);
+        if (m_encoding == Encoding::Windows1252 && !isAscii(line)) {
+            m_decoded.clear();
+            appendWindows1252AsUtf8(m_decoded, line);
+            line = m_decoded;
+        }
+        for (std::size_t i = 0; i < row.count; ++i)
+            m_out->row(row.lineNumber, line);
+    }
+    m_pending.clear();
+    m_pendingBytes.clear();
+    m_decodedFor = nullptr;
 }
 
 FileSearcher::Step FileSearcher::searchAnchored(const char* begin, const char* end) {

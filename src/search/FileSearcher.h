@@ -47,6 +47,8 @@ private:
     Step searchAutomaton(const AhoCorasick& automaton, const char* begin, const char* end);
     bool lineHasTerm(const CompiledTerm& term, const char* lineStart, const char* contentEnd, bool anchorFound);
     Step emitRows(const char* lineStart, const char* contentEnd, std::size_t count);
+    void startValidating();
+    void releasePending();
     std::uint64_t lineNumberAt(const char* lineStart);
     std::string_view decodedLine(const char* begin, const char* end);
 
@@ -69,7 +71,20 @@ private:
     std::optional<Encoding> m_encoding; // of the bytes in m_buffer; unknown until needed
     bool m_utf16 = false;
     bool m_bigEndian = false;
-    bool m_wholeFile = false; // the first block held the whole file
+    bool m_wholeFile = false;         // the first block held the whole file
+    bool m_validating = false;        // every byte read goes through m_validator
+    std::uint64_t m_bufferOffset = 0; // where in the file the buffer starts (files read as bytes)
+    Utf8Validator m_validator;
+
+    // Rows waiting for the file's encoding; their lines' bytes are kept in m_pendingBytes.
+    struct Pending {
+        std::uint64_t lineNumber;
+        std::size_t offset;
+        std::size_t length;
+        std::size_t count;
+    };
+    std::vector<Pending> m_pending;
+    std::string m_pendingBytes;
     std::size_t m_markLength = 0;
 
     // Lines counted so far: m_linesBefore newlines lie before m_countedTo.

@@ -167,6 +167,18 @@ TEST_F(SearchEngineTest, LongLinesAndLineNumbersAcrossBlocks) {
     EXPECT_EQ(search(single("Row 299999,", true, true), {lines}),
               "lines.csv:300000:row 299999,some filler text here\n");
 
+    // Whether a long file is UTF-8 shows at its end: rows of accented lines wait for it.
+    std::string accented;
+    for (int i = 0; i < 30000; ++i)
+        accented += "r" + std::to_string(i) + ",caf\xC3\xA9\n";
+    EXPECT_GT(accented.size(), block);
+    const std::string valid = dir.write("valid.csv", accented);
+    const std::string invalid = dir.write("invalid.csv", accented + "\xE9\n");
+    const auto both = multiple({"r1,", "r29999,"}, true, true);
+    EXPECT_EQ(search(both, {valid, invalid}), "valid.csv:2:r1,caf\xC3\xA9\nvalid.csv:30000:r29999,caf\xC3\xA9\n"
+                                              "invalid.csv:2:r1,caf\xC3\x83\xC2\xA9\n"
+                                              "invalid.csv:30000:r29999,caf\xC3\x83\xC2\xA9\n");
+
     const std::string longLine(3 * block + 17, 'x');
     const std::string longFile = dir.write("long.csv", "a\n" + longLine + "y\nb\xE9\n");
     const std::string found = search(single("xy", true, true), {longFile});
