@@ -128,6 +128,16 @@ SearchSummary SearchEngine::run(const std::vector<std::string>& files, SearchSin
     std::atomic<std::size_t> released{0}; // files whose slot is free again
     std::atomic<int> sleepers{0};         // helpers waiting for a free slot
 
+    auto searchIntoSlot = [&](FileSearcher& searcher, std::size_t i) {
+        FileSlot& slot = slots[i % window];
+        SlotOutput out(slot);
+        auto error = searcher.search(files[i], out);
+        out.flush();
+        std::unique_lock lock(slot.mutex);
+        slot.error = std::move(error);
+        slot.done = true;
+        slot.announce(lock);
+    };
     auto helper = [&] {
         FileSearcher searcher(*m_query);
         searcher.setCancelFlag(&cancelled);
@@ -144,14 +154,7 @@ SearchSummary SearchEngine::run(const std::vector<std::string>& files, SearchSin
             }
             if (cancelled.load() || aborted())
                 return;
-            FileSlot& slot = slots[i % window];
-            SlotOutput out(slot);
-            auto error = searcher.search(files[i], out);
-            out.flush();
-            std::unique_lock lock(slot.mutex);
-            slot.error = std::move(error);
-            slot.done = true;
-            slot.announce(lock);
+            searchIntoSlot(searcher, i);
         }
     };
     std::vector<std::thread> pool;
@@ -178,6 +181,16 @@ SearchSummary SearchEngine::run(const std::vector<std::string>& files, SearchSin
             ResultRow row{i, files[i], 0, {}};
             bool done = false;
             while (!done && !aborted()) {
+                // While a helper searches this file, search one further ahead rather than wait.
+                if (!slot.news.load(std::memory_order_acquire)) {
+                    std::size_t ahead = nextFile.load();
+                    while (ahead < count && ahead < i + window && !nextFile.compare_exchange_weak(ahead, ahead + 1)) {
+                    }
+                    if (ahead < count && ahead < i + window) {
+                        searchIntoSlot(searcher, ahead);
+                        continue;
+                    }
+                }
                 {
                     // Small files are done within microseconds: look a while before going to sleep.
                     for (int spin = 0; spin < 500 && !slot.news.load(std::memory_order_acquire); ++spin)
