@@ -5,10 +5,6 @@
 #include <cstring>
 #include <utility>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <emmintrin.h>
-#endif
-
 namespace gs {
 
 ByteOrderMark detectByteOrderMark(std::string_view head) {
@@ -19,99 +15,6 @@ ByteOrderMark detectByteOrderMark(std::string_view head) {
     if (head.size() >= 2 && head.substr(0, 2) == "\xFE\xFF")
         return {Encoding::Utf16BE, 2};
     return {Encoding::Utf8, 0};
-}
-
-bool Utf8Validator::feedSlowly(const unsigned char* p, const unsigned char* end) {
-    while (p < end) {
-        const unsigned char c = *p++;
-        if (m_pending == 0) {
-            if (c < 0x80)
-                continue;
-            m_lower = 0x80;
-            m_upper = 0xBF;
-            if (c >= 0xC2 && c <= 0xDF) {
-                m_pending = 1;
-            } else if (c >= 0xE0 && c <= 0xEF) {
-                m_pending = 2;
-                if (c == 0xE0)
-                    m_lower = 0xA0;
-                if (c == 0xED)
-                    m_upper = 0x9F; // no surrogates
-            } else if (c >= 0xF0 && c <= 0xF4) {
-                m_pending = 3;
-                if (c == 0xF0)
-                    m_lower = 0x90;
-                if (c == 0xF4)
-                    m_upper = 0x8F;
-            } else {
-                return m_valid = false;
-            }
-        } else {
-            if (c < m_lower || c > m_upper)
-                return m_valid = false;
-            m_lower = 0x80;
-            m_upper = 0xBF;
-            --m_pending;
-        }
-    }
-    return true;
-}
-
-bool Utf8Validator::feed(std::string_view bytes) {
-    if (!m_valid)
-        return false;
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* end = p + bytes.size();
-    // A sequence split across pieces is finished byte by byte.
-    while (m_pending > 0 && p < end) {
-        if (!feedSlowly(p, p + 1))
-            return false;
-        ++p;
-    }
-    auto continuation = [](unsigned char c) { return (c & 0xC0) == 0x80; };
-    while (p < end) {
-        // Runs of ASCII are the common case: skip them 16 bytes at a time.
-#if defined(__x86_64__) || defined(__i386__)
-        while (end - p >= 16) {
-            const auto mask =
-                static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
-            if (mask) {
-                p += __builtin_ctz(mask);
-                break;
-            }
-            p += 16;
-        }
-#endif
-        if (p == end)
-            break;
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        if (end - p < 4)
-            return feedSlowly(p, end); // the end of the piece may cut a sequence
-        if (c >= 0xC2 && c <= 0xDF) {
-            if (!continuation(p[1]))
-                return m_valid = false;
-            p += 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            const unsigned char lower = c == 0xE0 ? 0xA0 : 0x80;
-            const unsigned char upper = c == 0xED ? 0x9F : 0xBF;
-            if (p[1] < lower || p[1] > upper || !continuation(p[2]))
-                return m_valid = false;
-            p += 3;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            const unsigned char lower = c == 0xF0 ? 0x90 : 0x80;
-            const unsigned char upper = c == 0xF4 ? 0x8F : 0xBF;
-            if (p[1] < lower || p[1] > upper || !continuation(p[2]) || !continuation(p[3]))
-                return m_valid = false;
-            p += 4;
-        } else {
-            return m_valid = false;
-        }
-    }
-    return true;
 }
 
 bool isValidUtf8(std::string_view bytes) {

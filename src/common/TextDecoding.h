@@ -20,21 +20,36 @@ struct ByteOrderMark {
 ByteOrderMark detectByteOrderMark(std::string_view head);
 
 // Validates UTF-8 that arrives in pieces; a sequence may be split across pieces.
+// With AVX2 it checks 32 bytes at a step by table lookups on the nibbles of each byte and of the
+// bytes before it; otherwise byte by byte.
 class Utf8Validator {
 public:
-    // Returns false (and stays false) once the bytes seen so far cannot be UTF-8.
+    // allowVector false: byte by byte even where AVX2 is available (to compare the two in tests).
+    explicit Utf8Validator(bool allowVector = true);
+    // Returns false (and stays false) once the bytes seen so far are known not to be UTF-8; the
+    // last few bytes of a piece may be judged only with the next piece or at finish().
     bool feed(std::string_view bytes);
-    // True when every byte fed forms complete, valid UTF-8.
-    bool finish() const { return m_valid && m_pending == 0; }
+    // True when every byte fed forms complete, valid UTF-8. Call once, after the last feed.
+    bool finish();
     bool valid() const { return m_valid; }
 
 private:
     bool feedSlowly(const unsigned char* p, const unsigned char* end);
+    void checkBlocks(const unsigned char* blocks, std::size_t count);
 
     bool m_valid = true;
+    bool m_vector = false;
+    // Byte by byte:
     int m_pending = 0;            // continuation bytes still expected
     std::uint32_t m_lower = 0x80; // allowed range of the next continuation byte
     std::uint32_t m_upper = 0xBF;
+    // 32 bytes at a step: the last block checked, whether it ended inside a sequence, the errors
+    // seen, and the bytes still short of a whole block.
+    alignas(32) unsigned char m_previous[32] = {};
+    alignas(32) unsigned char m_previousIncomplete[32] = {};
+    alignas(32) unsigned char m_errors[32] = {};
+    unsigned char m_tail[32] = {};
+    std::size_t m_tailSize = 0;
 };
 
 bool isValidUtf8(std::string_view bytes);

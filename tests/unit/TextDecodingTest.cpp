@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 using gs::Encoding;
@@ -47,11 +49,51 @@ TEST(TextDecoding, DecodeToUtf8ByMarkValidityOrWindows1252) {
 TEST(TextDecoding, ValidatorAcceptsSequencesSplitAcrossPieces) {
     gs::Utf8Validator validator;
     EXPECT_TRUE(validator.feed("abc\xE2\x82"));
-    EXPECT_FALSE(validator.finish()); // a sequence is still open
     EXPECT_TRUE(validator.feed("\xAC tail"));
     EXPECT_TRUE(validator.finish());
-    EXPECT_FALSE(validator.feed("\xFF"));
-    EXPECT_FALSE(validator.finish());
+
+    gs::Utf8Validator open;
+    EXPECT_TRUE(open.feed("abc\xE2\x82"));
+    EXPECT_FALSE(open.finish()); // a sequence is still open at the end
+
+    gs::Utf8Validator bad;
+    EXPECT_FALSE(bad.feed("\xFF" + std::string(40, 'a')));
+    EXPECT_FALSE(bad.finish());
+}
+
+// The vector validator must agree with the byte-by-byte one on every input, however it is cut into
+// pieces: random texts built from the bytes where UTF-8 rules change.
+TEST(TextDecoding, VectorValidatorAgreesWithByteByByte) {
+    const unsigned char interesting[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF,
+                                         0xE0, 0xE1, 0xEC, 0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5, 0xFF};
+    const std::string valid[] = {
+        "a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xED\x9F\xBF", "\xF4\x8F\xBF\xBF"};
+    std::mt19937 random(20261212);
+    int invalidSeen = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        const int pieces = static_cast<int>(random() % 90);
+        for (int i = 0; i < pieces; ++i) {
+            if (random() % 40 == 0)
+                text.push_back(static_cast<char>(interesting[random() % sizeof interesting]));
+            else
+                text += valid[random() % std::size(valid)];
+        }
+        gs::Utf8Validator bytewise(false);
+        bytewise.feed(text);
+        const bool expected = bytewise.finish();
+        invalidSeen += !expected;
+        gs::Utf8Validator vector;
+        std::size_t at = 0;
+        while (at < text.size()) {
+            const std::size_t piece = std::min<std::size_t>(text.size() - at, random() % 70);
+            vector.feed(std::string_view(text).substr(at, piece));
+            at += piece;
+        }
+        ASSERT_EQ(vector.finish(), expected) << "round " << round;
+    }
+    EXPECT_GT(invalidSeen, 1000);
+    EXPECT_LT(invalidSeen, 19000);
 }
 
 TEST(TextDecoding, SimpleCaseFolding) {
