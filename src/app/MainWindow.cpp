@@ -281,8 +281,18 @@ void MainWindow::connectControls() {
     connect(m_search, &SearchController::finished, this, &MainWindow::searchEnded);
 }
 
+void MainWindow::setFileListBusy(bool busy) {
+    m_fileListBusy = busy;
+    showPointer();
+}
+
 void MainWindow::setBusy(bool busy) {
     m_busy = busy;
+    showPointer();
+}
+
+void MainWindow::showPointer() {
+    const bool busy = isBusy();
     setCursor(busy ? QCursor(Qt::WaitCursor) : QCursor(Qt::ArrowCursor));
     // Push buttons show the hand unless a long command runs; the start/stop button always does.
     for (const auto& [number, button] : m_buttons)

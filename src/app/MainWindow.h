@@ -56,8 +56,11 @@ public:
     const QString& programFolder() const { return m_programFolder; }
 
     // True while a long command shows the busy pointer.
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const { return m_busy || m_fileListBusy; }
+    // The busy pointer shows while a search or term load runs (setBusy) or while the file list's
+    // commands scan (setFileListBusy); the two may overlap, and each ends only its own part.
     void setBusy(bool busy);
+    void setFileListBusy(bool busy);
     const QCursor& handCursor() const { return m_handCursor; }
 
     // Pixels for a width in twips on this window's screen.
@@ -68,6 +71,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void showPointer();
     // Construction (MainWindow.cpp).
     void buildControls();
     QWidget* buildFilePane();
@@ -157,5 +161,6 @@ private:
     QCursor m_handCursor{Qt::PointingHandCursor};
     QString m_savedCaption; // caption of PushButton1 when the run started
     bool m_busy = false;
+    bool m_fileListBusy = false;
     bool m_restoring = false; // start-up is filling controls: their change handlers store nothing
 };

@@ -48,16 +48,13 @@ public:
     }
 
     bool isBusy() const override { return m_window.isBusy(); }
-    // The pointer is the window's one state: a command that finds it busy already leaves it so.
     void beginBusy() override {
-        if (m_depth++ == 0) {
-            m_restore = !m_window.isBusy();
-            m_window.setBusy(true);
-        }
+        if (m_depth++ == 0)
+            m_window.setFileListBusy(true);
     }
     void endBusy() override {
-        if (--m_depth == 0 && m_restore)
-            m_window.setBusy(false);
+        if (--m_depth == 0)
+            m_window.setFileListBusy(false);
     }
     QString setting(const QString& key, const QString& defaultValue) const override {
         return m_window.settings().value(settingKey(key), defaultValue);
@@ -78,7 +75,6 @@ private:
     MainWindow& m_window;
     FileListCommands* m_commands;
     int m_depth = 0;
-    bool m_restore = false;
 };
 
 FileListCommands& commandsOf(MainWindow& window) {
