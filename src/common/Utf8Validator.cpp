@@ -1,5 +1,7 @@
 #include "common/TextDecoding.h"
 
+#include "common/CpuFeatures.h"
+
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -10,15 +12,6 @@
 namespace gs {
 
 namespace {
-
-bool haveAvx2() {
-#ifdef GS_X86
-    static const bool have = __builtin_cpu_supports("avx2");
-    return have;
-#else
-    return false;
-#endif
-}
 
 #ifdef GS_X86
 // Error bits of a pair of bytes, looked up from the high nibble of the first byte, its low nibble,

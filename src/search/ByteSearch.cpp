@@ -1,5 +1,7 @@
 #include "search/ByteSearch.h"
 
+#include "common/CpuFeatures.h"
+
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -87,15 +89,6 @@ __attribute__((target("avx2"))) const char* findAvx2(const LiteralFinder& finder
     return nullptr;
 }
 #endif
-
-bool haveAvx2() {
-#ifdef GS_X86
-    static const bool have = __builtin_cpu_supports("avx2");
-    return have;
-#else
-    return false;
-#endif
-}
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "search/Teddy.h"
 
+#include "common/CpuFeatures.h"
 #include "search/ByteSearch.h"
 
 #include <algorithm>
@@ -13,15 +14,6 @@
 namespace gs::search {
 
 namespace {
-
-bool haveAvx2() {
-#ifdef GS_X86
-    static const bool have = __builtin_cpu_supports("avx2");
-    return have;
-#else
-    return false;
-#endif
-}
 
 #ifdef GS_X86
 // Returns the bucket bits of 32 positions from p (one byte per position).
