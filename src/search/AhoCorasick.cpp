@@ -111,16 +111,6 @@ AhoCorasick::AhoCorasick(const std::vector<std::string>& patterns, bool ignoreAs
     m_table = std::move(next);
 }
 
-const char* AhoCorasick::findEnd(const char* begin, const char* end) const {
-    std::uint32_t state = 0;
-    for (const char* p = begin; p < end; ++p) {
-        state = m_table[state + m_class[static_cast<unsigned char>(*p)]];
-        if (state >= m_firstMatch) [[unlikely]]
-            return p + 1;
-    }
-    return nullptr;
-}
-
 AhoCorasick::Scanner::Scanner(const AhoCorasick& automaton, const char* begin, const char* end)
     : m_automaton(automaton) {
     // Parts start at line starts, so a walk may start in the root state.

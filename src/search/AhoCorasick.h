@@ -13,8 +13,6 @@ class AhoCorasick {
 public:
     AhoCorasick(const std::vector<std::string>& patterns, bool ignoreAsciiCase);
 
-    // The end of the first match that ends in [begin, end) when scanning from begin, or nullptr.
-    const char* findEnd(const char* begin, const char* end) const;
 
     // Calls found(patternIndex) for every occurrence lying wholly in [begin, end).
     template <typename Found> void forEachMatch(const char* begin, const char* end, Found&& found) const {
@@ -28,7 +26,6 @@ public:
         }
     }
 
-    std::size_t stateCount() const { return m_table.size() / m_classes; }
 
     // Finds matches in a block of whole lines, in order, by running the automaton over four parts
     // of the block at once: with many patterns the automaton's table is larger than the caches, and

@@ -136,7 +136,6 @@ std::optional<FileError> FileSearcher::search(const std::string& path, RowOutput
     m_encoding.reset();
     m_utf16 = false;
     m_wholeFile = false;
-    m_markLength = 0;
     m_linesBefore = 0;
     m_decodedFor = nullptr;
     m_validating = false;
@@ -159,7 +158,6 @@ std::optional<FileError> FileSearcher::search(const std::string& path, RowOutput
             return error;
         if (first) {
             const ByteOrderMark mark = detectByteOrderMark(std::string_view(m_buffer.get(), m_have));
-            m_markLength = mark.length;
             if (mark.length > 0) {
                 m_encoding = Encoding::Utf8;
                 if (mark.encoding != Encoding::Utf8) {

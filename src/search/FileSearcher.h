@@ -85,7 +85,6 @@ private:
     };
     std::vector<Pending> m_pending;
     std::string m_pendingBytes;
-    std::size_t m_markLength = 0;
 
     // Lines counted so far: m_linesBefore newlines lie before m_countedTo.
     const char* m_countedTo = nullptr;
