@@ -113,13 +113,15 @@ SearchEngine::~SearchEngine() = default;
 SearchSummary SearchEngine::run(const std::vector<std::string>& files, SearchSink& sink) {
     SearchSummary summary;
     const std::size_t count = files.size();
-    const unsigned threads = static_cast<unsigned>(std::clamp<std::size_t>(pickThreads(m_config.threads), 1, count));
+    const unsigned threads =
+        static_cast<unsigned>(std::max<std::size_t>(1, std::min<std::size_t>(pickThreads(m_config.threads), count)));
     auto aborted = [this] { return m_config.abort && m_config.abort->load(std::memory_order_relaxed); };
 
     // The caller's thread hands rows to the sink strictly in file order. It searches the next file
     // itself when no helper has taken it yet, passing rows straight on; helpers search files ahead
-    // (at most a few) and keep their rows until the caller reaches them.
-    const std::size_t window = threads * 4;
+    // (at most a window of them, so that many small files rarely make anyone wait) and keep their
+    // rows until the caller reaches them.
+    const std::size_t window = threads * 32;
     std::vector<FileSlot> slots(window);
     std::atomic<std::size_t> nextFile{0};
     std::atomic<bool> cancelled{false};

@@ -75,6 +75,7 @@ TEST_F(SearchEngineTest, RowsFollowTheReportingOptions) {
         {"the same term twice gives two rows", multiple({"zz", "zz"}, false, true), "b.csv:5:\nb.csv:5:\n"},
         {"empty term list finds nothing", multiple({}, true, true), ""},
     };
+    EXPECT_EQ(search(single("alpha", true, true), {}), ""); // no files at all
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(search(c.options, {a, b}), c.expected);
