@@ -3,6 +3,7 @@
 #include "common/PathHelpers.h"
 #include "common/TextDecoding.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -61,8 +62,13 @@ bool IsExistingFile(const std::string& path) {
 }
 
 bool HasUnsafeCharacter(std::string_view name) {
-    if (!isValidUtf8(name))
-        return true;
+    if (!isValidUtf8(name)) {
+        // Bytes of another encoding: only the control codes of every encoding count.
+        return std::any_of(name.begin(), name.end(), [](char c) {
+            const auto byte = static_cast<unsigned char>(c);
+            return byte < 32 || byte == 127;
+        });
+    }
     std::size_t pos = 0;
     while (pos < name.size()) {
         const char32_t cp = nextCodePoint(name, pos);

@@ -209,9 +209,6 @@ private:
                  std::vector<std::string>& files) const {
         if (name.front() == '~' || !m_options.files->matches(name))
             return;
-        // A name that is not UTF-8 could not be shown or searched under its own name.
-        if (!isValidUtf8(name))
-            return;
         std::string path = base;
         path += kPathSeparator;
         path += name;

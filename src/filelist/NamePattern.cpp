@@ -65,8 +65,9 @@ bool NamePattern::matches(std::string_view name) const {
         std::transform(name.begin(), name.end(), folded, asciiFold);
         return wildcardMatch<char>(m_asciiPattern, std::string_view(folded, name.size()));
     }
+    // A name that is not UTF-8 is read as Windows-1252, as file contents are.
     if (!isValidUtf8(name))
-        return false;
+        return wildcardMatch<char32_t>(m_pattern, foldedCodePoints(decodeToUtf8(name)));
     return wildcardMatch<char32_t>(m_pattern, foldedCodePoints(name));
 }
 

@@ -29,7 +29,8 @@ TEST(NamePattern, WindowsStyleMatching) {
         {"*.c?v", "x.cv", false},
         {"*.txt", "\xC3\xA9t\xC3\xA9.TXT", true},   // été.TXT
         {"*.\xC3\x84pfel", "x.\xC3\xA4PFEL", true}, // *.Äpfel matches x.äPFEL
-        {"*.csv", "bad\xFF.csv", false},            // not UTF-8: never matches
+        {"*.csv", "caf\xE9.CSV", true},             // not UTF-8: read as Windows-1252
+        {"*.csv", "bad\xFF.txt", false},
         {"*.x*", "a.xlsx", true},
     };
     for (const auto& c : cases) {
@@ -51,7 +52,8 @@ TEST(FolderRules, UnsafeNames) {
         {"c1\xC2\x85", true},    // U+0085
         {"c1\xC2\x9F", true},    // U+009F
         {"nbsp\xC2\xA0", false}, // U+00A0, first code after the controls
-        {"latin1\xE9", true},    // not UTF-8
+        {"latin1\xE9", false},   // not UTF-8: entered, its files are searched by their own name
+        {"latin1\x01\xE9", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

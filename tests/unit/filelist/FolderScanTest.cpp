@@ -140,19 +140,21 @@ TEST(FolderScan, ExtensionsNamesAndHiddenFiles) {
     tree.file("d.csvx");
     tree.file("e.txt");
     tree.file("noext");
-    tree.file("~lock.csv");   // never added
-    tree.file("~dir/in.csv"); // a "~" folder is still entered
-    tree.file(".plain.csv");  // hidden + archive: left out
-    tree.file(".hid/in.csv"); // a hidden folder is entered
+    tree.file("~lock.csv");         // never added
+    tree.file("~dir/in.csv");       // a "~" folder is still entered
+    tree.file(".plain.csv");        // hidden + archive: left out
+    tree.file(".hid/in.csv");       // a hidden folder is entered
+    tree.file("caf\xE9.csv");       // names in another encoding are added as they stand,
+    tree.file("d\xE9j\xE0/in.csv"); // and such folders are entered
     struct Case {
         const char* extension;
         const char* expected;
     } cases[] = {
-        {"csv", "B.CSV a.csv c.Csv .hid/in.csv ~dir/in.csv"},
-        {"CSV", "B.CSV a.csv c.Csv .hid/in.csv ~dir/in.csv"},
+        {"csv", "B.CSV a.csv c.Csv caf\xE9.csv .hid/in.csv ~dir/in.csv d\xE9j\xE0/in.csv"},
+        {"CSV", "B.CSV a.csv c.Csv caf\xE9.csv .hid/in.csv ~dir/in.csv d\xE9j\xE0/in.csv"},
         {"txt", "e.txt"},
-        {"*", "B.CSV a.csv c.Csv d.csvx e.txt noext .hid/in.csv ~dir/in.csv"},
-        {"c?v", "B.CSV a.csv c.Csv .hid/in.csv ~dir/in.csv"},
+        {"*", "B.CSV a.csv c.Csv caf\xE9.csv d.csvx e.txt noext .hid/in.csv ~dir/in.csv d\xE9j\xE0/in.csv"},
+        {"c?v", "B.CSV a.csv c.Csv caf\xE9.csv .hid/in.csv ~dir/in.csv d\xE9j\xE0/in.csv"},
         {"xls", ""},
     };
     for (const auto& c : cases) {
