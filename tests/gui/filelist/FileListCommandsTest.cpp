@@ -1,3 +1,4 @@
+#include "FileListTestHelpers.h"
 #include "FakeFileListEnvironment.h"
 
 #include "filelist/FileListCommands.h"
@@ -54,26 +55,6 @@ public:
         }
     }
 };
-
-QStringList entries(const FileListModel& model) {
-    QStringList out;
-    for (int i = 0; i < model.count(); ++i)
-        out << model.entryAt(i);
-    return out;
-}
-
-// What the scan itself reports for a folder, in order.
-QStringList scanned(const QString& folder, const char* pattern) {
-    struct Collect : gs::FolderScanSink {
-        void filesFound(std::vector<std::string>&& batch) override {
-            for (auto& path : batch)
-                paths << QString::fromStdString(path);
-        }
-        QStringList paths;
-    } sink;
-    gs::FolderScan(folder.toStdString(), pattern).run(sink);
-    return sink.paths;
-}
 
 std::unique_ptr<QMimeData> urls(const QStringList& paths) {
     auto data = std::make_unique<QMimeData>();

@@ -1,3 +1,4 @@
+#include "FileListTestHelpers.h"
 #include "WindowHarness.h"
 
 #include "filelist/FileListModel.h"
@@ -12,25 +13,6 @@
 #include <QUrl>
 
 namespace {
-
-QStringList entries(const FileListModel& model) {
-    QStringList out;
-    for (int i = 0; i < model.count(); ++i)
-        out << model.entryAt(i);
-    return out;
-}
-
-QStringList scanned(const QString& folder, const char* pattern) {
-    struct Collect : gs::FolderScanSink {
-        void filesFound(std::vector<std::string>&& batch) override {
-            for (auto& path : batch)
-                paths << QString::fromStdString(path);
-        }
-        QStringList paths;
-    } sink;
-    gs::FolderScan(folder.toStdString(), pattern).run(sink);
-    return sink.paths;
-}
 
 void touch(const QString& path) {
     QDir().mkpath(QFileInfo(path).path());
