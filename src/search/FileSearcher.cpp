@@ -93,7 +93,8 @@ void FileSearcher::reserve(std::size_t bytes) {
 
 std::optional<FileError> FileSearcher::fill(int fd, bool& eof) {
     if (!m_utf16) {
-        const std::size_t want = m_have + kBlockSize;
+        // One row per file ends the read at the first match: small reads then copy less.
+        const std::size_t want = m_have + (m_query.options().onePerFile() ? kBlockSize / 4 : kBlockSize);
         reserve(want);
         while (m_have < want && !eof) {
             std::size_t got = 0;
