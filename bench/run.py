@@ -16,6 +16,7 @@ import shutil
 import statistics
 import subprocess
 import sys
+import threading
 import time
 from pathlib import Path
 
@@ -74,14 +75,18 @@ class Tool:
             try:
                 start = time.perf_counter()
                 proc = subprocess.Popen(self.argv, cwd=cwd, stdout=stdout, stderr=err, env=self.env)
+                # A blocking wait: Popen.wait(timeout=...) polls with sleeps of up to 50 ms, which
+                # would round every time up to the next poll.
+                killer = threading.Timer(timeout, proc.kill)
+                killer.start()
                 try:
-                    proc.wait(timeout=timeout)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
                     proc.wait()
+                finally:
+                    killer.cancel()
+                elapsed = time.perf_counter() - start
+                if proc.returncode < 0 and elapsed >= timeout:
                     self.timed_out = True
                     return None
-                elapsed = time.perf_counter() - start
             finally:
                 if stdout is not subprocess.DEVNULL:
                     stdout.close()
