@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,6 +61,28 @@ std::optional<FileError> readSome(int fd, char* into, std::size_t size, std::siz
         if (errno != EINTR)
             return fileErrorFromErrno(errno);
     }
+}
+
+// Feeds the file's first bytes, up to limit, to validator (stopping early once it has seen enough to
+// say no). False when the file cannot be read that far: its encoding then cannot be known.
+bool validateFromFile(const std::string& path, Utf8Validator& validator, std::uint64_t limit) {
+    int rawFd = -1;
+    if (openRegularFile(path, rawFd))
+        return false;
+    FileHandle fd(rawFd);
+    const bool wholeFile = limit == std::numeric_limits<std::uint64_t>::max();
+    std::string block(FileSearcher::kBlockSize, '\0');
+    while (limit > 0 && validator.valid()) {
+        std::size_t got = 0;
+        if (readSome(fd.get(), block.data(), static_cast<std::size_t>(std::min<std::uint64_t>(limit, block.size())),
+                     got))
+            return false;
+        if (got == 0)
+            return wholeFile; // the end, reached early unless the whole file was wanted
+        validator.feed(std::string_view(block.data(), got));
+        limit -= got;
+    }
+    return true;
 }
 
 const char* lineStartOf(const char* from, const char* at) {
@@ -211,33 +234,17 @@ std::optional<FileError> FileSearcher::search(const std::string& path, RowOutput
     }
 }
 
-std::optional<FileError> FileSearcher::determineEncoding(const std::string& path) {
+void FileSearcher::determineEncoding() {
     if (m_encoding)
-        return std::nullopt;
+        return;
     if (m_wholeFile) {
         m_encoding = isValidUtf8(std::string_view(m_buffer.get(), m_have)) ? Encoding::Utf8 : Encoding::Windows1252;
-        return std::nullopt;
+        return;
     }
     // The file is larger than one block: read it once more just to learn whether it is UTF-8.
-    int rawFd = -1;
-    if (auto error = openRegularFile(path, rawFd)) {
-        m_encoding = Encoding::Windows1252;
-        return error;
-    }
-    FileHandle fd(rawFd);
     Utf8Validator validator;
-    std::string block(kBlockSize, '\0');
-    for (;;) {
-        std::size_t got = 0;
-        if (auto error = readSome(fd.get(), block.data(), block.size(), got)) {
-            m_encoding = Encoding::Windows1252;
-            return error;
-        }
-        if (got == 0 || !validator.feed(std::string_view(block.data(), got)))
-            break;
-    }
-    m_encoding = validator.finish() ? Encoding::Utf8 : Encoding::Windows1252;
-    return std::nullopt;
+    const bool read = validateFromFile(m_path, validator, std::numeric_limits<std::uint64_t>::max());
+    m_encoding = read && validator.finish() ? Encoding::Utf8 : Encoding::Windows1252;
 }
 
 FileSearcher::Step FileSearcher::searchBlock(const char* begin, const char* end) {
@@ -257,7 +264,7 @@ std::string_view FileSearcher::decodedLine(const char* begin, const char* end) {
     const std::string_view bytes(begin, static_cast<std::size_t>(end - begin));
     if (isAscii(bytes))
         return bytes;
-    determineEncoding(m_path);
+    determineEncoding();
     if (m_encoding == Encoding::Utf8)
         return bytes;
     if (m_decodedFor != begin) {
@@ -329,26 +336,7 @@ void FileSearcher::startValidating() {
         return;
     m_validating = true;
     // The bytes before the buffer are read again; those in it and after it are checked in passing.
-    int rawFd = -1;
-    if (openRegularFile(m_path, rawFd)) {
-        m_encoding = Encoding::Windows1252;
-        return;
-    }
-    FileHandle fd(rawFd);
-    std::string block(kBlockSize, '\0');
-    std::uint64_t left = m_bufferOffset;
-    while (left > 0 && m_validator.valid()) {
-        std::size_t got = 0;
-        if (readSome(fd.get(), block.data(), static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size())),
-                     got) ||
-            got == 0) {
-            m_encoding = Encoding::Windows1252;
-            return;
-        }
-        m_validator.feed(std::string_view(block.data(), got));
-        left -= got;
-    }
-    if (m_validator.valid())
+    if (validateFromFile(m_path, m_validator, m_bufferOffset))
         m_validator.feed(std::string_view(m_buffer.get(), m_have));
     if (!m_validator.valid())
         m_encoding = Encoding::Windows1252;

@@ -40,7 +40,7 @@ private:
     enum class Step { Continue, StopFile };
 
     std::optional<FileError> fill(int fd, bool& eof);
-    std::optional<FileError> determineEncoding(const std::string& path);
+    void determineEncoding();
     Step searchBlock(const char* begin, const char* end);
     Step searchAnchored(const char* begin, const char* end);
     Step searchLines(const char* begin, const char* end);

@@ -179,6 +179,8 @@ TEST_F(SearchEngineTest, LongLinesAndLineNumbersAcrossBlocks) {
     EXPECT_EQ(search(both, {valid, invalid}), "valid.csv:2:r1,caf\xC3\xA9\nvalid.csv:30000:r29999,caf\xC3\xA9\n"
                                               "invalid.csv:2:r1,caf\xC3\x83\xC2\xA9\n"
                                               "invalid.csv:30000:r29999,caf\xC3\x83\xC2\xA9\n");
+    // A term that needs the encoding to match reads a long file once more to learn it first.
+    EXPECT_EQ(search(single("R29999,CAF\xC3\x89", false, true), {valid, invalid}), "valid.csv:30000:\n");
 
     const std::string longLine(3 * block + 17, 'x');
     const std::string longFile = dir.write("long.csv", "a\n" + longLine + "y\nb\xE9\n");
