@@ -6,6 +6,7 @@
 #include "app/MainWindow.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -56,3 +57,11 @@ struct WindowHarness {
     }
     void click(int number) const { QTest::mouseClick(button(number), Qt::LeftButton); }
 };
+
+// The entries of a combo box, in order.
+inline QStringList comboEntries(const QComboBox* combo) {
+    QStringList entries;
+    for (int i = 0; i < combo->count(); ++i)
+        entries << combo->itemText(i);
+    return entries;
+}
