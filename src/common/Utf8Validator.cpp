@@ -41,6 +41,27 @@ template <int N> __attribute__((target("avx2"))) inline __m256i before(__m256i i
     return _mm256_alignr_epi8(input, _mm256_permute2x128_si256(previous, input, 0x21), 16 - N);
 }
 
+// One block of 32 bytes checked against the lookup tables, given the block before it.
+struct Checker {
+    __m256i firstHigh, firstLow, secondHigh, last, low, thirdLead, fourthLead, high;
+
+    __attribute__((target("avx2"), always_inline)) inline void check(__m256i input, __m256i& previous,
+                                                                    __m256i& incomplete, __m256i& error) const {
+        const __m256i prev1 = before<1>(input, previous);
+        const __m256i special =
+            _mm256_and_si256(_mm256_and_si256(_mm256_shuffle_epi8(firstHigh, highNibbles(prev1)),
+                                              _mm256_shuffle_epi8(firstLow, _mm256_and_si256(prev1, low))),
+                             _mm256_shuffle_epi8(secondHigh, highNibbles(input)));
+        // Third and fourth bytes of a sequence must be continuations, and only they may follow one.
+        const __m256i third = _mm256_subs_epu8(before<2>(input, previous), thirdLead);
+        const __m256i fourth = _mm256_subs_epu8(before<3>(input, previous), fourthLead);
+        const __m256i mustContinue = _mm256_and_si256(_mm256_or_si256(third, fourth), high);
+        error = _mm256_or_si256(error, _mm256_xor_si256(mustContinue, special));
+        incomplete = _mm256_subs_epu8(input, last);
+        previous = input;
+    }
+};
+
 // Checks count blocks of 32 bytes; the state lives in registers for the whole run.
 __attribute__((target("avx2"))) void checkBlocksAvx2(const unsigned char* blocks, std::size_t count,
                                                      unsigned char* previousBytes, unsigned char* previousIncomplete,
@@ -110,26 +131,32 @@ __attribute__((target("avx2"))) void checkBlocksAvx2(const unsigned char* blocks
     __m256i error = _mm256_load_si256(reinterpret_cast<const __m256i*>(errors));
     __m256i incomplete = _mm256_load_si256(reinterpret_cast<const __m256i*>(previousIncomplete));
     __m256i previous = _mm256_load_si256(reinterpret_cast<const __m256i*>(previousBytes));
-    for (std::size_t b = 0; b < count; ++b) {
-        const __m256i input = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(blocks + 32 * b));
-        if (_mm256_movemask_epi8(input) == 0) {
+    const Checker checker{firstHigh, firstLow, secondHigh, last, low, thirdLead, fourthLead, high};
+    std::size_t b = 0;
+    // Text with accents has a non-ASCII byte in most 32-byte blocks, so blocks are checked without
+    // a branch; only a run of 128 plain ASCII bytes is passed over as a whole.
+    for (; b + 4 <= count; b += 4) {
+        const auto* at = reinterpret_cast<const __m256i*>(blocks + 32 * b);
+        const __m256i in0 = _mm256_loadu_si256(at);
+        const __m256i in1 = _mm256_loadu_si256(at + 1);
+        const __m256i in2 = _mm256_loadu_si256(at + 2);
+        const __m256i in3 = _mm256_loadu_si256(at + 3);
+        const __m256i any = _mm256_or_si256(_mm256_or_si256(in0, in1), _mm256_or_si256(in2, in3));
+        if (_mm256_movemask_epi8(any) == 0) {
             // Plain ASCII: wrong only if the block before ended inside a sequence.
             error = _mm256_or_si256(error, incomplete);
+            incomplete = _mm256_setzero_si256();
+            previous = in3;
             continue;
         }
-        const __m256i prev1 = before<1>(input, previous);
-        const __m256i special =
-            _mm256_and_si256(_mm256_and_si256(_mm256_shuffle_epi8(firstHigh, highNibbles(prev1)),
-                                              _mm256_shuffle_epi8(firstLow, _mm256_and_si256(prev1, low))),
-                             _mm256_shuffle_epi8(secondHigh, highNibbles(input)));
-        // Third and fourth bytes of a sequence must be continuations, and only they may follow one.
-        const __m256i third = _mm256_subs_epu8(before<2>(input, previous), thirdLead);
-        const __m256i fourth = _mm256_subs_epu8(before<3>(input, previous), fourthLead);
-        const __m256i mustContinue = _mm256_and_si256(_mm256_or_si256(third, fourth), high);
-        error = _mm256_or_si256(error, _mm256_xor_si256(mustContinue, special));
-        incomplete = _mm256_subs_epu8(input, last);
-        previous = input;
+        checker.check(in0, previous, incomplete, error);
+        checker.check(in1, previous, incomplete, error);
+        checker.check(in2, previous, incomplete, error);
+        checker.check(in3, previous, incomplete, error);
     }
+    for (; b < count; ++b)
+        checker.check(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(blocks + 32 * b)), previous, incomplete,
+                      error);
     _mm256_store_si256(reinterpret_cast<__m256i*>(errors), error);
     _mm256_store_si256(reinterpret_cast<__m256i*>(previousIncomplete), incomplete);
     _mm256_store_si256(reinterpret_cast<__m256i*>(previousBytes), previous);

@@ -25,6 +25,11 @@ struct RowBlock {
     std::vector<Row> rows;
 };
 
+// What a block of rows costs in memory while it waits for the caller's thread.
+std::size_t heldBytes(const RowBlock& block) {
+    return block.text.size() + block.rows.size() * sizeof(RowBlock::Row);
+}
+
 // The rows of one file on their way from a search thread to the caller's thread.
 struct FileSlot {
     std::mutex mutex;
@@ -55,7 +60,7 @@ inline void cpuRelax() {
 // Collects rows on a search thread and hands them over in blocks.
 class SlotOutput final : public RowOutput {
 public:
-    explicit SlotOutput(FileSlot& slot) : m_slot(slot) {}
+    SlotOutput(FileSlot& slot, std::atomic<std::size_t>& held) : m_slot(slot), m_held(held) {}
 
     void row(std::uint64_t lineNumber, std::string_view line) override {
         m_block.rows.push_back({lineNumber, m_block.text.size(), line.size()});
@@ -67,6 +72,7 @@ public:
     void flush() {
         if (m_block.rows.empty())
             return;
+        m_held.fetch_add(heldBytes(m_block), std::memory_order_relaxed);
         std::unique_lock lock(m_slot.mutex);
         m_slot.blocks.push_back(std::move(m_block));
         m_slot.announce(lock);
@@ -75,6 +81,7 @@ public:
 
 private:
     FileSlot& m_slot;
+    std::atomic<std::size_t>& m_held;
     RowBlock m_block;
 };
 
@@ -119,9 +126,11 @@ SearchSummary SearchEngine::run(const std::vector<std::string>& files, SearchSin
 
     // The caller's thread hands rows to the sink strictly in file order. It searches the next file
     // itself when no helper has taken it yet, passing rows straight on; helpers search files ahead
-    // (at most a window of them, so that many small files rarely make anyone wait) and keep their
-    // rows until the caller reaches them.
-    const std::size_t window = threads * 32;
+    // (at most a window of them, so that a slow file, say one with lines of megabytes, rarely makes
+    // the others wait) and keep their rows until the caller reaches them. Once the rows kept reach
+    // a budget, helpers start no file but the one the caller needs next.
+    const std::size_t window = threads * 256;
+    constexpr std::size_t kHeldBudget = std::size_t{64} << 20;
     std::vector<FileSlot> slots(window);
     std::atomic<std::size_t> nextFile{0};
     std::atomic<bool> cancelled{false};
@@ -129,10 +138,15 @@ SearchSummary SearchEngine::run(const std::vector<std::string>& files, SearchSin
     std::condition_variable progressChanged;
     std::atomic<std::size_t> released{0}; // files whose slot is free again
     std::atomic<int> sleepers{0};         // helpers waiting for a free slot
+    std::atomic<std::size_t> held{0};     // bytes of rows kept in slots
+    auto mayStart = [&](std::size_t i) {
+        const std::size_t next = released.load(std::memory_order_acquire);
+        return i == next || (i < next + window && held.load(std::memory_order_relaxed) < kHeldBudget);
+    };
 
     auto searchIntoSlot = [&](FileSearcher& searcher, std::size_t i) {
         FileSlot& slot = slots[i % window];
-        SlotOutput out(slot);
+        SlotOutput out(slot, held);
         auto error = searcher.search(files[i], out);
         out.flush();
         std::unique_lock lock(slot.mutex);
@@ -148,10 +162,10 @@ SearchSummary SearchEngine::run(const std::vector<std::string>& files, SearchSin
             const std::size_t i = nextFile.fetch_add(1);
             if (i >= count)
                 return;
-            if (i >= released.load(std::memory_order_acquire) + window) {
+            if (!mayStart(i)) {
                 std::unique_lock lock(progressMutex);
                 ++sleepers;
-                progressChanged.wait(lock, [&] { return cancelled.load() || i < released.load() + window; });
+                progressChanged.wait(lock, [&] { return cancelled.load() || mayStart(i); });
                 --sleepers;
             }
             if (cancelled.load() || aborted())
@@ -184,7 +198,8 @@ SearchSummary SearchEngine::run(const std::vector<std::string>& files, SearchSin
             bool done = false;
             while (!done && !aborted()) {
                 // While a helper searches this file, search one further ahead rather than wait.
-                if (!slot.news.load(std::memory_order_acquire)) {
+                if (!slot.news.load(std::memory_order_acquire) &&
+                    held.load(std::memory_order_relaxed) < kHeldBudget) {
                     std::size_t ahead = nextFile.load();
                     while (ahead < count && ahead < i + window && !nextFile.compare_exchange_weak(ahead, ahead + 1)) {
                     }
@@ -219,6 +234,7 @@ SearchSummary SearchEngine::run(const std::vector<std::string>& files, SearchSin
                         sink.matched(row);
                     }
                     summary.rows += block.rows.size();
+                    held.fetch_sub(heldBytes(block), std::memory_order_relaxed);
                 }
                 taken.clear();
             }

@@ -62,12 +62,13 @@ TEST(TextDecoding, ValidatorAcceptsSequencesSplitAcrossPieces) {
 }
 
 // The vector validator must agree with the byte-by-byte one on every input, however it is cut into
-// pieces: random texts built from the bytes where UTF-8 rules change.
+// pieces: random texts built from the bytes where UTF-8 rules change, with runs of ASCII long enough
+// to be passed over whole, fed in small and large pieces.
 TEST(TextDecoding, VectorValidatorAgreesWithByteByByte) {
     const unsigned char interesting[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF,
                                          0xE0, 0xE1, 0xEC, 0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5, 0xFF};
     const std::string valid[] = {
-        "a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xED\x9F\xBF", "\xF4\x8F\xBF\xBF"};
+        "a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xED\x9F\xBF", "\xF4\x8F\xBF\xBF", std::string(150, 'a')};
     std::mt19937 random(20261212);
     int invalidSeen = 0;
     for (int round = 0; round < 20000; ++round) {
@@ -86,7 +87,7 @@ TEST(TextDecoding, VectorValidatorAgreesWithByteByByte) {
         gs::Utf8Validator vector;
         std::size_t at = 0;
         while (at < text.size()) {
-            const std::size_t piece = std::min<std::size_t>(text.size() - at, random() % 70);
+            const std::size_t piece = std::min<std::size_t>(text.size() - at, random() % (round % 2 ? 70 : 700));
             vector.feed(std::string_view(text).substr(at, piece));
             at += piece;
         }
