@@ -37,22 +37,32 @@ bool isAscii(std::string_view bytes) {
     return (high & 0x8080808080808080ULL) == 0;
 }
 
-void appendCodePointAsUtf8(std::string& out, char32_t cp) {
+namespace {
+
+char* writeCodePointAsUtf8(char* out, char32_t cp) {
     if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
+        *out++ = static_cast<char>(cp);
     } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        *out++ = static_cast<char>(0xC0 | (cp >> 6));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
     } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        *out++ = static_cast<char>(0xE0 | (cp >> 12));
+        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
     } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        *out++ = static_cast<char>(0xF0 | (cp >> 18));
+        *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
     }
+    return out;
+}
+
+} // namespace
+
+void appendCodePointAsUtf8(std::string& out, char32_t cp) {
+    char bytes[4];
+    out.append(bytes, writeCodePointAsUtf8(bytes, cp));
 }
 
 namespace {
@@ -88,38 +98,48 @@ std::size_t appendUtf16AsUtf8(std::string& out, std::string_view bytes, bool big
     auto unit = [&](std::size_t i) -> char32_t {
         return bigEndian ? char32_t(p[2 * i] << 8 | p[2 * i + 1]) : char32_t(p[2 * i + 1] << 8 | p[2 * i]);
     };
+    // Each unit gives at most three bytes (a pair of units four), plus three for a dangling odd byte.
+    const std::size_t before = out.size();
+    out.resize(before + units * 3 + 3);
+    char* const first = out.data() + before;
+    char* o = first;
     std::size_t i = 0;
     while (i < units) {
         const char32_t u = unit(i);
-        if (u >= 0xD800 && u <= 0xDBFF) {
+        if (u < 0x80) {
+            *o++ = static_cast<char>(u);
+            ++i;
+        } else if (u >= 0xD800 && u <= 0xDBFF) {
             if (i + 1 >= units) {
                 if (!atEnd)
                     break; // the pair may continue in the next piece
-                appendCodePointAsUtf8(out, 0xFFFD);
+                o = writeCodePointAsUtf8(o, 0xFFFD);
                 ++i;
                 continue;
             }
             const char32_t low = unit(i + 1);
             if (low >= 0xDC00 && low <= 0xDFFF) {
-                appendCodePointAsUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+                o = writeCodePointAsUtf8(o, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
                 i += 2;
                 continue;
             }
-            appendCodePointAsUtf8(out, 0xFFFD);
+            o = writeCodePointAsUtf8(o, 0xFFFD);
             ++i;
         } else if (u >= 0xDC00 && u <= 0xDFFF) {
-            appendCodePointAsUtf8(out, 0xFFFD);
+            o = writeCodePointAsUtf8(o, 0xFFFD);
             ++i;
         } else {
-            appendCodePointAsUtf8(out, u);
+            o = writeCodePointAsUtf8(o, u);
             ++i;
         }
     }
+    std::size_t used = i * 2;
     if (atEnd && i == units && bytes.size() % 2 == 1) {
-        appendCodePointAsUtf8(out, 0xFFFD); // a dangling odd byte
-        return bytes.size();
+        o = writeCodePointAsUtf8(o, 0xFFFD); // a dangling odd byte
+        used = bytes.size();
     }
-    return i * 2;
+    out.resize(before + static_cast<std::size_t>(o - first));
+    return used;
 }
 
 std::string decodeToUtf8(std::string_view bytes, Encoding* detected) {

@@ -66,20 +66,22 @@ std::optional<FileError> readSome(int fd, char* into, std::size_t size, std::siz
 // Feeds the file's first bytes, up to limit, to validator (stopping early once it has seen enough to
 // say no). False when the file cannot be read that far: its encoding then cannot be known.
 bool validateFromFile(const std::string& path, Utf8Validator& validator, std::uint64_t limit) {
+    if (limit == 0)
+        return true;
     int rawFd = -1;
     if (openRegularFile(path, rawFd))
         return false;
     FileHandle fd(rawFd);
     const bool wholeFile = limit == std::numeric_limits<std::uint64_t>::max();
-    std::string block(FileSearcher::kBlockSize, '\0');
+    const auto block = std::make_unique_for_overwrite<char[]>(FileSearcher::kBlockSize);
     while (limit > 0 && validator.valid()) {
         std::size_t got = 0;
-        if (readSome(fd.get(), block.data(), static_cast<std::size_t>(std::min<std::uint64_t>(limit, block.size())),
-                     got))
+        if (readSome(fd.get(), block.get(),
+                     static_cast<std::size_t>(std::min<std::uint64_t>(limit, FileSearcher::kBlockSize)), got))
             return false;
         if (got == 0)
             return wholeFile; // the end, reached early unless the whole file was wanted
-        validator.feed(std::string_view(block.data(), got));
+        validator.feed(std::string_view(block.get(), got));
         limit -= got;
     }
     return true;
