@@ -416,13 +416,21 @@ FileSearcher::Step FileSearcher::searchAutomaton(const AhoCorasick& automaton, c
             m_stamp = 1;
         }
         m_lineTerms.clear();
-        automaton.forEachMatch(lineStart, contentEnd, [&](std::uint32_t pattern) {
+        auto note = [&](std::uint32_t pattern) {
             if (m_patternSeen[pattern] != m_stamp) {
                 m_patternSeen[pattern] = m_stamp;
                 const auto& owners = m_query.patternTerms(pattern);
                 m_lineTerms.insert(m_lineTerms.end(), owners.begin(), owners.end());
             }
-        });
+        };
+        if (teddy) {
+            m_linePatterns.clear();
+            teddy->findAll(lineStart, contentEnd, m_linePatterns);
+            for (const std::uint32_t pattern : m_linePatterns)
+                note(pattern);
+        } else {
+            automaton.forEachMatch(lineStart, contentEnd, note);
+        }
         std::sort(m_lineTerms.begin(), m_lineTerms.end());
         std::size_t matched = 0;
         for (const std::uint32_t t : m_lineTerms)

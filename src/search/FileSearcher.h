@@ -91,6 +91,7 @@ private:
     std::uint64_t m_linesBefore = 0;
 
     std::vector<std::uint32_t> m_lineTerms;
+    std::vector<std::uint32_t> m_linePatterns;
     std::vector<std::uint32_t> m_patternSeen; // stamp of the line in which each pattern was last seen
     std::uint32_t m_stamp = 0;
     // What is known of the line last tested, so that several terms decode it once.

@@ -52,9 +52,9 @@ Teddy::Teddy(const std::vector<std::string>& patterns, bool ignoreAsciiCase)
     std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
         return m_patterns[a].compare(0, m_width, m_patterns[b], 0, m_width) < 0;
     });
-    const std::size_t perBucket = (order.size() + 7) / 8;
+    // Every bucket is used: the fewer patterns share one, the fewer false candidates.
     for (std::size_t i = 0; i < order.size(); ++i) {
-        const std::size_t bucket = perBucket == 0 ? 0 : i / perBucket;
+        const std::size_t bucket = i * 8 / order.size();
         const std::string& pattern = m_patterns[order[i]];
         m_bucketPatterns[bucket].push_back(order[i]);
         for (std::size_t k = 0; k < m_width && k < pattern.size(); ++k) {
@@ -73,7 +73,8 @@ Teddy::Teddy(const std::vector<std::string>& patterns, bool ignoreAsciiCase)
     }
 }
 
-bool Teddy::matchesAt(const char* at, const char* end, std::uint8_t buckets) const {
+template <typename OnMatch>
+bool Teddy::verify(const char* at, const char* end, std::uint8_t buckets, OnMatch&& onMatch) const {
     const auto available = static_cast<std::size_t>(end - at);
     while (buckets) {
         const int bucket = __builtin_ctz(buckets);
@@ -89,80 +90,108 @@ bool Teddy::matchesAt(const char* at, const char* end, std::uint8_t buckets) con
                     c = asciiLower(c);
                 same = c == static_cast<unsigned char>(pattern[i]);
             }
-            if (same)
+            if (same && onMatch(index))
                 return true;
         }
     }
     return false;
 }
 
-const char* Teddy::findScalar(const char* begin, const char* end) const {
-    for (const char* p = begin; p < end; ++p) {
-        if (matchesAt(p, end, 0xFF))
-            return p;
-    }
-    return nullptr;
-}
-
 #ifdef GS_X86
 namespace {
 
+// Calls check(offset, buckets) for each of the 32 places from p whose fingerprint fits some bucket
+// and that lies before limit (an offset); stops when check returns true. True when stopped.
 template <std::size_t Width>
-__attribute__((target("avx2"))) const char*
-scanAvx2(const char* begin, const char* end, const std::uint8_t (*lowTable)[32], const std::uint8_t (*highTable)[32],
-         const char** stop, auto&& verify) {
+__attribute__((target("avx2"), always_inline)) inline bool scanStep(const char* p, std::size_t limit, const __m256i* low,
+                                                     const __m256i* high, auto&& check) {
+    const __m256i buckets = fingerprint<Width>(p, low, high);
+    auto candidates =
+        ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(buckets, _mm256_setzero_si256())));
+    if (limit < 32)
+        candidates &= (1u << limit) - 1;
+    if (!candidates)
+        return false;
+    alignas(32) std::uint8_t lanes[32];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), buckets);
+    while (candidates) {
+        const int j = __builtin_ctz(candidates);
+        candidates &= candidates - 1;
+        if (check(static_cast<std::size_t>(j), lanes[j]))
+            return true;
+    }
+    return false;
+}
+
+template <std::size_t Width>
+__attribute__((target("avx2"))) const char* scanAvx2(const char* begin, const char* end,
+                                                     const std::uint8_t (*lowTable)[32],
+                                                     const std::uint8_t (*highTable)[32], auto&& verifyAt) {
     __m256i low[Width];
     __m256i high[Width];
     for (std::size_t k = 0; k < Width; ++k) {
         low[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(lowTable[k]));
         high[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(highTable[k]));
     }
-    const __m256i zero = _mm256_setzero_si256();
     const char* p = begin;
-    alignas(32) std::uint8_t lanes[32];
-    while (end - p >= static_cast<std::ptrdiff_t>(32 + Width - 1)) {
-        const __m256i buckets = fingerprint<Width>(p, low, high);
-        auto candidates = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(buckets, zero)));
-        if (candidates) {
-            _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), buckets);
-            while (candidates) {
-                const int j = __builtin_ctz(candidates);
-                candidates &= candidates - 1;
-                if (verify(p + j, lanes[j]))
-                    return p + j;
-            }
-        }
-        p += 32;
+    const char* hit = nullptr;
+    auto check = [&](std::size_t offset, std::uint8_t buckets) {
+        if (!verifyAt(p + offset, buckets))
+            return false;
+        hit = p + offset;
+        return true;
+    };
+    for (; end - p >= static_cast<std::ptrdiff_t>(32 + Width - 1); p += 32) {
+        if (scanStep<Width>(p, 32, low, high, check))
+            return hit;
     }
-    *stop = p;
+    // The last places: their fingerprints are taken from a copy padded with zero bytes; candidates
+    // are still checked against the text itself.
+    const auto rest = static_cast<std::size_t>(end - p);
+    if (rest == 0)
+        return nullptr;
+    alignas(32) char padded[96] = {};
+    std::memcpy(padded, p, rest);
+    for (std::size_t offset = 0; offset < rest; offset += 32, p += 32) {
+        if (scanStep<Width>(padded + offset, rest - offset, low, high, check))
+            return hit;
+    }
     return nullptr;
 }
 
 } // namespace
 #endif
 
-const char* Teddy::find(const char* begin, const char* end) const {
-    const char* p = begin;
+template <typename OnMatch> const char* Teddy::scan(const char* begin, const char* end, OnMatch&& onMatch) const {
+    auto verifyAt = [&](const char* at, std::uint8_t buckets) { return verify(at, end, buckets, onMatch); };
 #ifdef GS_X86
     if (haveAvx2()) {
-        auto verify = [&](const char* at, std::uint8_t buckets) { return matchesAt(at, end, buckets); };
-        const char* hit = nullptr;
         switch (m_width) {
         case 1:
-            hit = scanAvx2<1>(begin, end, m_low, m_high, &p, verify);
-            break;
+            return scanAvx2<1>(begin, end, m_low, m_high, verifyAt);
         case 2:
-            hit = scanAvx2<2>(begin, end, m_low, m_high, &p, verify);
-            break;
+            return scanAvx2<2>(begin, end, m_low, m_high, verifyAt);
         default:
-            hit = scanAvx2<3>(begin, end, m_low, m_high, &p, verify);
-            break;
+            return scanAvx2<3>(begin, end, m_low, m_high, verifyAt);
         }
-        if (hit)
-            return hit;
     }
 #endif
-    return findScalar(p, end);
+    for (const char* p = begin; p < end; ++p) {
+        if (verifyAt(p, 0xFF))
+            return p;
+    }
+    return nullptr;
+}
+
+const char* Teddy::find(const char* begin, const char* end) const {
+    return scan(begin, end, [](std::uint32_t) { return true; });
+}
+
+void Teddy::findAll(const char* begin, const char* end, std::vector<std::uint32_t>& found) const {
+    scan(begin, end, [&](std::uint32_t index) {
+        found.push_back(index);
+        return false;
+    });
 }
 
 } // namespace gs::search

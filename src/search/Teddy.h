@@ -19,10 +19,18 @@ public:
 
     // The start of the earliest occurrence lying wholly in [begin, end), or nullptr.
     const char* find(const char* begin, const char* end) const;
+    // Appends to found the index of every pattern at every place it lies wholly in [begin, end),
+    // by place, a pattern once for each place.
+    void findAll(const char* begin, const char* end, std::vector<std::uint32_t>& found) const;
 
 private:
-    bool matchesAt(const char* at, const char* end, std::uint8_t buckets) const;
-    const char* findScalar(const char* begin, const char* end) const;
+    // Checks the patterns of the given buckets at one place; calls onMatch(index) for each that
+    // lies there, stopping when it returns true. True when stopped.
+    template <typename OnMatch>
+    bool verify(const char* at, const char* end, std::uint8_t buckets, OnMatch&& onMatch) const;
+    // Runs verify over every place in [begin, end) whose fingerprint fits a bucket, in order;
+    // returns the place where it stopped, or nullptr.
+    template <typename OnMatch> const char* scan(const char* begin, const char* end, OnMatch&& onMatch) const;
 
     std::vector<std::string> m_patterns; // lower-cased when ignoring case
     bool m_ignoreCase = false;
