@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -108,11 +109,12 @@ FileSearcher::FileSearcher(const CompiledQuery& query) : m_query(query) {}
 void FileSearcher::reserve(std::size_t bytes) {
     if (bytes <= m_capacity)
         return;
-    const std::size_t capacity = std::max(bytes, m_capacity + m_capacity / 2);
-    auto grown = std::make_unique_for_overwrite<char[]>(capacity);
-    if (m_have > 0)
-        std::memcpy(grown.get(), m_buffer.get(), m_have);
-    m_buffer = std::move(grown);
+    const std::size_t capacity = std::max(bytes, m_capacity * 2);
+    char* grown = static_cast<char*>(std::realloc(m_buffer.get(), capacity));
+    if (!grown)
+        throw std::bad_alloc();
+    (void)m_buffer.release();
+    m_buffer.reset(grown);
     m_capacity = capacity;
 }
 

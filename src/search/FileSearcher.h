@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,7 +61,12 @@ private:
 
     void reserve(std::size_t bytes);
 
-    std::unique_ptr<char[]> m_buffer; // bytes being searched: whole lines plus a carried partial line
+    struct FreeBytes {
+        void operator()(char* bytes) const { std::free(bytes); }
+    };
+    // Bytes being searched: whole lines plus a carried partial line. Grown with realloc, which
+    // moves a large buffer's pages instead of copying them into fresh ones.
+    std::unique_ptr<char, FreeBytes> m_buffer;
     std::size_t m_capacity = 0;
     std::size_t m_have = 0;
     std::uint64_t m_size = 0; // as the file reported when opened
