@@ -48,6 +48,7 @@ private:
     alignas(32) unsigned char m_previous[32] = {};
     alignas(32) unsigned char m_previousIncomplete[32] = {};
     alignas(32) unsigned char m_errors[32] = {};
+    std::uint32_t m_open = 0; // how the last block checked ended: inside a two-byte or a longer sequence
     unsigned char m_tail[32] = {};
     std::size_t m_tailSize = 0;
 };

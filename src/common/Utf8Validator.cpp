@@ -60,12 +60,39 @@ struct Checker {
         incomplete = _mm256_subs_epu8(input, last);
         previous = input;
     }
+
+    // Most accented text is ASCII and two-byte sequences (C2..DF then 80..BF). Such a block is
+    // checked with three comparisons and bit masks: every byte above 0x7F is a lead or a
+    // continuation, and the continuations are exactly the bytes after leads. Any other block, or one
+    // after a block that ended inside a longer sequence, takes the full check. openLead: the block
+    // before ended with a two-byte lead; openLonger: it ended inside a longer sequence.
+    __attribute__((target("avx2"), always_inline)) inline void step(__m256i input, __m256i& previous,
+                                                                   __m256i& incomplete, __m256i& error,
+                                                                   std::uint32_t& openLead,
+                                                                   std::uint32_t& openLonger) const {
+        // As signed bytes, continuations 80..BF are -128..-65 and two-byte leads C2..DF are -62..-33.
+        const auto nonAscii = static_cast<std::uint32_t>(_mm256_movemask_epi8(input));
+        const auto continuations =
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(_mm256_set1_epi8(-64), input)));
+        const auto leads = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(
+            _mm256_cmpgt_epi8(input, _mm256_set1_epi8(-63)), _mm256_cmpgt_epi8(_mm256_set1_epi8(-32), input))));
+        if (!openLonger && (leads | continuations) == nonAscii && continuations == ((leads << 1) | openLead))
+            [[likely]] {
+            incomplete = _mm256_subs_epu8(input, last);
+            openLead = leads >> 31;
+            previous = input;
+            return;
+        }
+        check(input, previous, incomplete, error);
+        openLead = 0;
+        openLonger = !_mm256_testz_si256(incomplete, incomplete);
+    }
 };
 
 // Checks count blocks of 32 bytes; the state lives in registers for the whole run.
 __attribute__((target("avx2"))) void checkBlocksAvx2(const unsigned char* blocks, std::size_t count,
                                                      unsigned char* previousBytes, unsigned char* previousIncomplete,
-                                                     unsigned char* errors) {
+                                                     unsigned char* errors, std::uint32_t* openState) {
     static const unsigned char kFirstHigh[16] = {kTooLong,
                                                  kTooLong,
                                                  kTooLong,
@@ -132,9 +159,15 @@ __attribute__((target("avx2"))) void checkBlocksAvx2(const unsigned char* blocks
     __m256i incomplete = _mm256_load_si256(reinterpret_cast<const __m256i*>(previousIncomplete));
     __m256i previous = _mm256_load_si256(reinterpret_cast<const __m256i*>(previousBytes));
     const Checker checker{firstHigh, firstLow, secondHigh, last, low, thirdLead, fourthLead, high};
+    // Most accented text is ASCII and two-byte sequences (C2..DF then 80..BF). Such a block is
+    // checked with three comparisons and bit masks: every byte above 0x7F is a lead or a
+    // continuation, and continuations are exactly the bytes after leads. Any other block, or one
+    // after a block that ended inside a longer sequence, takes the full check.
+    std::uint32_t openLead = openState[0] & 1;
+    std::uint32_t openLonger = openState[0] >> 1;
     std::size_t b = 0;
-    // Text with accents has a non-ASCII byte in most 32-byte blocks, so blocks are checked without
-    // a branch; only a run of 128 plain ASCII bytes is passed over as a whole.
+    // Only a run of 128 plain ASCII bytes is passed over as a whole: in accented text most blocks of
+    // 32 bytes hold a non-ASCII byte, and a branch per block would be mispredicted.
     for (; b + 4 <= count; b += 4) {
         const auto* at = reinterpret_cast<const __m256i*>(blocks + 32 * b);
         const __m256i in0 = _mm256_loadu_si256(at);
@@ -147,16 +180,20 @@ __attribute__((target("avx2"))) void checkBlocksAvx2(const unsigned char* blocks
             error = _mm256_or_si256(error, incomplete);
             incomplete = _mm256_setzero_si256();
             previous = in3;
+            openLead = 0;
+            openLonger = 0;
             continue;
         }
-        checker.check(in0, previous, incomplete, error);
-        checker.check(in1, previous, incomplete, error);
-        checker.check(in2, previous, incomplete, error);
-        checker.check(in3, previous, incomplete, error);
+        checker.step(in0, previous, incomplete, error, openLead, openLonger);
+        checker.step(in1, previous, incomplete, error, openLead, openLonger);
+        checker.step(in2, previous, incomplete, error, openLead, openLonger);
+        checker.step(in3, previous, incomplete, error, openLead, openLonger);
     }
-    for (; b < count; ++b)
-        checker.check(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(blocks + 32 * b)), previous, incomplete,
-                      error);
+    for (; b < count; ++b) {
+        checker.step(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(blocks + 32 * b)), previous, incomplete,
+                     error, openLead, openLonger);
+    }
+    openState[0] = openLead | (openLonger << 1);
     _mm256_store_si256(reinterpret_cast<__m256i*>(errors), error);
     _mm256_store_si256(reinterpret_cast<__m256i*>(previousIncomplete), incomplete);
     _mm256_store_si256(reinterpret_cast<__m256i*>(previousBytes), previous);
@@ -174,7 +211,7 @@ Utf8Validator::Utf8Validator(bool allowVector) : m_vector(allowVector && haveAvx
 
 void Utf8Validator::checkBlocks(const unsigned char* blocks, std::size_t count) {
 #ifdef GS_X86
-    checkBlocksAvx2(blocks, count, m_previous, m_previousIncomplete, m_errors);
+    checkBlocksAvx2(blocks, count, m_previous, m_previousIncomplete, m_errors, &m_open);
 #else
     (void)blocks;
     (void)count;
