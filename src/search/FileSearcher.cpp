@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
-#include <new>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -106,26 +105,14 @@ const char* contentEndOf(const char* lineStart, const char* lineEnd) {
 
 FileSearcher::FileSearcher(const CompiledQuery& query) : m_query(query) {}
 
-void FileSearcher::reserve(std::size_t bytes) {
-    if (bytes <= m_capacity)
-        return;
-    const std::size_t capacity = std::max(bytes, m_capacity * 2);
-    char* grown = static_cast<char*>(std::realloc(m_buffer.get(), capacity));
-    if (!grown)
-        throw std::bad_alloc();
-    (void)m_buffer.release();
-    m_buffer.reset(grown);
-    m_capacity = capacity;
-}
-
 std::optional<FileError> FileSearcher::fill(int fd, bool& eof) {
     if (!m_utf16) {
         // One row per file ends the read at the first match: small reads then copy less.
         const std::size_t want = m_have + (m_query.options().onePerFile() ? kBlockSize / 4 : kBlockSize);
-        reserve(want);
+        m_buffer.reserve(want, m_have);
         while (m_have < want && !eof) {
             std::size_t got = 0;
-            if (auto error = readSome(fd, m_buffer.get() + m_have, want - m_have, got))
+            if (auto error = readSome(fd, m_buffer.data() + m_have, want - m_have, got))
                 return error;
             m_have += got;
             m_read += got;
@@ -150,8 +137,8 @@ std::optional<FileError> FileSearcher::fill(int fd, bool& eof) {
     m_converted.clear();
     const std::size_t used = appendUtf16AsUtf8(m_converted, m_raw, m_bigEndian, eof);
     m_raw.erase(0, used);
-    reserve(m_have + m_converted.size());
-    std::memcpy(m_buffer.get() + m_have, m_converted.data(), m_converted.size());
+    m_buffer.reserve(m_have + m_converted.size(), m_have);
+    std::memcpy(m_buffer.data() + m_have, m_converted.data(), m_converted.size());
     m_have += m_converted.size();
     return std::nullopt;
 }
@@ -185,31 +172,31 @@ std::optional<FileError> FileSearcher::search(const std::string& path, RowOutput
         if (auto error = fill(fd.get(), eof))
             return error;
         if (first) {
-            const ByteOrderMark mark = detectByteOrderMark(std::string_view(m_buffer.get(), m_have));
+            const ByteOrderMark mark = detectByteOrderMark(std::string_view(m_buffer.data(), m_have));
             if (mark.length > 0) {
                 m_encoding = Encoding::Utf8;
                 if (mark.encoding != Encoding::Utf8) {
                     m_utf16 = true;
                     m_bigEndian = mark.encoding == Encoding::Utf16BE;
-                    m_raw.assign(m_buffer.get() + mark.length, m_have - mark.length);
+                    m_raw.assign(m_buffer.data() + mark.length, m_have - mark.length);
                     m_have = 0;
                     m_converted.clear();
                     const std::size_t used = appendUtf16AsUtf8(m_converted, m_raw, m_bigEndian, eof);
                     m_raw.erase(0, used);
-                    reserve(m_converted.size());
-                    std::memcpy(m_buffer.get(), m_converted.data(), m_converted.size());
+                    m_buffer.reserve(m_converted.size(), 0);
+                    std::memcpy(m_buffer.data(), m_converted.data(), m_converted.size());
                     m_have = m_converted.size();
                 } else {
-                    std::memmove(m_buffer.get(), m_buffer.get() + mark.length, m_have - mark.length);
+                    std::memmove(m_buffer.data(), m_buffer.data() + mark.length, m_have - mark.length);
                     m_have -= mark.length;
                 }
             }
             m_wholeFile = eof;
         } else if (m_validating && !m_encoding) {
-            if (!m_validator.feed(std::string_view(m_buffer.get() + carried, m_have - carried)))
+            if (!m_validator.feed(std::string_view(m_buffer.data() + carried, m_have - carried)))
                 m_encoding = Encoding::Windows1252;
         }
-        char* const begin = m_buffer.get();
+        char* const begin = m_buffer.data();
         const char* const fresh = begin + std::min(carried, m_have);
         const void* lastNl = ::memrchr(fresh, '\n', static_cast<std::size_t>(begin + m_have - fresh));
         if (!lastNl && !eof) {
@@ -242,7 +229,7 @@ void FileSearcher::determineEncoding() {
     if (m_encoding)
         return;
     if (m_wholeFile) {
-        m_encoding = isValidUtf8(std::string_view(m_buffer.get(), m_have)) ? Encoding::Utf8 : Encoding::Windows1252;
+        m_encoding = isValidUtf8(std::string_view(m_buffer.data(), m_have)) ? Encoding::Utf8 : Encoding::Windows1252;
         return;
     }
     // The file is larger than one block: read it once more just to learn whether it is UTF-8.
@@ -341,7 +328,7 @@ void FileSearcher::startValidating() {
     m_validating = true;
     // The bytes before the buffer are read again; those in it and after it are checked in passing.
     if (validateFromFile(m_path, m_validator, m_bufferOffset))
-        m_validator.feed(std::string_view(m_buffer.get(), m_have));
+        m_validator.feed(std::string_view(m_buffer.data(), m_have));
     if (!m_validator.valid())
         m_encoding = Encoding::Windows1252;
 }

@@ -2,11 +2,11 @@
 
 #include "common/TextDecoding.h"
 #include "common/TextFile.h"
+#include "search/BlockBuffer.h"
 #include "search/CompiledQuery.h"
 
 #include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,15 +59,7 @@ private:
     const std::atomic<bool>* m_cancelled2 = nullptr;
     std::string m_path;
 
-    void reserve(std::size_t bytes);
-
-    struct FreeBytes {
-        void operator()(char* bytes) const { std::free(bytes); }
-    };
-    // Bytes being searched: whole lines plus a carried partial line. Grown with realloc, which
-    // moves a large buffer's pages instead of copying them into fresh ones.
-    std::unique_ptr<char, FreeBytes> m_buffer;
-    std::size_t m_capacity = 0;
+    BlockBuffer m_buffer; // bytes being searched: whole lines plus a carried partial line
     std::size_t m_have = 0;
     std::uint64_t m_size = 0; // as the file reported when opened
     std::uint64_t m_read = 0;

@@ -30,6 +30,32 @@ std::size_t heldBytes(const RowBlock& block) {
     return block.text.size() + block.rows.size() * sizeof(RowBlock::Row);
 }
 
+// Emptied blocks kept for reuse, so that the search threads do not grow fresh buffers (and fault
+// in fresh pages) for every block of rows.
+class BlockPool {
+public:
+    RowBlock take() {
+        std::lock_guard lock(m_mutex);
+        if (m_free.empty())
+            return {};
+        RowBlock block = std::move(m_free.back());
+        m_free.pop_back();
+        return block;
+    }
+    void give(RowBlock&& block) {
+        block.text.clear();
+        block.rows.clear();
+        std::lock_guard lock(m_mutex);
+        if (m_free.size() < kKept)
+            m_free.push_back(std::move(block));
+    }
+
+private:
+    static constexpr std::size_t kKept = 16;
+    std::mutex m_mutex;
+    std::vector<RowBlock> m_free;
+};
+
 // The rows of one file on their way from a search thread to the caller's thread.
 struct FileSlot {
     std::mutex mutex;
@@ -60,12 +86,18 @@ inline void cpuRelax() {
 // Collects rows on a search thread and hands them over in blocks.
 class SlotOutput final : public RowOutput {
 public:
-    SlotOutput(FileSlot& slot, std::atomic<std::size_t>& held) : m_slot(slot), m_held(held) {}
+    SlotOutput(FileSlot& slot, std::atomic<std::size_t>& held, BlockPool& pool)
+        : m_slot(slot), m_held(held), m_pool(pool) {}
 
     void row(std::uint64_t lineNumber, std::string_view line) override {
+        if (m_block.rows.empty() && m_block.text.capacity() < kBlockText) {
+            m_block = m_pool.take();
+            m_block.text.reserve(kBlockText + 4096);
+            m_block.rows.reserve(kBlockRows);
+        }
         m_block.rows.push_back({lineNumber, m_block.text.size(), line.size()});
         m_block.text.append(line);
-        if (m_block.rows.size() >= 4096 || m_block.text.size() >= (1u << 20))
+        if (m_block.rows.size() >= kBlockRows || m_block.text.size() >= kBlockText)
             flush();
     }
 
@@ -80,8 +112,11 @@ public:
     }
 
 private:
+    static constexpr std::size_t kBlockRows = 4096;
+    static constexpr std::size_t kBlockText = std::size_t{1} << 20;
     FileSlot& m_slot;
     std::atomic<std::size_t>& m_held;
+    BlockPool& m_pool;
     RowBlock m_block;
 };
 
@@ -139,6 +174,7 @@ SearchSummary SearchEngine::run(const std::vector<std::string>& files, SearchSin
     std::atomic<std::size_t> released{0}; // files whose slot is free again
     std::atomic<int> sleepers{0};         // helpers waiting for a free slot
     std::atomic<std::size_t> held{0};     // bytes of rows kept in slots
+    BlockPool blockPool;
     auto mayStart = [&](std::size_t i) {
         const std::size_t next = released.load(std::memory_order_acquire);
         return i == next || (i < next + window && held.load(std::memory_order_relaxed) < kHeldBudget);
@@ -146,7 +182,7 @@ SearchSummary SearchEngine::run(const std::vector<std::string>& files, SearchSin
 
     auto searchIntoSlot = [&](FileSearcher& searcher, std::size_t i) {
         FileSlot& slot = slots[i % window];
-        SlotOutput out(slot, held);
+        SlotOutput out(slot, held, blockPool);
         auto error = searcher.search(files[i], out);
         out.flush();
         std::unique_lock lock(slot.mutex);
@@ -236,6 +272,8 @@ SearchSummary SearchEngine::run(const std::vector<std::string>& files, SearchSin
                     summary.rows += block.rows.size();
                     held.fetch_sub(heldBytes(block), std::memory_order_relaxed);
                 }
+                for (RowBlock& block : taken)
+                    blockPool.give(std::move(block));
                 taken.clear();
             }
         }

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+
+namespace gs::search {
+
+// The growable byte buffer a file is read into. Small sizes come from malloc; from 2 MB on (a file
+// with lines of megabytes) the buffer is mapped in huge pages where the system offers them, so
+// that its first use faults once per 2 MB rather than once per 4 KB page.
+class BlockBuffer {
+public:
+    BlockBuffer() = default;
+    ~BlockBuffer();
+    BlockBuffer(const BlockBuffer&) = delete;
+    BlockBuffer& operator=(const BlockBuffer&) = delete;
+
+    char* data() const { return m_data; }
+    std::size_t capacity() const { return m_capacity; }
+    // Makes room for at least bytes, keeping the first keep bytes. Throws std::bad_alloc.
+    void reserve(std::size_t bytes, std::size_t keep);
+
+private:
+    void release();
+
+    char* m_data = nullptr;
+    std::size_t m_capacity = 0;
+    bool m_mapped = false;
+};
+
+} // namespace gs::search
