@@ -33,6 +33,9 @@ std::string longestPlainRun(const std::u32string& term, bool ignoreCase) {
     return run.size() > best.size() ? run : best;
 }
 
+// Hashing the first bytes of many patterns pays when those bytes are rarely found by chance.
+constexpr std::size_t kShortestHashed = 3;
+
 } // namespace
 
 CompiledQuery::CompiledQuery(const SearchOptions& options) : m_options(options) {
@@ -82,9 +85,16 @@ CompiledQuery::CompiledQuery(const SearchOptions& options) : m_options(options) 
         }
         m_patternTerms[it->second].push_back(t);
     }
-    m_automaton = std::make_unique<AhoCorasick>(patterns, ignoreCase);
+    const std::size_t shortest =
+        std::min_element(patterns.begin(), patterns.end(), [](const auto& a, const auto& b) {
+            return a.size() < b.size();
+        })->size();
     if (patterns.size() <= Teddy::kMostPatterns)
         m_teddy = std::make_unique<Teddy>(patterns, ignoreCase);
+    else if (shortest >= kShortestHashed)
+        m_literalSet = std::make_unique<LiteralSet>(patterns, ignoreCase);
+    else
+        m_automaton = std::make_unique<AhoCorasick>(patterns, ignoreCase);
 }
 
 } // namespace gs::search

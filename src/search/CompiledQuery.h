@@ -2,6 +2,7 @@
 
 #include "search/AhoCorasick.h"
 #include "search/ByteSearch.h"
+#include "search/LiteralSet.h"
 #include "search/SearchOptions.h"
 #include "search/Teddy.h"
 
@@ -37,11 +38,13 @@ public:
     bool hasTerms() const { return !m_terms.empty(); }
     bool allAnchored() const { return m_allAnchored; }
 
-    // With several terms, all anchored: one automaton finds every anchor at once. Its patterns are
-    // the distinct anchors; patternTerms(p) lists the terms of pattern p in term order. With up to a
-    // few dozen patterns a vector prefilter finds the first occurrence faster.
-    const AhoCorasick* automaton() const { return m_automaton.get(); }
+    // With several terms, all anchored, every anchor is found in one pass. The patterns are the
+    // distinct anchors; patternTerms(p) lists the terms of pattern p in term order. Exactly one
+    // matcher is built: a vector prefilter for up to a few dozen patterns, a hashed set for more
+    // when every pattern has a few bytes, otherwise an automaton.
     const Teddy* teddy() const { return m_teddy.get(); }
+    const LiteralSet* literalSet() const { return m_literalSet.get(); }
+    const AhoCorasick* automaton() const { return m_automaton.get(); }
     const std::vector<std::uint32_t>& patternTerms(std::size_t pattern) const { return m_patternTerms[pattern]; }
     std::size_t patternCount() const { return m_patternTerms.size(); }
 
@@ -49,8 +52,9 @@ private:
     SearchOptions m_options;
     std::vector<CompiledTerm> m_terms;
     bool m_allAnchored = true;
-    std::unique_ptr<AhoCorasick> m_automaton;
     std::unique_ptr<Teddy> m_teddy;
+    std::unique_ptr<LiteralSet> m_literalSet;
+    std::unique_ptr<AhoCorasick> m_automaton;
     std::vector<std::vector<std::uint32_t>> m_patternTerms;
 };
 

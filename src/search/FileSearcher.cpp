@@ -374,23 +374,27 @@ FileSearcher::Step FileSearcher::searchAnchored(const char* begin, const char* e
         return Step::Continue;
     }
 
-    return searchAutomaton(*m_query.automaton(), begin, end);
+    return searchPatterns(begin, end);
 }
 
-FileSearcher::Step FileSearcher::searchAutomaton(const AhoCorasick& automaton, const char* begin, const char* end) {
+FileSearcher::Step FileSearcher::searchPatterns(const char* begin, const char* end) {
     const auto& terms = m_query.terms();
     if (m_patternSeen.size() != m_query.patternCount())
         m_patternSeen.assign(m_query.patternCount(), 0);
     const Teddy* teddy = m_query.teddy();
+    const LiteralSet* literalSet = m_query.literalSet();
+    const AhoCorasick* automaton = m_query.automaton();
     std::optional<AhoCorasick::Scanner> scanner;
-    if (!teddy)
-        scanner.emplace(automaton, begin, end);
+    if (automaton)
+        scanner.emplace(*automaton, begin, end);
     const char* pos = begin;
     while (pos < end) {
         // Any byte of the first occurrence identifies its line.
         const char* inMatch = nullptr;
         if (teddy) {
             inMatch = teddy->find(pos, end);
+        } else if (literalSet) {
+            inMatch = literalSet->find(pos, end);
         } else if (const char* hitEnd = scanner->next(pos)) {
             inMatch = hitEnd - 1;
         }
@@ -412,13 +416,16 @@ FileSearcher::Step FileSearcher::searchAutomaton(const AhoCorasick& automaton, c
                 m_lineTerms.insert(m_lineTerms.end(), owners.begin(), owners.end());
             }
         };
-        if (teddy) {
+        if (automaton) {
+            automaton->forEachMatch(lineStart, contentEnd, note);
+        } else {
             m_linePatterns.clear();
-            teddy->findAll(lineStart, contentEnd, m_linePatterns);
+            if (teddy)
+                teddy->findAll(lineStart, contentEnd, m_linePatterns);
+            else
+                literalSet->findAll(lineStart, contentEnd, m_linePatterns);
             for (const std::uint32_t pattern : m_linePatterns)
                 note(pattern);
-        } else {
-            automaton.forEachMatch(lineStart, contentEnd, note);
         }
         std::sort(m_lineTerms.begin(), m_lineTerms.end());
         std::size_t matched = 0;

@@ -45,7 +45,7 @@ private:
     Step searchBlock(const char* begin, const char* end);
     Step searchAnchored(const char* begin, const char* end);
     Step searchLines(const char* begin, const char* end);
-    Step searchAutomaton(const AhoCorasick& automaton, const char* begin, const char* end);
+    Step searchPatterns(const char* begin, const char* end);
     bool lineHasTerm(const CompiledTerm& term, const char* lineStart, const char* contentEnd, bool anchorFound);
     Step emitRows(const char* lineStart, const char* contentEnd, std::size_t count);
     void startValidating();

@@ -1,10 +1,12 @@
 #include "search/AhoCorasick.h"
 #include "search/ByteSearch.h"
+#include "search/LiteralSet.h"
 #include "search/Teddy.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <random>
 #include <string>
 #include <utility>
@@ -13,6 +15,7 @@
 namespace {
 
 using gs::search::AhoCorasick;
+using gs::search::LiteralSet;
 using gs::search::Teddy;
 
 // Every (place, pattern) occurrence, found the slow way.
@@ -36,10 +39,11 @@ std::vector<std::pair<std::size_t, std::uint32_t>> occurrences(const std::string
     return found;
 }
 
-// The vector prefilter and the automaton against a plain scan, on random texts of every length
-// (so that the last places, taken from a padded copy, are covered) drawn from the patterns' own
-// letters, with patterns of one to five bytes that share beginnings and overlap.
-TEST(MultiLiteral, TeddyAndAutomatonFindWhatAPlainScanFinds) {
+// The three multi-literal matchers against a plain scan, on random texts of every length (so that
+// the last places, taken from a padded copy, are covered) drawn from the patterns' own letters and
+// holding copies of the patterns in either case. Patterns of one to five bytes share beginnings
+// and overlap; longer ones make the hashed set test only every second to fourth place.
+TEST(MultiLiteral, MatchersFindWhatAPlainScanFinds) {
     std::mt19937 random(7);
     const std::string alphabet = "abAB,\n\xC3\xA9";
     auto randomText = [&](std::size_t length) {
@@ -48,44 +52,59 @@ TEST(MultiLiteral, TeddyAndAutomatonFindWhatAPlainScanFinds) {
             text.push_back(alphabet[random() % alphabet.size()]);
         return text;
     };
-    for (int round = 0; round < 3000; ++round) {
+    for (int round = 0; round < 4000; ++round) {
         const bool ignoreCase = round % 2 == 1;
+        const bool longPatterns = round % 4 >= 2;
         std::vector<std::string> patterns;
         const std::size_t count = 1 + random() % (round % 3 == 0 ? 70 : 12);
         while (patterns.size() < count) {
-            std::string pattern = randomText(1 + random() % 5);
+            std::string pattern = longPatterns ? randomText(6 + random() % 9) : randomText(1 + random() % 5);
             if (std::find(patterns.begin(), patterns.end(), pattern) == patterns.end())
                 patterns.push_back(pattern);
         }
-        const std::string text = randomText(random() % 150);
+        std::string text;
+        const std::size_t length = random() % 150;
+        while (text.size() < length) {
+            if (random() % 4 == 0) {
+                std::string copy = patterns[random() % patterns.size()];
+                if (random() % 2 == 0)
+                    std::transform(copy.begin(), copy.end(), copy.begin(), [](char c) { return std::toupper(c); });
+                text += copy;
+            } else {
+                text += randomText(1 + random() % 8);
+            }
+        }
         const auto expected = occurrences(text, patterns, ignoreCase);
         const char* begin = text.data();
         const char* end = begin + text.size();
-
+        const char* expectedFirst = expected.empty() ? nullptr : begin + expected.front().first;
         std::vector<std::uint32_t> expectedPatterns;
         for (const auto& [at, p] : expected)
             expectedPatterns.push_back(p);
         std::sort(expectedPatterns.begin(), expectedPatterns.end());
+        auto sorted = [](std::vector<std::uint32_t> found) {
+            std::sort(found.begin(), found.end());
+            return found;
+        };
 
         AhoCorasick automaton(patterns, ignoreCase);
-        std::vector<std::uint32_t> automatonPatterns;
-        automaton.forEachMatch(begin, end, [&](std::uint32_t p) { automatonPatterns.push_back(p); });
-        std::sort(automatonPatterns.begin(), automatonPatterns.end());
-        ASSERT_EQ(automatonPatterns, expectedPatterns) << "round " << round;
+        std::vector<std::uint32_t> byAutomaton;
+        automaton.forEachMatch(begin, end, [&](std::uint32_t p) { byAutomaton.push_back(p); });
+        ASSERT_EQ(sorted(byAutomaton), expectedPatterns) << "round " << round;
+
+        LiteralSet set(patterns, ignoreCase);
+        ASSERT_EQ(set.find(begin, end), expectedFirst) << "round " << round;
+        std::vector<std::uint32_t> bySet;
+        set.findAll(begin, end, bySet);
+        ASSERT_EQ(sorted(bySet), expectedPatterns) << "round " << round;
 
         if (patterns.size() > Teddy::kMostPatterns)
             continue;
         Teddy teddy(patterns, ignoreCase);
-        const char* first = teddy.find(begin, end);
-        if (expected.empty())
-            ASSERT_EQ(first, nullptr) << "round " << round;
-        else
-            ASSERT_EQ(first, begin + expected.front().first) << "round " << round;
-
-        std::vector<std::uint32_t> teddyPatterns;
-        teddy.findAll(begin, end, teddyPatterns);
-        std::sort(teddyPatterns.begin(), teddyPatterns.end());
-        ASSERT_EQ(teddyPatterns, expectedPatterns) << "round " << round;
+        ASSERT_EQ(teddy.find(begin, end), expectedFirst) << "round " << round;
+        std::vector<std::uint32_t> byTeddy;
+        teddy.findAll(begin, end, byTeddy);
+        ASSERT_EQ(sorted(byTeddy), expectedPatterns) << "round " << round;
     }
 }
 
