@@ -176,7 +176,7 @@ SearchSummary SearchEngine::run(const std::vector<std::string>& files, SearchSin
     std::atomic<std::size_t> held{0};     // bytes of rows kept in slots
     BlockPool blockPool;
     auto mayStart = [&](std::size_t i) {
-        const std::size_t next = released.load(std::memory_order_acquire);
+        const std::size_t next = released.load();
         return i == next || (i < next + window && held.load(std::memory_order_relaxed) < kHeldBudget);
     };
 
@@ -285,7 +285,9 @@ SearchSummary SearchEngine::run(const std::vector<std::string>& files, SearchSin
         }
         sink.fileFinished(i);
         ++summary.filesSearched;
-        released.store(i + 1, std::memory_order_release);
+        // Sequentially consistent, like the sleeper's count and check: a helper that counted itself
+        // after this load sees the new value in its check, so none sleeps unwoken.
+        released.store(i + 1);
         if (sleepers.load() > 0) {
             std::lock_guard lock(progressMutex); // pairs with the sleeper's check under the lock
             progressChanged.notify_all();
