@@ -72,6 +72,10 @@ class Tool:
         err_path = self.out.with_suffix(".err")
         with open(err_path, "wb") as err:
             stdout = open(self.out, "wb") if self.stdout_to_out else subprocess.DEVNULL
+            if not self.stdout_to_out:
+                # Empty the file before the clock starts, as opening stdout does for the other tools:
+                # cutting off a large file just written can wait for the disk.
+                open(self.out, "wb").close()
             try:
                 start = time.perf_counter()
                 proc = subprocess.Popen(self.argv, cwd=cwd, stdout=stdout, stderr=err, env=self.env)
