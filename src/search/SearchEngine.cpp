@@ -90,10 +90,9 @@ public:
         : m_slot(slot), m_held(held), m_pool(pool) {}
 
     void row(std::uint64_t lineNumber, std::string_view line) override {
-        if (m_block.rows.empty() && m_block.text.capacity() < kBlockText) {
+        if (!m_fromPool) {
             m_block = m_pool.take();
-            m_block.text.reserve(kBlockText + 4096);
-            m_block.rows.reserve(kBlockRows);
+            m_fromPool = true;
         }
         m_block.rows.push_back({lineNumber, m_block.text.size(), line.size()});
         m_block.text.append(line);
@@ -109,6 +108,7 @@ public:
         m_slot.blocks.push_back(std::move(m_block));
         m_slot.announce(lock);
         m_block = RowBlock{};
+        m_fromPool = false;
     }
 
 private:
@@ -118,6 +118,7 @@ private:
     std::atomic<std::size_t>& m_held;
     BlockPool& m_pool;
     RowBlock m_block;
+    bool m_fromPool = false; // m_block came from the pool (possibly empty-handed)
 };
 
 // Passes rows straight to the sink (one-thread runs).
