@@ -62,31 +62,50 @@ inline bool isAsciiLetter(unsigned char c) {
 }
 
 #ifdef GS_X86
-// Compares 32 (AVX2) or 16 (SSE2) starting positions at once by the literal's two rarest bytes.
-// Returns the match, or nullptr with *stop set to the first position not yet examined.
-__attribute__((target("avx2"))) const char* findAvx2(const LiteralFinder& finder, const char* begin, const char* last,
-                                                     std::size_t rare1, std::size_t rare2, unsigned char b1,
-                                                     unsigned char b2, bool fold1, bool fold2, const char** stop) {
+// The first block of 32 starting positions from p (stepping by 32, up to last) where the two rarest
+// bytes of the literal both match somewhere; the matching positions go to *mask. nullptr, with
+// *stop set to the first position not examined, when there is none. A function of its own without
+// calls, so that its vectors stay in registers.
+__attribute__((target("avx2"), noinline)) const char* nextPairBlock(const char* p, const char* last, std::size_t rare1,
+                                                                    std::size_t rare2, unsigned char b1,
+                                                                    unsigned char b2, bool fold1, bool fold2,
+                                                                    std::uint32_t* mask, const char** stop) {
     const __m256i v1 = _mm256_set1_epi8(static_cast<char>(b1));
     const __m256i v2 = _mm256_set1_epi8(static_cast<char>(b2));
     const __m256i or1 = _mm256_set1_epi8(fold1 ? 0x20 : 0);
     const __m256i or2 = _mm256_set1_epi8(fold2 ? 0x20 : 0);
-    const char* p = begin;
-    while (p + 32 <= last + 1) {
+    for (; p + 32 <= last + 1; p += 32) {
         const __m256i c1 = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + rare1)), or1);
         const __m256i c2 = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + rare2)), or2);
-        auto mask = static_cast<std::uint32_t>(
+        const auto found = static_cast<std::uint32_t>(
             _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(c1, v1), _mm256_cmpeq_epi8(c2, v2))));
+        if (found) {
+            *mask = found;
+            return p;
+        }
+    }
+    *stop = p;
+    return nullptr;
+}
+
+// Compares 32 starting positions at once by the literal's two rarest bytes, then checks the
+// candidates. Returns the match, or nullptr with *stop set to the first position not yet examined.
+const char* findAvx2(const LiteralFinder& finder, const char* begin, const char* last, std::size_t rare1,
+                     std::size_t rare2, unsigned char b1, unsigned char b2, bool fold1, bool fold2, const char** stop) {
+    const char* p = begin;
+    for (;;) {
+        std::uint32_t mask = 0;
+        const char* block = nextPairBlock(p, last, rare1, rare2, b1, b2, fold1, fold2, &mask, stop);
+        if (!block)
+            return nullptr;
         while (mask) {
-            const char* candidate = p + __builtin_ctz(mask);
+            const char* candidate = block + __builtin_ctz(mask);
             if (finder.matchesAt(candidate))
                 return candidate;
             mask &= mask - 1;
         }
-        p += 32;
+        p = block + 32;
     }
-    *stop = p;
-    return nullptr;
 }
 #endif
 

@@ -21,6 +21,7 @@ template <std::size_t Width>
 __attribute__((target("avx2"))) inline __m256i fingerprint(const char* p, const __m256i* low, const __m256i* high) {
     const __m256i nibble = _mm256_set1_epi8(0x0F);
     __m256i result = _mm256_set1_epi8(static_cast<char>(0xFF));
+#pragma GCC unroll 3
     for (std::size_t k = 0; k < Width; ++k) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k));
         const __m256i lo = _mm256_and_si256(v, nibble);
@@ -100,20 +101,11 @@ bool Teddy::verify(const char* at, const char* end, std::uint8_t buckets, OnMatc
 #ifdef GS_X86
 namespace {
 
-// Calls check(offset, buckets) for each of the 32 places from p whose fingerprint fits some bucket
-// and that lies before limit (an offset); stops when check returns true. True when stopped.
-template <std::size_t Width>
-__attribute__((target("avx2"), always_inline)) inline bool scanStep(const char* p, std::size_t limit, const __m256i* low,
-                                                     const __m256i* high, auto&& check) {
-    const __m256i buckets = fingerprint<Width>(p, low, high);
-    auto candidates =
-        ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(buckets, _mm256_setzero_si256())));
+// Calls check(offset, buckets) for each place before limit (an offset) whose lane of buckets has a
+// bit; stops when check returns true. True when stopped.
+inline bool checkLanes(const std::uint8_t* lanes, std::uint32_t candidates, std::size_t limit, auto&& check) {
     if (limit < 32)
         candidates &= (1u << limit) - 1;
-    if (!candidates)
-        return false;
-    alignas(32) std::uint8_t lanes[32];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), buckets);
     while (candidates) {
         const int j = __builtin_ctz(candidates);
         candidates &= candidates - 1;
@@ -123,16 +115,40 @@ __attribute__((target("avx2"), always_inline)) inline bool scanStep(const char* 
     return false;
 }
 
+__attribute__((target("avx2"))) inline std::uint32_t candidateMask(__m256i buckets) {
+    return ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(buckets, _mm256_setzero_si256())));
+}
+
+// The first block of 32 places from p (stepping by 32, while a whole block and its fingerprint
+// bytes lie before end) with a candidate; its bucket lanes go to lanes. nullptr when there is none.
+// A function of its own without calls, so that the tables stay in registers.
 template <std::size_t Width>
-__attribute__((target("avx2"))) const char* scanAvx2(const char* begin, const char* end,
-                                                     const std::uint8_t (*lowTable)[32],
-                                                     const std::uint8_t (*highTable)[32], auto&& verifyAt) {
+__attribute__((target("avx2"), noinline)) const char* nextCandidates(const char* p, const char* end,
+                                                                     const std::uint8_t (*lowTable)[32],
+                                                                     const std::uint8_t (*highTable)[32],
+                                                                     std::uint8_t* lanes, const char** stop) {
     __m256i low[Width];
     __m256i high[Width];
+#pragma GCC unroll 3
     for (std::size_t k = 0; k < Width; ++k) {
         low[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(lowTable[k]));
         high[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(highTable[k]));
     }
+    for (; end - p >= static_cast<std::ptrdiff_t>(32 + Width - 1); p += 32) {
+        const __m256i buckets = fingerprint<Width>(p, low, high);
+        if (candidateMask(buckets) != 0) {
+            _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), buckets);
+            return p;
+        }
+    }
+    *stop = p;
+    return nullptr;
+}
+
+template <std::size_t Width>
+__attribute__((target("avx2"))) const char* scanAvx2(const char* begin, const char* end,
+                                                     const std::uint8_t (*lowTable)[32],
+                                                     const std::uint8_t (*highTable)[32], auto&& verifyAt) {
     const char* p = begin;
     const char* hit = nullptr;
     auto check = [&](std::size_t offset, std::uint8_t buckets) {
@@ -141,19 +157,37 @@ __attribute__((target("avx2"))) const char* scanAvx2(const char* begin, const ch
         hit = p + offset;
         return true;
     };
-    for (; end - p >= static_cast<std::ptrdiff_t>(32 + Width - 1); p += 32) {
-        if (scanStep<Width>(p, 32, low, high, check))
+    alignas(32) std::uint8_t lanes[32];
+    for (;;) {
+        const char* stop = nullptr;
+        const char* block = nextCandidates<Width>(p, end, lowTable, highTable, lanes, &stop);
+        if (!block) {
+            p = stop;
+            break;
+        }
+        p = block;
+        const __m256i buckets = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes));
+        if (checkLanes(lanes, candidateMask(buckets), 32, check))
             return hit;
+        p += 32;
     }
     // The last places: their fingerprints are taken from a copy padded with zero bytes; candidates
     // are still checked against the text itself.
     const auto rest = static_cast<std::size_t>(end - p);
     if (rest == 0)
         return nullptr;
+    __m256i low[Width];
+    __m256i high[Width];
+    for (std::size_t k = 0; k < Width; ++k) {
+        low[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(lowTable[k]));
+        high[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(highTable[k]));
+    }
     alignas(32) char padded[96] = {};
     std::memcpy(padded, p, rest);
     for (std::size_t offset = 0; offset < rest; offset += 32, p += 32) {
-        if (scanStep<Width>(padded + offset, rest - offset, low, high, check))
+        const __m256i buckets = fingerprint<Width>(padded + offset, low, high);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), buckets);
+        if (checkLanes(lanes, candidateMask(buckets), rest - offset, check))
             return hit;
     }
     return nullptr;
