@@ -32,6 +32,9 @@ constexpr qint64 kPublishMs = 100; // rows reach the view at most this often whi
 // Rows waiting for the window, in bytes: past this the search waits, so that a window that cannot
 // keep up does not hold every row twice.
 constexpr std::size_t kMaxPendingBytes = 32u << 20;
+// Past this the window is asked to take rows at once rather than at its next tick: fewer batches
+// are then under way, and they are used again instead of new memory being touched for more.
+constexpr std::size_t kWakeBytes = 2u << 20;
 
 std::size_t batchBytes(const RowBatch& batch) {
     return batch.text.size() + batch.rows.size() * sizeof(RowBatch::Row);
@@ -113,13 +116,13 @@ public:
             m_staged = std::move(m_run->spare.back());
             m_run->spare.pop_back();
         }
+        if (m_run->pendingBytes > kWakeBytes && !m_run->wakePosted) {
+            m_run->wakePosted = true;
+            QMetaObject::invokeMethod(
+                &m_controller, [controller = &m_controller] { controller->schedulePump(); }, Qt::QueuedConnection);
+        }
         if (m_run->pendingBytes > kMaxPendingBytes) {
-            // Full: ask the window to take rows now rather than at its next tick, and wait for room.
-            if (!m_run->wakePosted) {
-                m_run->wakePosted = true;
-                QMetaObject::invokeMethod(
-                    &m_controller, [controller = &m_controller] { controller->schedulePump(); }, Qt::QueuedConnection);
-            }
+            // Full: wait for room.
             m_run->spaceFreed.wait(
                 lock, [this] { return m_run->pendingBytes <= kMaxPendingBytes / 2 || m_run->abort.load(); });
         }
