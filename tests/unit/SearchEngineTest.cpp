@@ -182,7 +182,8 @@ TEST_F(SearchEngineTest, LongLinesAndLineNumbersAcrossBlocks) {
     // A term that needs the encoding to match reads a long file once more to learn it first.
     EXPECT_EQ(search(single("R29999,CAF\xC3\x89", false, true), {valid, invalid}), "valid.csv:30000:\n");
 
-    const std::string longLine(3 * block + 17, 'x');
+    // Some megabytes: the read buffer grows past the size where it is mapped instead of allocated.
+    const std::string longLine(20 * block + 17, 'x');
     const std::string longFile = dir.write("long.csv", "a\n" + longLine + "y\nb\xE9\n");
     const std::string found = search(single("xy", true, true), {longFile});
     EXPECT_EQ(found, "long.csv:2:" + longLine + "y\n");
