@@ -22,12 +22,25 @@ int byteCommonness(unsigned char c) {
     return 20;      // other punctuation and control bytes: rare
 }
 
+void lowerAscii(std::string& text) {
+    for (char& c : text)
+        c = static_cast<char>(asciiLower(static_cast<unsigned char>(c)));
+}
+
+bool literalAt(const char* at, std::string_view literal, bool ignoreAsciiCase) {
+    if (!ignoreAsciiCase)
+        return std::memcmp(at, literal.data(), literal.size()) == 0;
+    for (std::size_t i = 0; i < literal.size(); ++i) {
+        if (asciiLower(static_cast<unsigned char>(at[i])) != static_cast<unsigned char>(literal[i]))
+            return false;
+    }
+    return true;
+}
+
 LiteralFinder::LiteralFinder(std::string literal, bool ignoreAsciiCase)
     : m_literal(std::move(literal)), m_ignoreCase(ignoreAsciiCase) {
-    if (m_ignoreCase) {
-        for (char& c : m_literal)
-            c = static_cast<char>(asciiLower(static_cast<unsigned char>(c)));
-    }
+    if (m_ignoreCase)
+        lowerAscii(m_literal);
     const std::size_t n = m_literal.size();
     if (n == 0)
         return;
@@ -45,14 +58,7 @@ LiteralFinder::LiteralFinder(std::string literal, bool ignoreAsciiCase)
 }
 
 bool LiteralFinder::matchesAt(const char* at) const {
-    const std::size_t n = m_literal.size();
-    if (!m_ignoreCase)
-        return std::memcmp(at, m_literal.data(), n) == 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (asciiLower(static_cast<unsigned char>(at[i])) != static_cast<unsigned char>(m_literal[i]))
-            return false;
-    }
-    return true;
+    return literalAt(at, m_literal, m_ignoreCase);
 }
 
 namespace {

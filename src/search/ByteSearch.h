@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // Whole-buffer byte searching: one literal (exact or ignoring ASCII case) and newline counting.
 // Qt-free; an instance may be shared by threads once built.
@@ -12,6 +13,13 @@ namespace gs::search {
 inline unsigned char asciiLower(unsigned char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
 }
+
+// Lower-cases the ASCII letters of text in place.
+void lowerAscii(std::string& text);
+
+// Whether literal lies at at (the bytes from at must be readable); when ignoring case, literal is
+// lower-cased and the text's ASCII letters are compared lower-cased.
+bool literalAt(const char* at, std::string_view literal, bool ignoreAsciiCase);
 
 // Finds one literal in a buffer. Candidates come from comparing the two rarest bytes of the
 // literal at once over 16 or 32 positions, then the whole literal is checked.

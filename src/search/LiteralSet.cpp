@@ -29,10 +29,8 @@ LiteralSet::LiteralSet(const std::vector<std::string>& patterns, bool ignoreAsci
     : m_patterns(patterns), m_ignoreCase(ignoreAsciiCase) {
     std::size_t shortest = std::numeric_limits<std::size_t>::max();
     for (auto& pattern : m_patterns) {
-        if (m_ignoreCase) {
-            for (char& c : pattern)
-                c = static_cast<char>(asciiLower(static_cast<unsigned char>(c)));
-        }
+        if (m_ignoreCase)
+            lowerAscii(pattern);
         shortest = std::min(shortest, pattern.size());
     }
     // An occurrence holds a tested place within its first m_stride bytes, and the key bytes from
@@ -115,16 +113,6 @@ const LiteralSet::Slot* LiteralSet::lookup(std::uint64_t key) const {
     }
 }
 
-bool LiteralSet::matchesAt(const char* at, const std::string& pattern) const {
-    if (!m_ignoreCase)
-        return std::memcmp(at, pattern.data(), pattern.size()) == 0;
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        if (asciiLower(static_cast<unsigned char>(at[i])) != static_cast<unsigned char>(pattern[i]))
-            return false;
-    }
-    return true;
-}
-
 template <typename OnMatch>
 bool LiteralSet::verify(const char* at, const char* begin, const char* end, std::uint64_t key,
                         OnMatch&& onMatch) const {
@@ -140,7 +128,7 @@ bool LiteralSet::verify(const char* at, const char* begin, const char* end, std:
         const char* start = at - entry.offset;
         if (pattern.size() > static_cast<std::size_t>(end - start))
             continue;
-        if (matchesAt(start, pattern))
+        if (literalAt(start, pattern, m_ignoreCase))
             stop = onMatch(entry.pattern, start) || stop;
     }
     return stop;

@@ -38,7 +38,6 @@ private:
     std::uint64_t keyOf(const char* at) const; // the key bytes at a place with at least 8 bytes
     bool inFilter(std::uint64_t key) const;
     const Slot* lookup(std::uint64_t key) const;
-    bool matchesAt(const char* at, const std::string& pattern) const;
     // Calls onMatch(pattern, start) for each occurrence found from the tested place at. True when
     // onMatch returned true for one of them: the scan then stops after this place.
     template <typename OnMatch>

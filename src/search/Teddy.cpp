@@ -39,10 +39,8 @@ Teddy::Teddy(const std::vector<std::string>& patterns, bool ignoreAsciiCase)
     : m_patterns(patterns), m_ignoreCase(ignoreAsciiCase) {
     std::size_t shortest = 3;
     for (auto& pattern : m_patterns) {
-        if (m_ignoreCase) {
-            for (char& c : pattern)
-                c = static_cast<char>(asciiLower(static_cast<unsigned char>(c)));
-        }
+        if (m_ignoreCase)
+            lowerAscii(pattern);
         shortest = std::min(shortest, pattern.size());
     }
     m_width = std::max<std::size_t>(shortest, 1);
@@ -82,16 +80,7 @@ bool Teddy::verify(const char* at, const char* end, std::uint8_t buckets, OnMatc
         buckets &= static_cast<std::uint8_t>(buckets - 1);
         for (const std::uint32_t index : m_bucketPatterns[bucket]) {
             const std::string& pattern = m_patterns[index];
-            if (pattern.size() > available)
-                continue;
-            bool same = true;
-            for (std::size_t i = 0; i < pattern.size() && same; ++i) {
-                auto c = static_cast<unsigned char>(at[i]);
-                if (m_ignoreCase)
-                    c = asciiLower(c);
-                same = c == static_cast<unsigned char>(pattern[i]);
-            }
-            if (same && onMatch(index))
+            if (pattern.size() <= available && literalAt(at, pattern, m_ignoreCase) && onMatch(index))
                 return true;
         }
     }
