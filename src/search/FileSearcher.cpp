@@ -97,6 +97,20 @@ const char* lineEndOf(const char* at, const char* end) {
     return nl ? static_cast<const char*>(nl) : end;
 }
 
+// Whether bytes hold, as UTF-8, one of the two characters outside ASCII that fold into ASCII letters:
+// LATIN SMALL LETTER LONG S (C5 BF, to s) and KELVIN SIGN (E2 84 AA, to k).
+bool holdsCharacterFoldingIntoAscii(std::string_view bytes) {
+    for (std::size_t at = bytes.find('\xC5'); at != std::string_view::npos; at = bytes.find('\xC5', at + 1)) {
+        if (bytes.substr(at, 2) == "\xC5\xBF")
+            return true;
+    }
+    for (std::size_t at = bytes.find('\xE2'); at != std::string_view::npos; at = bytes.find('\xE2', at + 1)) {
+        if (bytes.substr(at, 3) == "\xE2\x84\xAA")
+            return true;
+    }
+    return false;
+}
+
 const char* contentEndOf(const char* lineStart, const char* lineEnd) {
     return (lineEnd > lineStart && lineEnd[-1] == '\r') ? lineEnd - 1 : lineEnd;
 }
@@ -305,12 +319,24 @@ bool FileSearcher::lineHasTerm(const CompiledTerm& term, const char* lineStart, 
         m_lineCacheFor = lineStart;
         m_lineIsAscii = isAscii(bytes);
         m_lineFolded = false;
+        m_lineFoldingChecked = false;
     }
     if (m_lineIsAscii) {
         // Plain ASCII reads the same in every encoding, and folds to ASCII.
         if (!ignoreCase)
             return bytes.find(term.text) != std::string_view::npos;
         return term.foldedAscii && term.foldedAscii->find(bytes.data(), bytes.data() + bytes.size()) != nullptr;
+    }
+    if (ignoreCase && term.foldedAscii) {
+        // An ASCII term in a line with other bytes: every character outside ASCII, in UTF-8 and in
+        // Windows-1252 alike, folds outside ASCII but two, so without those two the line matches
+        // exactly where its bytes do, whatever the file's encoding turns out to be.
+        if (!m_lineFoldingChecked) {
+            m_lineHoldsFolding = holdsCharacterFoldingIntoAscii(bytes);
+            m_lineFoldingChecked = true;
+        }
+        if (!m_lineHoldsFolding)
+            return term.foldedAscii->find(bytes.data(), bytes.data() + bytes.size()) != nullptr;
     }
     const std::string_view text = decodedLine(lineStart, contentEnd);
     if (!ignoreCase)

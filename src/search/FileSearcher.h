@@ -96,6 +96,8 @@ private:
     const char* m_lineCacheFor = nullptr;
     bool m_lineIsAscii = false;
     bool m_lineFolded = false;
+    bool m_lineFoldingChecked = false;
+    bool m_lineHoldsFolding = false; // a character outside ASCII that folds into ASCII
     std::string m_decoded;
     const char* m_decodedFor = nullptr;
     std::u32string m_foldedLine;

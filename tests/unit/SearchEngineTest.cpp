@@ -152,6 +152,9 @@ TEST_F(SearchEngineTest, EncodingsAndCaseFolding) {
               "s.csv:1:\ns.csv:1:\ns.csv:2:\ns.csv:2:\ns.csv:3:\ns.csv:4:\n");
     EXPECT_EQ(search(multiple({"\xC3\x89", "top", "\xC5\xBF"}, false, true, true), {longS}),
               "s.csv:1:\ns.csv:1:\ns.csv:4:\n");
+    // The same bytes in a Windows-1252 file are two other letters; an accented line still matches.
+    const std::string notLongS = dir.write("s1252.csv", "1,\xC5\xBFtop\n2,\xE9 Stop\n");
+    EXPECT_EQ(search(single("stop", false, true), {longS, notLongS}), "s.csv:1:\ns.csv:2:\ns1252.csv:2:\n");
     // Non-ASCII lines of a Windows-1252 file come out as UTF-8 when found by an ASCII text.
     EXPECT_EQ(search(single(";", true, false), files), "w.csv:0:CAF\xC3\x89;\xE2\x82\xAC\n");
 }
