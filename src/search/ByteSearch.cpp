@@ -3,6 +3,7 @@
 #include "common/CpuFeatures.h"
 
 #include <cstring>
+#include <string_view>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -187,6 +188,48 @@ std::uint64_t countNewlines(const char* begin, const char* end) {
         p = static_cast<const char*>(nl) + 1;
     }
     return count;
+}
+
+namespace {
+
+#ifdef GS_X86
+// The places of the 32 from at where C5 BF or E2 84 AA starts.
+__attribute__((target("avx2"), always_inline)) inline __m256i foldingAt(const char* at) {
+    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
+    const __m256i third = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 2));
+    const __m256i longS = _mm256_and_si256(_mm256_cmpeq_epi8(first, _mm256_set1_epi8(static_cast<char>(0xC5))),
+                                           _mm256_cmpeq_epi8(second, _mm256_set1_epi8(static_cast<char>(0xBF))));
+    const __m256i kelvin = _mm256_and_si256(
+        _mm256_and_si256(_mm256_cmpeq_epi8(first, _mm256_set1_epi8(static_cast<char>(0xE2))),
+                         _mm256_cmpeq_epi8(second, _mm256_set1_epi8(static_cast<char>(0x84)))),
+        _mm256_cmpeq_epi8(third, _mm256_set1_epi8(static_cast<char>(0xAA))));
+    return _mm256_or_si256(longS, kelvin);
+}
+
+// 128 places a step, one test for all: the characters are rare. True at the first step that holds
+// one; otherwise false with p at the first place not examined.
+__attribute__((target("avx2"))) bool holdsFoldingAvx2(const char*& p, const char* end) {
+    for (; end - p >= 130; p += 128) {
+        const __m256i any = _mm256_or_si256(_mm256_or_si256(foldingAt(p), foldingAt(p + 32)),
+                                            _mm256_or_si256(foldingAt(p + 64), foldingAt(p + 96)));
+        if (!_mm256_testz_si256(any, any))
+            return true;
+    }
+    return false;
+}
+#endif
+
+} // namespace
+
+bool holdsFoldingIntoAscii(const char* begin, const char* end) {
+    const char* p = begin;
+#ifdef GS_X86
+    if (haveAvx2() && holdsFoldingAvx2(p, end))
+        return true;
+#endif
+    const std::string_view rest(p, static_cast<std::size_t>(end - p));
+    return rest.find("\xC5\xBF") != std::string_view::npos || rest.find("\xE2\x84\xAA") != std::string_view::npos;
 }
 
 } // namespace gs::search

@@ -43,6 +43,10 @@ private:
 
 std::uint64_t countNewlines(const char* begin, const char* end);
 
+// Whether [begin, end) holds, as UTF-8, one of the two characters outside ASCII that fold into
+// ASCII letters: LATIN SMALL LETTER LONG S (C5 BF, to s) or KELVIN SIGN (E2 84 AA, to k).
+bool holdsFoldingIntoAscii(const char* begin, const char* end);
+
 // A rough rank of how common a byte is in text files (higher is more common).
 int byteCommonness(unsigned char c);
 

@@ -10,19 +10,20 @@ namespace gs::search {
 namespace {
 
 // Whether a character of a folded term is written with the same one ASCII byte (in either case) in
-// every matching text. Not so for k and s: KELVIN SIGN and LATIN SMALL LETTER LONG S fold to them.
-bool isPlainAscii(char32_t c, bool ignoreCase) {
+// every matching text. Not so for k and s when ignoring case and the text may hold KELVIN SIGN or
+// LATIN SMALL LETTER LONG S, which fold to them.
+bool isPlainAscii(char32_t c, bool ignoreCase, bool foldingText) {
     if (c >= 0x80)
         return false;
-    return !ignoreCase || (c != U'k' && c != U's');
+    return !ignoreCase || !foldingText || (c != U'k' && c != U's');
 }
 
 // The longest run of plain ASCII characters of the term.
-std::string longestPlainRun(const std::u32string& term, bool ignoreCase) {
+std::string longestPlainRun(const std::u32string& term, bool ignoreCase, bool foldingText) {
     std::string best;
     std::string run;
     for (const char32_t c : term) {
-        if (isPlainAscii(c, ignoreCase)) {
+        if (isPlainAscii(c, ignoreCase, foldingText)) {
             run.push_back(static_cast<char>(c));
             continue;
         }
@@ -33,8 +34,49 @@ std::string longestPlainRun(const std::u32string& term, bool ignoreCase) {
     return run.size() > best.size() ? run : best;
 }
 
+// An anchor of this many bytes is rarely found by chance in text.
+constexpr std::size_t kSelectiveAnchor = 4;
+
 // Hashing the first bytes of many patterns pays when those bytes are rarely found by chance.
 constexpr std::size_t kShortestHashed = 3;
+
+// The anchors of terms (given as code points, folded when ignoring case) and their matcher.
+void buildAnchors(AnchorSet& set, const std::vector<std::u32string>& terms, bool ignoreCase, bool foldingText) {
+    for (const auto& codePoints : terms) {
+        const std::string run = longestPlainRun(codePoints, ignoreCase, foldingText);
+        if (run.empty()) {
+            set.anchors.emplace_back();
+            set.anchorIsTerm.push_back(false);
+            set.allAnchored = false;
+            continue;
+        }
+        set.anchors.emplace_back(std::in_place, run, ignoreCase);
+        set.anchorIsTerm.push_back(run.size() == codePoints.size());
+    }
+    if (!set.allAnchored || terms.size() < 2)
+        return;
+    std::unordered_map<std::string, std::uint32_t> patternOf;
+    std::vector<std::string> patterns;
+    for (std::uint32_t t = 0; t < terms.size(); ++t) {
+        const std::string& literal = set.anchors[t]->literal();
+        auto [it, added] = patternOf.try_emplace(literal, static_cast<std::uint32_t>(patterns.size()));
+        if (added) {
+            patterns.push_back(literal);
+            set.patternTerms.emplace_back();
+        }
+        set.patternTerms[it->second].push_back(t);
+    }
+    const std::size_t shortest =
+        std::min_element(patterns.begin(), patterns.end(), [](const auto& a, const auto& b) {
+            return a.size() < b.size();
+        })->size();
+    if (patterns.size() <= Teddy::kMostPatterns)
+        set.teddy = std::make_unique<Teddy>(patterns, ignoreCase);
+    else if (shortest >= kShortestHashed)
+        set.literalSet = std::make_unique<LiteralSet>(patterns, ignoreCase);
+    else
+        set.automaton = std::make_unique<AhoCorasick>(patterns, ignoreCase);
+}
 
 } // namespace
 
@@ -48,6 +90,8 @@ CompiledQuery::CompiledQuery(const SearchOptions& options) : m_options(options) 
     std::erase_if(texts, [](const std::string& term) { return term.empty(); });
 
     const bool ignoreCase = !options.matchCase;
+    std::vector<std::u32string> codePointsOf;
+    bool foldingMatters = false; // some term holds k or s, ignoring case
     for (auto& text : texts) {
         CompiledTerm term;
         term.text = std::move(text);
@@ -57,44 +101,30 @@ CompiledQuery::CompiledQuery(const SearchOptions& options) : m_options(options) 
             codePoints = term.folded;
             if (std::all_of(codePoints.begin(), codePoints.end(), [](char32_t c) { return c < 0x80; }))
                 term.foldedAscii.emplace(std::string(codePoints.begin(), codePoints.end()), true);
+            foldingMatters = foldingMatters || codePoints.find_first_of(U"ks") != std::u32string::npos;
         } else {
             std::size_t pos = 0;
             while (pos < term.text.size())
                 codePoints.push_back(nextCodePoint(term.text, pos));
         }
-        const std::string run = longestPlainRun(codePoints, ignoreCase);
-        if (!run.empty()) {
-            term.anchorIsTerm = run.size() == codePoints.size();
-            term.anchor.emplace(run, ignoreCase);
-        } else {
-            m_allAnchored = false;
-        }
+        codePointsOf.push_back(std::move(codePoints));
         m_terms.push_back(std::move(term));
     }
-
-    if (!m_allAnchored || m_terms.size() < 2)
+    buildAnchors(m_anchors, codePointsOf, ignoreCase, true);
+    if (!foldingMatters)
         return;
-    std::unordered_map<std::string, std::uint32_t> patternOf;
-    std::vector<std::string> patterns;
-    for (std::uint32_t t = 0; t < m_terms.size(); ++t) {
-        const std::string& literal = m_terms[t].anchor->literal();
-        auto [it, added] = patternOf.try_emplace(literal, static_cast<std::uint32_t>(patterns.size()));
-        if (added) {
-            patterns.push_back(literal);
-            m_patternTerms.emplace_back();
-        }
-        m_patternTerms[it->second].push_back(t);
+    // The other anchors cost a pass over each block to look for the two characters; they pay when
+    // some anchor is short enough to be common (or missing) and keeping k and s makes it longer.
+    auto plainRun = [&](std::size_t t) { return longestPlainRun(codePointsOf[t], ignoreCase, false).size(); };
+    bool pays = false;
+    for (std::size_t t = 0; t < m_terms.size() && !pays; ++t) {
+        const std::size_t length = m_anchors.anchors[t] ? m_anchors.anchors[t]->size() : 0;
+        pays = length < kSelectiveAnchor && plainRun(t) > length;
     }
-    const std::size_t shortest =
-        std::min_element(patterns.begin(), patterns.end(), [](const auto& a, const auto& b) {
-            return a.size() < b.size();
-        })->size();
-    if (patterns.size() <= Teddy::kMostPatterns)
-        m_teddy = std::make_unique<Teddy>(patterns, ignoreCase);
-    else if (shortest >= kShortestHashed)
-        m_literalSet = std::make_unique<LiteralSet>(patterns, ignoreCase);
-    else
-        m_automaton = std::make_unique<AhoCorasick>(patterns, ignoreCase);
+    if (pays) {
+        m_plainAnchors = std::make_unique<AnchorSet>();
+        buildAnchors(*m_plainAnchors, codePointsOf, ignoreCase, false);
+    }
 }
 
 } // namespace gs::search

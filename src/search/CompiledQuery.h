@@ -16,15 +16,29 @@ namespace gs::search {
 
 // One term prepared for matching.
 struct CompiledTerm {
-    std::string text; // UTF-8, as given
-    // A piece of the term that every match holds as the same ASCII bytes in UTF-8 and Windows-1252
-    // text; searching whole blocks for it finds the candidate lines. None when the term has no such
-    // piece: every line is then a candidate.
-    std::optional<LiteralFinder> anchor;
-    // The anchor is the whole term: finding it is a match, with no decoding.
-    bool anchorIsTerm = false;
+    std::string text;                         // UTF-8, as given
     std::u32string folded;                    // ignoring case: the folded term
     std::optional<LiteralFinder> foldedAscii; // ignoring case: the folded term when it is all ASCII
+};
+
+// For each term, a piece that every match holds as the same ASCII bytes (in either case when
+// ignoring it) in UTF-8 and Windows-1252 text; searching whole blocks for the pieces finds the
+// candidate lines.
+struct AnchorSet {
+    // Per term: the piece, or none when the term has no such piece (every line is then a
+    // candidate), and whether the piece is the whole term (finding it is a match, with no decoding).
+    std::vector<std::optional<LiteralFinder>> anchors;
+    std::vector<bool> anchorIsTerm;
+    bool allAnchored = true;
+
+    // With several terms, all anchored, every anchor is found in one pass. The patterns are the
+    // distinct anchors; patternTerms[p] lists the terms of pattern p in term order. Exactly one
+    // matcher is built: a vector prefilter for up to a few dozen patterns, a hashed set for more
+    // when every pattern has a few bytes, otherwise an automaton.
+    std::unique_ptr<Teddy> teddy;
+    std::unique_ptr<LiteralSet> literalSet;
+    std::unique_ptr<AhoCorasick> automaton;
+    std::vector<std::vector<std::uint32_t>> patternTerms;
 };
 
 // The terms of a search prepared for matching. Built once per run and shared read-only by the
@@ -36,26 +50,20 @@ public:
     const SearchOptions& options() const { return m_options; }
     const std::vector<CompiledTerm>& terms() const { return m_terms; } // in term order
     bool hasTerms() const { return !m_terms.empty(); }
-    bool allAnchored() const { return m_allAnchored; }
 
-    // With several terms, all anchored, every anchor is found in one pass. The patterns are the
-    // distinct anchors; patternTerms(p) lists the terms of pattern p in term order. Exactly one
-    // matcher is built: a vector prefilter for up to a few dozen patterns, a hashed set for more
-    // when every pattern has a few bytes, otherwise an automaton.
-    const Teddy* teddy() const { return m_teddy.get(); }
-    const LiteralSet* literalSet() const { return m_literalSet.get(); }
-    const AhoCorasick* automaton() const { return m_automaton.get(); }
-    const std::vector<std::uint32_t>& patternTerms(std::size_t pattern) const { return m_patternTerms[pattern]; }
-    std::size_t patternCount() const { return m_patternTerms.size(); }
+    // Ignoring case, two characters outside ASCII fold into ASCII letters: LATIN SMALL LETTER
+    // LONG S into s and KELVIN SIGN into k. So anchors in general leave out s and k; text known to
+    // hold neither character (as UTF-8) may be searched with anchors that keep them, which are
+    // longer, rarer and more often the whole term.
+    const AnchorSet& anchors() const { return m_anchors; }
+    const AnchorSet& anchorsWithoutFolding() const { return m_plainAnchors ? *m_plainAnchors : m_anchors; }
+    bool hasAnchorsWithoutFolding() const { return m_plainAnchors != nullptr; }
 
 private:
     SearchOptions m_options;
     std::vector<CompiledTerm> m_terms;
-    bool m_allAnchored = true;
-    std::unique_ptr<Teddy> m_teddy;
-    std::unique_ptr<LiteralSet> m_literalSet;
-    std::unique_ptr<AhoCorasick> m_automaton;
-    std::vector<std::vector<std::uint32_t>> m_patternTerms;
+    AnchorSet m_anchors;
+    std::unique_ptr<AnchorSet> m_plainAnchors;
 };
 
 } // namespace gs::search

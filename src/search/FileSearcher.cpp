@@ -97,20 +97,6 @@ const char* lineEndOf(const char* at, const char* end) {
     return nl ? static_cast<const char*>(nl) : end;
 }
 
-// Whether bytes hold, as UTF-8, one of the two characters outside ASCII that fold into ASCII letters:
-// LATIN SMALL LETTER LONG S (C5 BF, to s) and KELVIN SIGN (E2 84 AA, to k).
-bool holdsCharacterFoldingIntoAscii(std::string_view bytes) {
-    for (std::size_t at = bytes.find('\xC5'); at != std::string_view::npos; at = bytes.find('\xC5', at + 1)) {
-        if (bytes.substr(at, 2) == "\xC5\xBF")
-            return true;
-    }
-    for (std::size_t at = bytes.find('\xE2'); at != std::string_view::npos; at = bytes.find('\xE2', at + 1)) {
-        if (bytes.substr(at, 3) == "\xE2\x84\xAA")
-            return true;
-    }
-    return false;
-}
-
 const char* contentEndOf(const char* lineStart, const char* lineEnd) {
     return (lineEnd > lineStart && lineEnd[-1] == '\r') ? lineEnd - 1 : lineEnd;
 }
@@ -256,7 +242,12 @@ FileSearcher::Step FileSearcher::searchBlock(const char* begin, const char* end)
     if (!m_query.hasTerms() || begin == end)
         return Step::Continue;
     m_decodedFor = nullptr;
-    return m_query.allAnchored() ? searchAnchored(begin, end) : searchLines(begin, end);
+    // Ignoring case, a block without long s and the Kelvin sign may be searched with anchors that
+    // keep s and k.
+    m_anchors = m_query.hasAnchorsWithoutFolding() && !holdsFoldingIntoAscii(begin, end)
+                    ? &m_query.anchorsWithoutFolding()
+                    : &m_query.anchors();
+    return m_anchors->allAnchored ? searchAnchored(begin, end) : searchLines(begin, end);
 }
 
 std::uint64_t FileSearcher::lineNumberAt(const char* lineStart) {
@@ -307,11 +298,12 @@ FileSearcher::Step FileSearcher::emitRows(const char* lineStart, const char* con
     return options.onePerFile() ? Step::StopFile : Step::Continue;
 }
 
-bool FileSearcher::lineHasTerm(const CompiledTerm& term, const char* lineStart, const char* contentEnd,
-                               bool anchorFound) {
-    if (term.anchor && !anchorFound && !term.anchor->find(lineStart, contentEnd))
+bool FileSearcher::lineHasTerm(std::size_t t, const char* lineStart, const char* contentEnd, bool anchorFound) {
+    const CompiledTerm& term = m_query.terms()[t];
+    const auto& anchor = m_anchors->anchors[t];
+    if (anchor && !anchorFound && !anchor->find(lineStart, contentEnd))
         return false;
-    if (term.anchorIsTerm)
+    if (m_anchors->anchorIsTerm[t])
         return true;
     const std::string_view bytes(lineStart, static_cast<std::size_t>(contentEnd - lineStart));
     const bool ignoreCase = !m_query.options().matchCase;
@@ -332,7 +324,7 @@ bool FileSearcher::lineHasTerm(const CompiledTerm& term, const char* lineStart, 
         // Windows-1252 alike, folds outside ASCII but two, so without those two the line matches
         // exactly where its bytes do, whatever the file's encoding turns out to be.
         if (!m_lineFoldingChecked) {
-            m_lineHoldsFolding = holdsCharacterFoldingIntoAscii(bytes);
+            m_lineHoldsFolding = holdsFoldingIntoAscii(bytes.data(), bytes.data() + bytes.size());
             m_lineFoldingChecked = true;
         }
         if (!m_lineHoldsFolding)
@@ -380,8 +372,7 @@ FileSearcher::Step FileSearcher::searchAnchored(const char* begin, const char* e
     const char* pos = begin;
     m_lineCacheFor = nullptr;
     if (terms.size() == 1) {
-        const CompiledTerm& term = terms.front();
-        const LiteralFinder& anchor = *term.anchor;
+        const LiteralFinder& anchor = *m_anchors->anchors.front();
         while (pos < end) {
             const char* hit = anchor.find(pos, end);
             if (!hit)
@@ -393,7 +384,7 @@ FileSearcher::Step FileSearcher::searchAnchored(const char* begin, const char* e
                 pos = hit + 1; // the text ran into the line break
                 continue;
             }
-            if (lineHasTerm(term, lineStart, contentEnd, true) && emitRows(lineStart, contentEnd, 1) == Step::StopFile)
+            if (lineHasTerm(0, lineStart, contentEnd, true) && emitRows(lineStart, contentEnd, 1) == Step::StopFile)
                 return Step::StopFile;
             pos = lineEnd < end ? lineEnd + 1 : end;
         }
@@ -404,12 +395,11 @@ FileSearcher::Step FileSearcher::searchAnchored(const char* begin, const char* e
 }
 
 FileSearcher::Step FileSearcher::searchPatterns(const char* begin, const char* end) {
-    const auto& terms = m_query.terms();
-    if (m_patternSeen.size() != m_query.patternCount())
-        m_patternSeen.assign(m_query.patternCount(), 0);
-    const Teddy* teddy = m_query.teddy();
-    const LiteralSet* literalSet = m_query.literalSet();
-    const AhoCorasick* automaton = m_query.automaton();
+    if (m_patternSeen.size() < m_anchors->patternTerms.size())
+        m_patternSeen.assign(m_anchors->patternTerms.size(), 0);
+    const Teddy* teddy = m_anchors->teddy.get();
+    const LiteralSet* literalSet = m_anchors->literalSet.get();
+    const AhoCorasick* automaton = m_anchors->automaton.get();
     std::optional<AhoCorasick::Scanner> scanner;
     if (automaton)
         scanner.emplace(*automaton, begin, end);
@@ -438,7 +428,7 @@ FileSearcher::Step FileSearcher::searchPatterns(const char* begin, const char* e
         auto note = [&](std::uint32_t pattern) {
             if (m_patternSeen[pattern] != m_stamp) {
                 m_patternSeen[pattern] = m_stamp;
-                const auto& owners = m_query.patternTerms(pattern);
+                const auto& owners = m_anchors->patternTerms[pattern];
                 m_lineTerms.insert(m_lineTerms.end(), owners.begin(), owners.end());
             }
         };
@@ -456,7 +446,7 @@ FileSearcher::Step FileSearcher::searchPatterns(const char* begin, const char* e
         std::sort(m_lineTerms.begin(), m_lineTerms.end());
         std::size_t matched = 0;
         for (const std::uint32_t t : m_lineTerms)
-            matched += lineHasTerm(terms[t], lineStart, contentEnd, true);
+            matched += lineHasTerm(t, lineStart, contentEnd, true);
         if (emitRows(lineStart, contentEnd, matched) == Step::StopFile)
             return Step::StopFile;
         pos = lineEnd < end ? lineEnd + 1 : end;
@@ -472,8 +462,8 @@ FileSearcher::Step FileSearcher::searchLines(const char* begin, const char* end)
         const char* lineEnd = lineEndOf(lineStart, end);
         const char* contentEnd = contentEndOf(lineStart, lineEnd);
         std::size_t matched = 0;
-        for (const CompiledTerm& term : terms)
-            matched += lineHasTerm(term, lineStart, contentEnd, false);
+        for (std::size_t t = 0; t < terms.size(); ++t)
+            matched += lineHasTerm(t, lineStart, contentEnd, false);
         if (emitRows(lineStart, contentEnd, matched) == Step::StopFile)
             return Step::StopFile;
         lineStart = lineEnd + 1;

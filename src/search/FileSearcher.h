@@ -46,7 +46,7 @@ private:
     Step searchAnchored(const char* begin, const char* end);
     Step searchLines(const char* begin, const char* end);
     Step searchPatterns(const char* begin, const char* end);
-    bool lineHasTerm(const CompiledTerm& term, const char* lineStart, const char* contentEnd, bool anchorFound);
+    bool lineHasTerm(std::size_t t, const char* lineStart, const char* contentEnd, bool anchorFound);
     Step emitRows(const char* lineStart, const char* contentEnd, std::size_t count);
     void startValidating();
     void releasePending();
@@ -54,6 +54,7 @@ private:
     std::string_view decodedLine(const char* begin, const char* end);
 
     const CompiledQuery& m_query;
+    const AnchorSet* m_anchors = nullptr; // those for the block being searched
     RowOutput* m_out = nullptr;
     const std::atomic<bool>* m_cancelled = nullptr;
     const std::atomic<bool>* m_cancelled2 = nullptr;

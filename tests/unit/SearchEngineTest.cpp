@@ -159,6 +159,30 @@ TEST_F(SearchEngineTest, EncodingsAndCaseFolding) {
     EXPECT_EQ(search(single(";", true, false), files), "w.csv:0:CAF\xC3\x89;\xE2\x82\xAC\n");
 }
 
+// Ignoring case, terms with s or k are searched by their whole text where a block holds neither long
+// s nor the Kelvin sign, and by the pieces around s and k where it does: the rows are the same.
+TEST_F(SearchEngineTest, IgnoringCaseSAndKAcrossBlocks) {
+    std::string text;
+    std::string expected;
+    for (int i = 0; i < 40000; ++i) {
+        text += (i % 1000 == 0 ? "DeSk " : "de sk ") + std::to_string(i) + "\n";
+        if (i % 1000 == 0)
+            expected += "mixed.csv:" + std::to_string(i + 1) + ":\n";
+    }
+    text += "de\xC5\xBFk last\n"; // long s, in the last block only
+    expected += "mixed.csv:40001:\n";
+    const std::string mixed = dir.write("mixed.csv", text);
+    EXPECT_GT(text.size(), gs::search::FileSearcher::kBlockSize);
+    // In Windows-1252 the bytes of long s are two other letters.
+    const std::string cp1252 = dir.write("w.csv", "de\xC5\xBFk\n\xE9 DESK\n");
+    EXPECT_EQ(search(single("desk", false, true), {mixed, cp1252}), expected + "w.csv:2:\n");
+
+    const std::string kelvin = dir.write("k.csv", "tas\xE2\x84\xAA\nTASK\nta sk\ndesk\n");
+    EXPECT_EQ(search(multiple({"desk", "task"}, false, true), {kelvin, cp1252}),
+              "k.csv:1:\nk.csv:2:\nk.csv:4:\nw.csv:2:\n");
+    EXPECT_EQ(search(multiple({"desk", "task"}, false, true), {mixed}), expected);
+}
+
 TEST_F(SearchEngineTest, LongLinesAndLineNumbersAcrossBlocks) {
     const std::size_t block = gs::search::FileSearcher::kBlockSize;
     std::string big;
