@@ -2,12 +2,12 @@
 // order whatever the engine's thread count, progress arrives, and destroying the controller during a
 // run ends it without waiting for the files.
 
+#include "TestFiles.h"
 #include "app/SearchController.h"
 #include "results/ResultsModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,11 +16,8 @@
 
 namespace {
 
-std::string writeFile(const QString& path, const QByteArray& content) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-        qFatal("cannot write %s", qPrintable(path));
-    return path.toStdString();
+std::string writeFileFor(const QString& path, const QByteArray& content) {
+    return writeFile(path, content).toStdString();
 }
 
 } // namespace
@@ -52,7 +49,7 @@ void SearchControllerTest::rowsArriveInFileAndLineOrder() {
             if (line % 3 == 0)
                 expected += QByteArray::number(f) + ":" + QByteArray::number(line) + "\n";
         }
-        files.push_back(writeFile(dir.filePath(QStringLiteral("f%1.csv").arg(f)), content));
+        files.push_back(writeFileFor(dir.filePath(QStringLiteral("f%1.csv").arg(f)), content));
     }
     ResultsModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -89,7 +86,7 @@ void SearchControllerTest::destroyingDuringRunDoesNotWait() {
         big += "needle " + QByteArray::number(i) + ",a,b,c\n";
     std::vector<std::string> files;
     for (int f = 0; f < 12; ++f)
-        files.push_back(writeFile(dir.filePath(QStringLiteral("big%1.csv").arg(f)), big));
+        files.push_back(writeFileFor(dir.filePath(QStringLiteral("big%1.csv").arg(f)), big));
     ResultsModel model;
     model.reset(true, false);
     auto controller = std::make_unique<SearchController>(model);

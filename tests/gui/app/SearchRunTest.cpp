@@ -2,6 +2,7 @@
 // the refusals, unreadable files, stop, a new run while the old one is still finishing, and closing
 // the window during a search.
 
+#include "TestFiles.h"
 #include "WindowHarness.h"
 #include "app/AppSettings.h"
 #include "app/SearchController.h"
@@ -18,13 +19,6 @@
 #include <QTest>
 
 namespace {
-
-QString writeFile(const QString& path, const QByteArray& content) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-        qFatal("cannot write %s", qPrintable(path));
-    return path;
-}
 
 // Each row as its cells joined by "|", with the path cut to its file name.
 QStringList rowsOf(const ResultsModel& model) {

@@ -1,27 +1,16 @@
 // The search text, the search mode, the match options and the term list commands, with what each
 // stores and what comes back after a restart.
 
+#include "TestFiles.h"
 #include "WindowHarness.h"
 #include "app/AppSettings.h"
 #include "common/BuildConfig.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
-
-namespace {
-
-QString writeFile(const QString& path, const QByteArray& content) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-        qFatal("cannot write %s", qPrintable(path));
-    return path;
-}
-
-} // namespace
 
 class TermListTest : public QObject {
     Q_OBJECT
