@@ -92,6 +92,17 @@ private:
     bool m_progress;
 };
 
+// Appends the entries of a list file to to, or says why it could not be read.
+bool appendLoaded(const std::string& list, const LoadResult& loaded, std::vector<std::string>& to) {
+    if (!loaded.found || loaded.error) {
+        std::fprintf(stderr, "gridsleuth-cli: %s: %s\n", list.c_str(),
+                     loaded.error ? loaded.error->description.c_str() : "File not found");
+        return false;
+    }
+    to.insert(to.end(), loaded.entries.begin(), loaded.entries.end());
+    return true;
+}
+
 int usageError(const std::string& message) {
     std::fprintf(stderr, "gridsleuth-cli: %s\n%s", message.c_str(), cli::kUsage);
     return 2;
@@ -107,22 +118,12 @@ int run(const std::vector<std::string>& args) {
         return 0;
     }
     for (const auto& list : o.filesFrom) {
-        LoadResult loaded = readListFileEntries(list);
-        if (!loaded.found || loaded.error) {
-            std::fprintf(stderr, "gridsleuth-cli: %s: %s\n", list.c_str(),
-                         loaded.error ? loaded.error->description.c_str() : "File not found");
+        if (!appendLoaded(list, readListFileEntries(list), o.files))
             return 2;
-        }
-        o.files.insert(o.files.end(), loaded.entries.begin(), loaded.entries.end());
     }
     for (const auto& list : o.termsFrom) {
-        LoadResult loaded = LoadFileIntoList(list);
-        if (!loaded.found || loaded.error) {
-            std::fprintf(stderr, "gridsleuth-cli: %s: %s\n", list.c_str(),
-                         loaded.error ? loaded.error->description.c_str() : "File not found");
+        if (!appendLoaded(list, LoadFileIntoList(list), o.search.terms))
             return 2;
-        }
-        o.search.terms.insert(o.search.terms.end(), loaded.entries.begin(), loaded.entries.end());
     }
     if (o.files.empty()) {
         std::fputs("No folders added.\n", stderr);
