@@ -244,9 +244,8 @@ FileSearcher::Step FileSearcher::searchBlock(const char* begin, const char* end)
     m_decodedFor = nullptr;
     // Ignoring case, a block without long s and the Kelvin sign may be searched with anchors that
     // keep s and k.
-    m_anchors = m_query.hasAnchorsWithoutFolding() && !holdsFoldingIntoAscii(begin, end)
-                    ? &m_query.anchorsWithoutFolding()
-                    : &m_query.anchors();
+    m_blockWithoutFolding = m_query.hasAnchorsWithoutFolding() && !holdsFoldingIntoAscii(begin, end);
+    m_anchors = m_blockWithoutFolding ? &m_query.anchorsWithoutFolding() : &m_query.anchors();
     return m_anchors->allAnchored ? searchAnchored(begin, end) : searchLines(begin, end);
 }
 
@@ -324,7 +323,9 @@ bool FileSearcher::lineHasTerm(std::size_t t, const char* lineStart, const char*
         // Windows-1252 alike, folds outside ASCII but two, so without those two the line matches
         // exactly where its bytes do, whatever the file's encoding turns out to be.
         if (!m_lineFoldingChecked) {
-            m_lineHoldsFolding = holdsFoldingIntoAscii(bytes.data(), bytes.data() + bytes.size());
+            // A block searched with the anchors that keep s and k is known to hold neither.
+            m_lineHoldsFolding =
+                !m_blockWithoutFolding && holdsFoldingIntoAscii(bytes.data(), bytes.data() + bytes.size());
             m_lineFoldingChecked = true;
         }
         if (!m_lineHoldsFolding)

@@ -55,6 +55,7 @@ private:
 
     const CompiledQuery& m_query;
     const AnchorSet* m_anchors = nullptr; // those for the block being searched
+    bool m_blockWithoutFolding = false;   // the block was seen to hold neither long s nor the Kelvin sign
     RowOutput* m_out = nullptr;
     const std::atomic<bool>* m_cancelled = nullptr;
     const std::atomic<bool>* m_cancelled2 = nullptr;
