@@ -171,6 +171,11 @@ def gs_line_args(term=None, terms_from=None, case=True, line=True):
     return opts
 
 
+# A word of the generated notes holding s and k: ignoring case, these two letters are where other
+# characters fold into ASCII (long s and the Kelvin sign).
+KS_WORD = "desk"
+
+
 def speed_tasks(manifest):
     t = manifest["terms"]
     big, small = manifest["corpora"]["big"]["planted"], manifest["corpora"]["small"]["planted"]
@@ -190,6 +195,11 @@ def speed_tasks(manifest):
          ["-s", "-l", "-e", medium], ["-l", "-e", medium], big["medium_files"], big["medium_files"]),
         ("f", "50,000 small files, rare term, -n and lines", "small", gs_line_args(rare),
          ["-s", *line, "-e", rare], ["-H", *line, "-e", rare], small["rare_exact"], small["rare_exact"]),
+        ("di", "10 terms, -n and lines, ignore case", "big", gs_line_args(terms_from=t["ten_file"], case=False),
+         ["-i", *line, "-f", t["ten_file"]], ["-H", "-i", *line, "-f", t["ten_file"]], None, None),
+        ("ks", f"common word with s and k ({KS_WORD}), -n and lines, ignore case", "big",
+         gs_line_args(KS_WORD, case=False), ["-i", *line, "-e", KS_WORD], ["-H", "-i", *line, "-e", KS_WORD],
+         None, None),
         ("t10k", "10,000 terms, -n and lines, exact case", "big", gs_line_args(terms_from=t["list_file"]),
          ["-s", *line, "-f", t["list_file"]], ["-H", *line, "-f", t["list_file"]],
          big["ten_pairs"] + big["rare_exact"] + big["sparse"], None),
@@ -260,7 +270,7 @@ def run_speed(args, corpus, manifest, selected):
             if tool.error:
                 print(f"  {tool.name}: {tool.error}")
         by_name = {t.name: t for t in tools}
-        by_name["same"] = same_as_grep(by_name, encodings, key in ("d", "t10k"))
+        by_name["same"] = same_as_grep(by_name, encodings, key in ("d", "di", "t10k"))
         results.append((key, what, by_name))
     return results
 
@@ -451,8 +461,8 @@ def main():
     parser.add_argument("--cli", type=Path, default=ROOT / "build/src/cli/gridsleuth-cli")
     parser.add_argument("--runs", type=int, default=5, help="timed rounds per task (after one warm-up round)")
     parser.add_argument("--timeout", type=float, default=60, help="seconds after which a run is stopped")
-    parser.add_argument("--tasks", default="a,b,c,d,e,f,t10k,mem,check",
-                        help="comma-separated subset of a,b,c,d,e,f,t10k,mem,check")
+    parser.add_argument("--tasks", default="a,b,c,d,e,f,di,ks,t10k,mem,check",
+                        help="comma-separated subset of a,b,c,d,e,f,di,ks,t10k,mem,check")
     parser.add_argument("--out", type=Path, default=Path("/tmp/gs-bench"), help="where outputs and the table go")
     parser.add_argument("--huge-gib", type=float, default=4.0, help="size of the memory check's file")
     parser.add_argument("--keep-huge", action="store_true", help="keep the memory check's file for the next run")
