@@ -63,15 +63,18 @@ std::optional<FileError> readSome(int fd, char* into, std::size_t size, std::siz
     }
 }
 
-// Feeds the file's first bytes, up to limit, to validator (stopping early once it has seen enough to
-// say no). False when the file cannot be read that far: its encoding then cannot be known.
-bool validateFromFile(const std::string& path, Utf8Validator& validator, std::uint64_t limit) {
+// Feeds the file's bytes from offset from, up to limit of them, to validator (stopping early once it
+// has seen enough to say no). False when the file cannot be read that far: its encoding then cannot
+// be known.
+bool validateFromFile(const std::string& path, Utf8Validator& validator, std::uint64_t from, std::uint64_t limit) {
     if (limit == 0)
         return true;
     int rawFd = -1;
     if (openRegularFile(path, rawFd))
         return false;
     FileHandle fd(rawFd);
+    if (from > 0 && ::lseek(fd.get(), static_cast<off_t>(from), SEEK_SET) < 0)
+        return false;
     const bool wholeFile = limit == std::numeric_limits<std::uint64_t>::max();
     const auto block = std::make_unique_for_overwrite<char[]>(FileSearcher::kBlockSize);
     while (limit > 0 && validator.valid()) {
@@ -234,7 +237,7 @@ void FileSearcher::determineEncoding() {
     }
     // The file is larger than one block: read it once more just to learn whether it is UTF-8.
     Utf8Validator validator;
-    const bool read = validateFromFile(m_path, validator, std::numeric_limits<std::uint64_t>::max());
+    const bool read = validateFromFile(m_path, validator, 0, std::numeric_limits<std::uint64_t>::max());
     m_encoding = read && validator.finish() ? Encoding::Utf8 : Encoding::Windows1252;
 }
 
@@ -286,9 +289,18 @@ FileSearcher::Step FileSearcher::emitRows(const char* lineStart, const char* con
         if (m_pending.empty() && !m_encoding && !m_wholeFile && !isAscii(bytes))
             startValidating();
         if (!m_pending.empty() || (!m_encoding && !m_wholeFile && !isAscii(bytes))) {
-            m_pending.push_back({lineNumber, m_pendingBytes.size(), bytes.size(), count});
-            m_pendingBytes.append(bytes);
-            return Step::Continue;
+            if (m_pendingBytes.size() + bytes.size() <= kMostHeldBytes) {
+                m_pending.push_back({lineNumber, m_pendingBytes.size(), bytes.size(), count});
+                m_pendingBytes.append(bytes);
+                return Step::Continue;
+            }
+            // Rather than hold ever more, read the rest of the file ahead to learn its encoding.
+            if (!m_encoding) {
+                const bool read =
+                    validateFromFile(m_path, m_validator, m_read, std::numeric_limits<std::uint64_t>::max());
+                m_encoding = read && m_validator.finish() ? Encoding::Utf8 : Encoding::Windows1252;
+            }
+            releasePending();
         }
         line = decodedLine(lineStart, contentEnd);
     }
@@ -346,7 +358,7 @@ void FileSearcher::startValidating() {
         return;
     m_validating = true;
     // The bytes before the buffer are read again; those in it and after it are checked in passing.
-    if (validateFromFile(m_path, m_validator, m_bufferOffset))
+    if (validateFromFile(m_path, m_validator, 0, m_bufferOffset))
         m_validator.feed(std::string_view(m_buffer.data(), m_have));
     if (!m_validator.valid())
         m_encoding = Encoding::Windows1252;

@@ -36,6 +36,8 @@ public:
     void setSecondCancelFlag(const std::atomic<bool>* cancelled) { m_cancelled2 = cancelled; }
 
     static constexpr std::size_t kBlockSize = 1 << 18;
+    // Rows waiting for a file's encoding hold at most this many bytes of lines.
+    static constexpr std::size_t kMostHeldBytes = std::size_t{4} << 20;
 
 private:
     enum class Step { Continue, StopFile };

@@ -206,6 +206,20 @@ TEST_F(SearchEngineTest, LongLinesAndLineNumbersAcrossBlocks) {
     EXPECT_EQ(search(both, {valid, invalid}), "valid.csv:2:r1,caf\xC3\xA9\nvalid.csv:30000:r29999,caf\xC3\xA9\n"
                                               "invalid.csv:2:r1,caf\xC3\x83\xC2\xA9\n"
                                               "invalid.csv:30000:r29999,caf\xC3\x83\xC2\xA9\n");
+    // Held rows are bounded: past that the rest of the file is read ahead to learn its encoding.
+    std::string many;
+    std::string asUtf8;
+    std::string as1252;
+    const std::string filler(100, 'x');
+    for (int i = 1; many.size() <= gs::search::FileSearcher::kMostHeldBytes + block; ++i) {
+        many += "caf\xC3\xA9," + filler + "\n";
+        asUtf8 += "many.csv:" + std::to_string(i) + ":caf\xC3\xA9," + filler + "\n";
+        as1252 += "bad.csv:" + std::to_string(i) + ":caf\xC3\x83\xC2\xA9," + filler + "\n";
+    }
+    const std::string manyFile = dir.write("many.csv", many);
+    const std::string badFile = dir.write("bad.csv", many + "\xE9\n");
+    EXPECT_TRUE(search(single("caf", true, true), {manyFile, badFile}) == asUtf8 + as1252);
+
     // A term that needs the encoding to match reads a long file once more to learn it first.
     EXPECT_EQ(search(single("R29999,CAF\xC3\x89", false, true), {valid, invalid}), "valid.csv:30000:\n");
 
