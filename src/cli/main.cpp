@@ -24,6 +24,12 @@ public:
     Output& operator=(const Output&) = delete;
 
     void append(std::string_view text) {
+        if (text.size() > kFlushAt) {
+            // A line of megabytes is written as it stands rather than grow the buffer for it.
+            flush();
+            write(text);
+            return;
+        }
         m_buffer.append(text);
         if (m_buffer.size() >= kFlushAt)
             flush();
@@ -35,9 +41,17 @@ public:
         m_buffer.append(digits, end);
     }
     bool flush() {
+        write(m_buffer);
+        m_buffer.clear();
+        return !m_failed;
+    }
+    bool failed() const { return m_failed; }
+
+private:
+    void write(std::string_view text) {
         std::size_t done = 0;
-        while (done < m_buffer.size()) {
-            const ssize_t n = ::write(m_fd, m_buffer.data() + done, m_buffer.size() - done);
+        while (done < text.size() && !m_failed) {
+            const ssize_t n = ::write(m_fd, text.data() + done, text.size() - done);
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
@@ -46,12 +60,8 @@ public:
             }
             done += static_cast<std::size_t>(n);
         }
-        m_buffer.clear();
-        return !m_failed;
     }
-    bool failed() const { return m_failed; }
 
-private:
     static constexpr std::size_t kFlushAt = 1 << 20;
     int m_fd;
     std::string m_buffer;

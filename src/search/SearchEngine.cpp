@@ -51,7 +51,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kKept = 16;
+    static constexpr std::size_t kKept = 80; // more than the kept rows' budget fills
     std::mutex m_mutex;
     std::vector<RowBlock> m_free;
 };
@@ -90,8 +90,14 @@ public:
         : m_slot(slot), m_held(held), m_pool(pool) {}
 
     void row(std::uint64_t lineNumber, std::string_view line) override {
+        // A block is never grown (that would touch fresh memory at every step): a line that does
+        // not fit goes to the next block, which is made large enough for it.
+        if (m_fromPool && m_block.text.size() + line.size() > m_block.text.capacity())
+            flush();
         if (!m_fromPool) {
             m_block = m_pool.take();
+            m_block.text.reserve(std::max(kBlockText, line.size()));
+            m_block.rows.reserve(kBlockRows);
             m_fromPool = true;
         }
         m_block.rows.push_back({lineNumber, m_block.text.size(), line.size()});

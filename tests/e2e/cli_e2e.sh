@@ -59,6 +59,19 @@ if [ "$(cat "$out")" != "crlf.csv:2,Bern" ]; then
     echo "FAIL: --output content: $(cat "$out")"
     failures=$((failures + 1))
 fi
+# A line of megabytes between short ones comes out whole and in its place.
+long=$(mktemp -d)
+head -c 3000000 /dev/zero | tr '\0' 'x' > "$long/line"
+{ echo "a,key"; printf 'key'; cat "$long/line"; echo; echo "b,key"; } > "$long/long.csv"
+{ echo "long.csv:a,key"; printf 'long.csv:key'; cat "$long/line"; echo; echo "long.csv:b,key"; } > "$long/expected"
+(cd "$long" && "$cli" --text key --line --output got long.csv)
+if ! cmp -s "$long/got" "$long/expected"; then
+    echo "FAIL: a line of megabytes"
+    failures=$((failures + 1))
+else
+    echo "ok: a line of megabytes"
+fi
+rm -rf "$long"
 rm -f "$out" /tmp/gridsleuth-e2e-stderr.$$
 
 [ "$failures" -eq 0 ] || { echo "$failures failed"; exit 1; }
