@@ -235,12 +235,15 @@ def normalized_grep_rows(path, encodings):
 
 
 def same_as_grep(tools, encodings, multiple):
-    """Whether gridsleuth-cli printed grep's rows (in multiple mode: once a line's repeats are merged)."""
+    """Whether gridsleuth-cli printed grep's rows (in multiple mode: once a line's repeats are merged).
+    Rows of UTF-16 files are left out: grep reads their bytes and finds no ASCII text in them (the
+    output check compares those files with rg, which decodes them)."""
     gs, grep = tools["gs"], tools["grep"]
     if gs.rows is None or grep.rows is None or gs.error or grep.error:
         return "–"
     with open(gs.out, "rb") as f:
         got = [row.rstrip(b"\n") for row in f]
+    got = [row for row in got if not encodings.get(row.partition(b":")[0], "").startswith("utf-16")]
     if multiple:
         got = [row for i, row in enumerate(got) if i == 0 or row != got[i - 1]]
     expected = normalized_grep_rows(grep.out, encodings)
