@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <utility>
 
 namespace gs::search {
 
@@ -13,6 +14,16 @@ public:
     ~BlockBuffer();
     BlockBuffer(const BlockBuffer&) = delete;
     BlockBuffer& operator=(const BlockBuffer&) = delete;
+    BlockBuffer(BlockBuffer&& other) noexcept { swap(other); }
+    BlockBuffer& operator=(BlockBuffer&& other) noexcept {
+        swap(other);
+        return *this;
+    }
+    void swap(BlockBuffer& other) noexcept {
+        std::swap(m_data, other.m_data);
+        std::swap(m_capacity, other.m_capacity);
+        std::swap(m_mapped, other.m_mapped);
+    }
 
     char* data() const { return m_data; }
     std::size_t capacity() const { return m_capacity; }

@@ -1,12 +1,14 @@
 #include "search/SearchEngine.h"
 
 #include "search/CompiledQuery.h"
+#include "search/BlockBuffer.h"
 #include "search/FileSearcher.h"
 
 #include <algorithm>
 #include <chrono>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -21,13 +23,14 @@ struct RowBlock {
         std::size_t offset;
         std::size_t length;
     };
-    std::string text;
+    BlockBuffer text; // in huge pages where the system offers them: a fault per 2 MB
+    std::size_t textSize = 0;
     std::vector<Row> rows;
 };
 
 // What a block of rows costs in memory while it waits for the caller's thread.
 std::size_t heldBytes(const RowBlock& block) {
-    return block.text.size() + block.rows.size() * sizeof(RowBlock::Row);
+    return block.textSize + block.rows.size() * sizeof(RowBlock::Row);
 }
 
 // Emptied blocks kept for reuse, so that the search threads do not grow fresh buffers (and fault
@@ -43,7 +46,7 @@ public:
         return block;
     }
     void give(RowBlock&& block) {
-        block.text.clear();
+        block.textSize = 0;
         block.rows.clear();
         std::lock_guard lock(m_mutex);
         if (m_free.size() < kKept)
@@ -51,7 +54,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kKept = 80; // more than the kept rows' budget fills
+    static constexpr std::size_t kKept = 40; // a block is 2 MB: more than the kept rows' budget fills
     std::mutex m_mutex;
     std::vector<RowBlock> m_free;
 };
@@ -92,17 +95,19 @@ public:
     void row(std::uint64_t lineNumber, std::string_view line) override {
         // A block is never grown (that would touch fresh memory at every step): a line that does
         // not fit goes to the next block, which is made large enough for it.
-        if (m_fromPool && m_block.text.size() + line.size() > m_block.text.capacity())
+        if (m_fromPool && m_block.textSize + line.size() > m_block.text.capacity())
             flush();
         if (!m_fromPool) {
             m_block = m_pool.take();
-            m_block.text.reserve(std::max(kBlockText, line.size()));
+            m_block.text.reserve(std::max(kBlockText, line.size()), 0);
             m_block.rows.reserve(kBlockRows);
             m_fromPool = true;
         }
-        m_block.rows.push_back({lineNumber, m_block.text.size(), line.size()});
-        m_block.text.append(line);
-        if (m_block.rows.size() >= kBlockRows || m_block.text.size() >= kBlockText)
+        m_block.rows.push_back({lineNumber, m_block.textSize, line.size()});
+        if (!line.empty())
+            std::memcpy(m_block.text.data() + m_block.textSize, line.data(), line.size());
+        m_block.textSize += line.size();
+        if (m_block.rows.size() >= kBlockRows || m_block.textSize >= kBlockText)
             flush();
     }
 
@@ -119,7 +124,7 @@ public:
 
 private:
     static constexpr std::size_t kBlockRows = 4096;
-    static constexpr std::size_t kBlockText = std::size_t{1} << 20;
+    static constexpr std::size_t kBlockText = std::size_t{2} << 20; // one huge page
     FileSlot& m_slot;
     std::atomic<std::size_t>& m_held;
     BlockPool& m_pool;
@@ -273,7 +278,7 @@ SearchSummary SearchEngine::run(const std::vector<std::string>& files, SearchSin
                 for (const RowBlock& block : taken) {
                     for (const auto& r : block.rows) {
                         row.lineNumber = r.lineNumber;
-                        row.line = std::string_view(block.text).substr(r.offset, r.length);
+                        row.line = std::string_view(block.text.data() + r.offset, r.length);
                         sink.matched(row);
                     }
                     summary.rows += block.rows.size();
