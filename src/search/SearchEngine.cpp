@@ -28,9 +28,10 @@ struct RowBlock {
     std::vector<Row> rows;
 };
 
-// What a block of rows costs in memory while it waits for the caller's thread.
+// What a block of rows costs in memory while it waits for the caller's thread (all it holds, used
+// or not: huge pages are held whole once touched).
 std::size_t heldBytes(const RowBlock& block) {
-    return block.textSize + block.rows.size() * sizeof(RowBlock::Row);
+    return block.text.capacity() + block.rows.capacity() * sizeof(RowBlock::Row);
 }
 
 // Emptied blocks kept for reuse, so that the search threads do not grow fresh buffers (and fault
@@ -54,7 +55,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kKept = 40; // a block is 2 MB: more than the kept rows' budget fills
+    static constexpr std::size_t kKept = 16; // blocks of up to 2 MB: about what the kept rows' budget fills
     std::mutex m_mutex;
     std::vector<RowBlock> m_free;
 };
@@ -98,16 +99,18 @@ public:
         if (m_fromPool && m_block.textSize + line.size() > m_block.text.capacity())
             flush();
         if (!m_fromPool) {
+            // A file's first block is small: most files have few rows, and many files wait at once.
+            const bool first = !m_flushed;
             m_block = m_pool.take();
-            m_block.text.reserve(std::max(kBlockText, line.size()), 0);
-            m_block.rows.reserve(kBlockRows);
+            m_block.text.reserve(std::max(first ? kFirstBlockText : kBlockText, line.size()), 0);
+            m_block.rows.reserve(first ? kFirstBlockRows : kBlockRows);
             m_fromPool = true;
         }
         m_block.rows.push_back({lineNumber, m_block.textSize, line.size()});
         if (!line.empty())
             std::memcpy(m_block.text.data() + m_block.textSize, line.data(), line.size());
         m_block.textSize += line.size();
-        if (m_block.rows.size() >= kBlockRows || m_block.textSize >= kBlockText)
+        if (m_block.rows.size() == m_block.rows.capacity() || m_block.textSize >= kBlockText)
             flush();
     }
 
@@ -120,16 +123,20 @@ public:
         m_slot.announce(lock);
         m_block = RowBlock{};
         m_fromPool = false;
+        m_flushed = true;
     }
 
 private:
     static constexpr std::size_t kBlockRows = 4096;
     static constexpr std::size_t kBlockText = std::size_t{2} << 20; // one huge page
+    static constexpr std::size_t kFirstBlockRows = 256;
+    static constexpr std::size_t kFirstBlockText = std::size_t{64} << 10;
     FileSlot& m_slot;
     std::atomic<std::size_t>& m_held;
     BlockPool& m_pool;
     RowBlock m_block;
     bool m_fromPool = false; // m_block came from the pool (possibly empty-handed)
+    bool m_flushed = false;  // a block of this file was handed over already
 };
 
 // Passes rows straight to the sink (one-thread runs).
@@ -177,7 +184,7 @@ SearchSummary SearchEngine::run(const std::vector<std::string>& files, SearchSin
     // the others wait) and keep their rows until the caller reaches them. Once the rows kept reach
     // a budget, helpers start no file but the one the caller needs next.
     const std::size_t window = threads * 256;
-    constexpr std::size_t kHeldBudget = std::size_t{64} << 20;
+    constexpr std::size_t kHeldBudget = std::size_t{32} << 20;
     std::vector<FileSlot> slots(window);
     std::atomic<std::size_t> nextFile{0};
     std::atomic<bool> cancelled{false};
