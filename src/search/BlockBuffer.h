@@ -5,9 +5,10 @@
 
 namespace gs::search {
 
-// The growable byte buffer a file is read into. Small sizes come from malloc; from 2 MB on (a file
-// with lines of megabytes) the buffer is mapped in huge pages where the system offers them, so
-// that its first use faults once per 2 MB rather than once per 4 KB page.
+// A growable byte buffer: what a file is read into, and where found rows wait. Small sizes come
+// from malloc; from 2 MB on (rows, or a file with lines of megabytes) the buffer is mapped in huge
+// pages where the system offers them, so that its first use faults once per 2 MB rather than once
+// per 4 KB page.
 class BlockBuffer {
 public:
     BlockBuffer() = default;
