@@ -4,9 +4,9 @@
 //
 //   window_bench --files-from LIST --text T [--line-number] [--line] [--match-case] [--limit N]
 
-#include "app/AppSettings.h"
-#include "app/DialogService.h"
-#include "app/Launcher.h"
+#include "services/AppSettings.h"
+#include "services/DialogService.h"
+#include "services/Launcher.h"
 #include "app/MainWindow.h"
 #include "app/SearchController.h"
 #include "common/TextFile.h"

@@ -1,9 +1,11 @@
 #include "app/MainWindow.h"
 
-#include "app/AppSettings.h"
-#include "app/DialogService.h"
+#include "services/AppSettings.h"
+#include "services/BusyPointer.h"
+#include "services/DialogService.h"
 #include "app/SearchController.h"
 #include "app/TextProgressBar.h"
+#include "filelist/FileListCommands.h"
 #include "filelist/FileListModel.h"
 #include "results/ResultsModel.h"
 
@@ -57,6 +59,8 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     m_fileList = new FileListModel(this);
     m_results = new ResultsModel(this);
     m_search = new SearchController(*m_results, this);
+    m_busyPointer = new BusyPointer(this);
+    m_fileListCommands = new FileListCommands(*m_fileList, {m_settings, m_dialogs, m_launcher, *m_busyPointer}, this);
     buildControls();
     connectControls();
     Form_Load();
@@ -276,19 +280,26 @@ void MainWindow::connectControls() {
         connect(box, &QCheckBox::clicked, this, [this, box] { Check_Click(box); });
     connect(m_listView1, &QAbstractItemView::doubleClicked, this, &MainWindow::ListView1_DblClick);
 
+    connect(m_busyPointer, &BusyPointer::changed, this, &MainWindow::showPointer);
     connect(m_search, &SearchController::progressChanged, this, &MainWindow::showProgress);
     connect(m_search, &SearchController::fileFailed, this, &MainWindow::reportUnreadableFile);
     connect(m_search, &SearchController::finished, this, &MainWindow::searchEnded);
 }
 
-void MainWindow::setFileListBusy(bool busy) {
-    m_fileListBusy = busy;
-    showPointer();
+bool MainWindow::isBusy() const {
+    return m_busyPointer->isBusy();
 }
 
 void MainWindow::setBusy(bool busy) {
+    if (busy == m_busy) {
+        showPointer();
+        return;
+    }
     m_busy = busy;
-    showPointer();
+    if (busy)
+        m_busyPointer->begin();
+    else
+        m_busyPointer->end();
 }
 
 void MainWindow::showPointer() {

@@ -8,6 +8,8 @@
 #include <map>
 
 class AppSettings;
+class BusyPointer;
+class FileListCommands;
 enum class SettingKey;
 class DialogService;
 class FileListModel;
@@ -56,11 +58,11 @@ public:
     const QString& programFolder() const { return m_programFolder; }
 
     // True while a long command shows the busy pointer.
-    bool isBusy() const { return m_busy || m_fileListBusy; }
-    // The busy pointer shows while a search or term load runs (setBusy) or while the file list's
-    // commands scan (setFileListBusy); the two may overlap, and each ends only its own part.
+    bool isBusy() const;
+    // The busy pointer shows while a search or term load runs (setBusy) or while a command holds it
+    // (busyPointer); the two may overlap, and each ends only its own part.
     void setBusy(bool busy);
-    void setFileListBusy(bool busy);
+    BusyPointer& busyPointer() { return *m_busyPointer; }
     const QCursor& handCursor() const { return m_handCursor; }
 
     // Pixels for a width in twips on this window's screen.
@@ -143,6 +145,8 @@ private:
     FileListModel* m_fileList = nullptr;
     ResultsModel* m_results = nullptr;
     SearchController* m_search = nullptr;
+    BusyPointer* m_busyPointer = nullptr;
+    FileListCommands* m_fileListCommands = nullptr;
 
     QTreeView* m_listView1 = nullptr;
     QGroupBox* m_frame2 = nullptr;
@@ -160,7 +164,6 @@ private:
 
     QCursor m_handCursor{Qt::PointingHandCursor};
     QString m_savedCaption; // caption of PushButton1 when the run started
-    bool m_busy = false;
-    bool m_fileListBusy = false;
+    bool m_busy = false; // a search or term load holds the busy pointer
     bool m_restoring = false; // start-up is filling controls: their change handlers store nothing
 };

@@ -2,8 +2,8 @@
 
 #include "app/MainWindow.h"
 
-#include "app/DialogService.h"
-#include "app/ErrorTrap.h"
+#include "services/DialogService.h"
+#include "services/ErrorTrap.h"
 #include "app/SearchController.h"
 #include "filelist/FileListModel.h"
 #include "results/ResultsModel.h"

@@ -2,9 +2,9 @@
 
 #include "app/MainWindow.h"
 
-#include "app/AppSettings.h"
-#include "app/DialogService.h"
-#include "app/ErrorTrap.h"
+#include "services/AppSettings.h"
+#include "services/DialogService.h"
+#include "services/ErrorTrap.h"
 #include "app/StoredForms.h"
 #include "common/TextFile.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/DialogService.h"
+#include "services/DialogService.h"
 
 class QWidget;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Launcher.h"
+#include "services/Launcher.h"
 
 // The launcher of the running program: the desktop's default handler for each file or address.
 class QtLauncher final : public Launcher {

@@ -1,6 +1,6 @@
 // gridsleuth: the program's window.
 
-#include "app/AppSettings.h"
+#include "services/AppSettings.h"
 #include "app/MainWindow.h"
 #include "app/QtDialogService.h"
 #include "app/QtLauncher.h"

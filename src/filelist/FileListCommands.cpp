@@ -4,12 +4,13 @@
 #include "common/PathHelpers.h"
 #include "common/TextFile.h"
 #include "filelist/FileAttributes.h"
-#include "filelist/FileListDialogs.h"
-#include "filelist/FileListHost.h"
 #include "filelist/FileListModel.h"
 #include "filelist/FolderScan.h"
 #include "filelist/FolderScanJob.h"
 #include "filelist/ListFilters.h"
+#include "services/AppSettings.h"
+#include "services/BusyPointer.h"
+#include "services/DialogService.h"
 
 #include <QMimeData>
 #include <QUrl>
@@ -27,8 +28,6 @@ const QString kAllFilesFilter = QStringLiteral("All Files (*.*)|*.*|");
 const QString kFileNotFound = QStringLiteral("File not found");
 const QString kContainingPrompt = QStringLiteral("Remove entries containing: ");
 const QString kNotContainingPrompt = QStringLiteral("Remove entries not containing: ");
-const QString kExtensionKey = QStringLiteral("Extension");
-const QString kLastFolderKey = QStringLiteral("LastFolder");
 const char* const kEveryFile = "*.*";
 
 // How many unreadable folders the notice after a scan names one by one.
@@ -50,13 +49,13 @@ QString failureNotice(const std::vector<gs::FolderFailure>& failures) {
 
 } // namespace
 
-FileListCommands::FileListCommands(FileListModel& model, FileListDialogs& dialogs, FileListHost& host, QObject* parent)
-    : QObject(parent), m_model(model), m_dialogs(dialogs), m_host(host) {}
+FileListCommands::FileListCommands(FileListModel& model, AppServices services, QObject* parent)
+    : QObject(parent), m_model(model), m_services(services) {}
 
 FileListCommands::~FileListCommands() = default;
 
 void FileListCommands::addFiles() {
-    const QStringList chosen = m_dialogs.openFiles(kAddFilesTitle, kCsvFilter);
+    const QStringList chosen = m_services.dialogs.openFiles(kAddFilesTitle, kCsvFilter);
     if (chosen.isEmpty())
         return;
     // One file is listed exactly as the dialog gave it; several are joined to their folder and
@@ -73,16 +72,16 @@ void FileListCommands::addFiles() {
 }
 
 void FileListCommands::addAllFilesInFolder() {
-    const QString extension =
-        m_dialogs.inputBox(kExtensionPrompt, m_host.setting(kExtensionKey, QStringLiteral("csv")));
+    AppSettings& settings = m_services.settings;
+    const QString extension = m_services.dialogs.input(kExtensionPrompt, settings.value(SettingKey::Extension));
     if (extension.isEmpty())
         return;
-    m_host.setSetting(kExtensionKey, extension);
-    const QString folder = m_dialogs.pickFolder(kPickFolderTitle, m_host.setting(kLastFolderKey, QString()));
+    settings.setValue(SettingKey::Extension, extension);
+    const QString folder = m_services.dialogs.pickFolder(kPickFolderTitle, settings.value(SettingKey::LastFolder));
     if (folder.isEmpty())
         return;
-    m_host.setSetting(kLastFolderKey, folder);
-    m_host.beginBusy();
+    settings.setValue(SettingKey::LastFolder, folder);
+    m_services.busy.begin();
     m_queue.push_back({folder.toStdString(), gs::FolderScan::patternForExtension(extension.toStdString()), true});
     runQueue();
 }
@@ -140,30 +139,30 @@ void FileListCommands::scanDone(std::vector<gs::FolderFailure>&& failures) {
     // Called from within the job: it may only go once control is back in the event loop.
     m_active.release()->deleteLater();
     if (std::exchange(m_activeBusy, false))
-        m_host.endBusy();
+        m_services.busy.end();
     runQueue();
     emit scanFinished();
     if (!failures.empty())
-        m_dialogs.message(failureNotice(failures));
+        m_services.dialogs.message(failureNotice(failures));
 }
 
 void FileListCommands::stopScans() {
     for (const Job& job : m_queue) {
         if (job.busy)
-            m_host.endBusy();
+            m_services.busy.end();
     }
     m_queue.clear();
     if (m_active) {
         m_active.reset(); // stops the scan and waits for it; files not yet delivered are dropped
         if (std::exchange(m_activeBusy, false))
-            m_host.endBusy();
+            m_services.busy.end();
         emit scanFinished();
     }
 }
 
 void FileListCommands::loadListOfFiles() {
-    m_dialogs.message(kListFileExample);
-    const QStringList chosen = m_dialogs.openFiles(kLoadListTitle, kAllFilesFilter);
+    m_services.dialogs.message(kListFileExample);
+    const QStringList chosen = m_services.dialogs.openFiles(kLoadListTitle, kAllFilesFilter);
     if (chosen.size() == 1) {
         loadListFile(chosen.front().toStdString());
         return;
@@ -175,7 +174,7 @@ void FileListCommands::loadListOfFiles() {
 void FileListCommands::loadListFile(const std::string& path) {
     gs::LoadResult result = gs::readListFileEntries(path);
     if (!result.found) {
-        m_dialogs.message(kFileNotFound);
+        m_services.dialogs.message(kFileNotFound);
         return;
     }
     if (result.error)
@@ -192,30 +191,29 @@ void FileListCommands::removeFilenamesNotContaining() {
 }
 
 void FileListCommands::removeFilenames(bool containing) {
-    const QString text = m_dialogs.inputBox(containing ? kContainingPrompt : kNotContainingPrompt, QString());
+    const QString text = m_services.dialogs.input(containing ? kContainingPrompt : kNotContainingPrompt);
     if (text.isEmpty())
         return;
-    m_host.beginBusy();
+    BusyPointer::Scope busy(m_services.busy);
     if (containing)
         gs::RemoveEntriesContaining(m_model, text.toStdString());
     else
         gs::RemoveEntriesNotContaining(m_model, text.toStdString());
-    m_host.endBusy();
 }
 
 void FileListCommands::clearList() {
-    if (!m_host.isBusy())
+    if (!m_services.busy.isBusy())
         m_model.clear();
 }
 
 void FileListCommands::removeSelectedEntry(int row) {
-    if (m_host.isBusy() || m_model.count() == 0)
+    if (m_services.busy.isBusy() || m_model.count() == 0)
         return;
     if (row >= 0 && row < m_model.count())
         m_model.removeAt(row);
 }
 
 void FileListCommands::reportError(const std::string& description, const char* routine, int line) {
-    m_dialogs.errorReport(
+    m_services.dialogs.errorReport(
         QString::fromStdString(gs::formatErrorReport(description, std::string("Form1.") + routine, line)));
 }

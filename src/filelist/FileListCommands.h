@@ -1,6 +1,7 @@
 #pragma once
 
 #include "filelist/FolderScan.h"
+#include "services/AppServices.h"
 
 #include <QObject>
 #include <QString>
@@ -11,8 +12,6 @@
 #include <string>
 #include <vector>
 
-class FileListDialogs;
-class FileListHost;
 class FileListModel;
 class FolderScanJob;
 class QMimeData;
@@ -23,9 +22,9 @@ class QMimeData;
 class FileListCommands : public QObject {
     Q_OBJECT
 public:
-    // The model, dialogs and host must outlive the commands.
-    FileListCommands(FileListModel& model, FileListDialogs& dialogs, FileListHost& host, QObject* parent = nullptr);
-    ~FileListCommands() override; // stops a running scan without touching the host
+    // The model and the services must outlive the commands.
+    FileListCommands(FileListModel& model, AppServices services, QObject* parent = nullptr);
+    ~FileListCommands() override; // stops a running scan without touching the busy pointer
 
     void addFiles();                     // "Add CSV File(s)"
     void addAllFilesInFolder();          // "Add All CSV File(s) In Folder"
@@ -68,8 +67,7 @@ private:
     void reportError(const std::string& description, const char* routine, int line);
 
     FileListModel& m_model;
-    FileListDialogs& m_dialogs;
-    FileListHost& m_host;
+    AppServices m_services;
     std::deque<Job> m_queue;
     std::unique_ptr<FolderScanJob> m_active;
     bool m_activeBusy = false;

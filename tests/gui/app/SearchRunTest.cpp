@@ -4,7 +4,7 @@
 
 #include "TestFiles.h"
 #include "WindowHarness.h"
-#include "app/AppSettings.h"
+#include "services/AppSettings.h"
 #include "app/SearchController.h"
 #include "filelist/FileListModel.h"
 #include "results/ResultsModel.h"

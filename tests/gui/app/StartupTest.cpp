@@ -2,7 +2,7 @@
 // and the error report of a stored value that cannot be used.
 
 #include "WindowHarness.h"
-#include "app/AppSettings.h"
+#include "services/AppSettings.h"
 #include "common/BuildConfig.h"
 #include "filelist/FileListModel.h"
 #include "results/ResultsModel.h"

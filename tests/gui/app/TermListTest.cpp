@@ -3,7 +3,7 @@
 
 #include "TestFiles.h"
 #include "WindowHarness.h"
-#include "app/AppSettings.h"
+#include "services/AppSettings.h"
 #include "common/BuildConfig.h"
 
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 // looking at the layout. Not a test; run by hand (offscreen or on a display).
 
 #include "WindowHarness.h"
-#include "app/AppSettings.h"
+#include "services/AppSettings.h"
 #include "filelist/FileListModel.h"
 #include "results/ResultsModel.h"
 

@@ -1,9 +1,12 @@
 #include "FileListTestHelpers.h"
-#include "FakeFileListEnvironment.h"
+#include "RecordingLauncher.h"
+#include "ScriptedDialogService.h"
 
 #include "filelist/FileListCommands.h"
 #include "filelist/FileListModel.h"
 #include "filelist/FolderScan.h"
+#include "services/AppSettings.h"
+#include "services/BusyPointer.h"
 
 #include <QDir>
 #include <QFile>
@@ -90,23 +93,36 @@ private slots:
 private:
     void waitForScans();
 
+    std::unique_ptr<FileListCommands> makeCommands();
+    QString setting(SettingKey key) const { return m_settings->value(key, QString()); }
+
+    std::unique_ptr<QTemporaryDir> m_settingsDir;
+    std::unique_ptr<AppSettings> m_settings;
     std::unique_ptr<FileListModel> m_model;
-    std::unique_ptr<ScriptedDialogs> m_dialogs;
-    std::unique_ptr<FakeHost> m_host;
+    std::unique_ptr<ScriptedDialogService> m_dialogs;
+    RecordingLauncher m_launcher;
+    std::unique_ptr<BusyPointer> m_busy;
+    std::unique_ptr<QSignalSpy> m_busyShown; // one entry per change of the busy pointer
     std::unique_ptr<FileListCommands> m_commands;
 };
 
+std::unique_ptr<FileListCommands> FileListCommandsTest::makeCommands() {
+    return std::make_unique<FileListCommands>(*m_model, AppServices{*m_settings, *m_dialogs, m_launcher, *m_busy});
+}
+
 void FileListCommandsTest::init() {
+    m_settingsDir = std::make_unique<QTemporaryDir>();
+    m_settings = std::make_unique<AppSettings>(m_settingsDir->filePath(QStringLiteral("settings.ini")));
     m_model = std::make_unique<FileListModel>();
-    m_dialogs = std::make_unique<ScriptedDialogs>();
-    m_host = std::make_unique<FakeHost>();
-    m_commands = std::make_unique<FileListCommands>(*m_model, *m_dialogs, *m_host);
+    m_dialogs = std::make_unique<ScriptedDialogService>();
+    m_busy = std::make_unique<BusyPointer>();
+    m_busyShown = std::make_unique<QSignalSpy>(m_busy.get(), &BusyPointer::changed);
+    m_commands = makeCommands();
 }
 
 void FileListCommandsTest::cleanup() {
-    QVERIFY2(m_dialogs->unscripted().isEmpty(), qPrintable(m_dialogs->shown.join('\n')));
     m_commands.reset();
-    QCOMPARE(m_host->busyDepth, 0);
+    QVERIFY(!m_busy->isBusy());
 }
 
 void FileListCommandsTest::waitForScans() {
@@ -127,10 +143,10 @@ void FileListCommandsTest::addFiles() {
     QFETCH(QStringList, chosen);
     QFETCH(QStringList, expected);
     m_model->append(QStringLiteral("/pre.csv"));
-    m_dialogs->files.enqueue(chosen);
+    m_dialogs->openFilesAnswers.enqueue(chosen);
     m_commands->addFiles();
     QCOMPARE(entries(*m_model), expected);
-    QCOMPARE(m_dialogs->shown,
+    QCOMPARE(m_dialogs->transcript(),
              QStringList{"open: Add File(s) - Use Ctrl & Shift to select multiple files [CSV Files (*.csv)|*.csv|]"});
 }
 
@@ -158,14 +174,14 @@ void FileListCommandsTest::addAllFilesInFolder_dialogSteps() {
     QFETCH(QStringList, shown);
     QFETCH(QString, savedExtension);
     QFETCH(QString, savedFolder);
-    m_dialogs->inputs.enqueue(extension);
+    m_dialogs->inputAnswers.enqueue(extension);
     if (folder != "-")
-        m_dialogs->folders.enqueue(folder);
+        m_dialogs->folderAnswers.enqueue(folder);
     m_commands->addAllFilesInFolder();
-    QCOMPARE(m_dialogs->shown, shown);
-    QCOMPARE(m_host->settings.value("Extension"), savedExtension);
-    QCOMPARE(m_host->settings.value("LastFolder"), savedFolder);
-    QCOMPARE(m_host->busyShown, 0);
+    QCOMPARE(m_dialogs->transcript(), shown);
+    QCOMPARE(setting(SettingKey::Extension), savedExtension);
+    QCOMPARE(setting(SettingKey::LastFolder), savedFolder);
+    QCOMPARE(m_busyShown->count(), 0);
     QVERIFY(!m_commands->isScanning());
 }
 
@@ -173,29 +189,29 @@ void FileListCommandsTest::addAllFilesInFolder_scans() {
     Tree tree;
     for (const char* name : {"a.csv", "B.CSV", "n.txt", "~x.csv", "s1/c.csv", "s1/t/d.Csv", "s2/e.csv", "s2/f.dat"})
         tree.file(name);
-    m_host->settings["Extension"] = "CSV";
-    m_host->settings["LastFolder"] = "/somewhere";
-    m_dialogs->inputs.enqueue("CSV");
-    m_dialogs->folders.enqueue(tree.path());
+    m_settings->setValue(SettingKey::Extension, "CSV");
+    m_settings->setValue(SettingKey::LastFolder, "/somewhere");
+    m_dialogs->inputAnswers.enqueue("CSV");
+    m_dialogs->folderAnswers.enqueue(tree.path());
     m_model->append(QStringLiteral("/pre.csv"));
     m_commands->addAllFilesInFolder();
-    QVERIFY(m_host->isBusy());
+    QVERIFY(m_busy->isBusy());
     waitForScans();
-    QVERIFY(!m_host->isBusy());
-    QCOMPARE(m_dialogs->shown.at(1), QStringLiteral("pick: Please select folder: [/somewhere]"));
-    QCOMPARE(m_host->settings.value("LastFolder"), tree.path());
-    QCOMPARE(m_dialogs->shown.size(), 2); // no count, no message at the end
+    QVERIFY(!m_busy->isBusy());
+    QCOMPARE(m_dialogs->transcript().at(1), QStringLiteral("pick: Please select folder: [/somewhere]"));
+    QCOMPARE(setting(SettingKey::LastFolder), tree.path());
+    QCOMPARE(m_dialogs->transcript().size(), 2); // no count, no message at the end
 
     const QStringList found = scanned(tree.path(), "*.CSV");
     QCOMPARE(found.size(), 5);
     QCOMPARE(entries(*m_model), QStringList{"/pre.csv"} + found);
 
     // A second run over the same folder lists every file again; "*" takes every extension.
-    m_dialogs->inputs.enqueue("*");
-    m_dialogs->folders.enqueue(tree.path());
+    m_dialogs->inputAnswers.enqueue("*");
+    m_dialogs->folderAnswers.enqueue(tree.path());
     m_commands->addAllFilesInFolder();
     waitForScans();
-    QCOMPARE(m_host->settings.value("Extension"), QStringLiteral("*"));
+    QCOMPARE(setting(SettingKey::Extension), QStringLiteral("*"));
     QCOMPARE(entries(*m_model), QStringList{"/pre.csv"} + found + scanned(tree.path(), "*.*"));
     QCOMPARE(m_model->count(), 1 + 5 + 7);
 }
@@ -207,12 +223,12 @@ void FileListCommandsTest::removalsWaitWhileBusy() {
     QCOMPARE(m_model->count(), 0);
 
     m_model->append(QStringList{"/a", "/b", "/c"});
-    m_host->forcedBusy = true;
+    m_busy->begin(); // as if a search were running
     m_commands->removeSelectedEntry(1);
     m_commands->clearList();
     QCOMPARE(m_model->count(), 3);
 
-    m_host->forcedBusy = false;
+    m_busy->end();
     m_commands->removeSelectedEntry(-1); // nothing selected
     m_commands->removeSelectedEntry(1);
     QCOMPARE(entries(*m_model), (QStringList{"/a", "/c"}));
@@ -231,15 +247,15 @@ void FileListCommandsTest::dropsFilesAndFoldersInOrder() {
     QVERIFY(FileListCommands::canDrop(data.get()));
 
     m_commands->drop(data.get());
-    QCOMPARE(m_host->busyShown, 0); // a dropped folder shows no busy pointer
+    QCOMPARE(m_busyShown->count(), 0); // a dropped folder shows no busy pointer
     waitForScans();
     // Each folder once, files of every extension; dropped files as they are, in drop order.
     const QStringList expected = scanned(tree.path("one"), "*.*") + QStringList{tree.path("loose.csv")} +
                                  scanned(tree.path("two"), "*.*") + QStringList{tree.path("loose.csv")};
     QCOMPARE(expected.size(), 3 + 1 + 1 + 1);
     QCOMPARE(entries(*m_model), expected);
-    QVERIFY(m_host->settings.isEmpty());
-    QVERIFY(m_dialogs->shown.isEmpty());
+    QVERIFY(!m_settings->contains(SettingKey::Extension) && !m_settings->contains(SettingKey::LastFolder));
+    QVERIFY(m_dialogs->transcript().isEmpty());
 
     // The list may be cleared while a dropped folder is scanned; the scan goes on into the new list.
     m_model->clear();
@@ -261,29 +277,29 @@ void FileListCommandsTest::loadListOfFiles() {
     const QString dialog = "open: Add File(s) - Hold Ctrl to select multiple files [All Files (*.*)|*.*|]";
 
     // One file: loaded from the path exactly as returned.
-    m_dialogs->files.enqueue({tree.path() + "//crlf.txt"});
+    m_dialogs->openFilesAnswers.enqueue({tree.path() + "//crlf.txt"});
     m_commands->loadListOfFiles();
     QCOMPARE(entries(*m_model), (QStringList{"/x/1.csv", "", " /x/2 .csv "}));
-    QCOMPARE(m_dialogs->shown, (QStringList{example, dialog}));
+    QCOMPARE(m_dialogs->transcript(), (QStringList{example, dialog}));
 
     // Several: a missing one says so and the next is still loaded; one that cannot be read is
     // reported and the command goes on.
     m_model->clear();
-    m_dialogs->shown.clear();
-    m_dialogs->files.enqueue({tree.path("lf.txt"), tree.path("gone.txt"), tree.path("afolder"), tree.path("bom.txt")});
+    m_dialogs->calls.clear();
+    m_dialogs->openFilesAnswers.enqueue({tree.path("lf.txt"), tree.path("gone.txt"), tree.path("afolder"), tree.path("bom.txt")});
     m_commands->loadListOfFiles();
     QCOMPARE(entries(*m_model), (QStringList{"/y/1.csv", "/y/1.csv", "/z/\u00e9.csv"}));
-    QCOMPARE(m_dialogs->shown.size(), 4);
-    QCOMPARE(m_dialogs->shown.at(2), QStringLiteral("message: File not found"));
-    QVERIFY2(m_dialogs->shown.at(3).startsWith("error: ") &&
-                 m_dialogs->shown.at(3).contains("\r\nin Hollyrake2021/08/31.Form1.PushButton5_Click at line "),
-             qPrintable(m_dialogs->shown.at(3)));
+    QCOMPARE(m_dialogs->transcript().size(), 4);
+    QCOMPARE(m_dialogs->transcript().at(2), QStringLiteral("message: File not found"));
+    QVERIFY2(m_dialogs->transcript().at(3).startsWith("error: ") &&
+                 m_dialogs->transcript().at(3).contains("\r\nin Hollyrake2021/08/31.Form1.PushButton5_Click at line "),
+             qPrintable(m_dialogs->transcript().at(3)));
 
     // Cancelled: the example is still shown first, nothing is added.
-    m_dialogs->shown.clear();
-    m_dialogs->files.enqueue({});
+    m_dialogs->calls.clear();
+    m_dialogs->openFilesAnswers.enqueue({});
     m_commands->loadListOfFiles();
-    QCOMPARE(m_dialogs->shown, (QStringList{example, dialog}));
+    QCOMPARE(m_dialogs->transcript(), (QStringList{example, dialog}));
     QCOMPARE(m_model->count(), 3);
 }
 
@@ -305,15 +321,15 @@ void FileListCommandsTest::nameFilters() {
     QFETCH(QString, answer);
     QFETCH(QStringList, left);
     m_model->append(QStringList{"/d/a.csv", "/d/b.Csv", "/CSV/c.txt", "/d/e.CSV", "/d/f.txt"});
-    m_dialogs->inputs.enqueue(answer);
+    m_dialogs->inputAnswers.enqueue(answer);
     if (containing)
         m_commands->removeFilenamesContaining();
     else
         m_commands->removeFilenamesNotContaining();
     QCOMPARE(entries(*m_model), left);
-    QCOMPARE(m_dialogs->shown, QStringList{containing ? "input: Remove entries containing:  []"
+    QCOMPARE(m_dialogs->transcript(), QStringList{containing ? "input: Remove entries containing:  []"
                                                       : "input: Remove entries not containing:  []"});
-    QCOMPARE(m_host->busyShown, answer.isEmpty() ? 0 : 1);
+    QCOMPARE(m_busyShown->count(), answer.isEmpty() ? 0 : 2); // shown, then taken away
 }
 
 void FileListCommandsTest::unreadableFolderIsReported() {
@@ -324,8 +340,8 @@ void FileListCommandsTest::unreadableFolderIsReported() {
     QVERIFY(QFile::setPermissions(tree.path("locked"), QFileDevice::Permissions()));
     {
         UnprivilegedFiles unprivileged;
-        m_dialogs->inputs.enqueue("csv");
-        m_dialogs->folders.enqueue(tree.path());
+        m_dialogs->inputAnswers.enqueue("csv");
+        m_dialogs->folderAnswers.enqueue(tree.path());
         m_commands->addAllFilesInFolder();
         waitForScans();
     }
@@ -334,7 +350,7 @@ void FileListCommandsTest::unreadableFolderIsReported() {
     QStringList listed = entries(*m_model);
     listed.sort();
     QCOMPARE(listed, (QStringList{tree.path("open/seen.csv"), tree.path("top.csv")}));
-    QCOMPARE(m_dialogs->shown.last(), "message: Some folders could not be read, so files in them were not added:\n" +
+    QCOMPARE(m_dialogs->transcript().last(), "message: Some folders could not be read, so files in them were not added:\n" +
                                           tree.path("locked") + " (Permission denied)");
 }
 
@@ -360,8 +376,8 @@ void FileListCommandsTest::stoppingAndClosingDuringAScan() {
     Tree tree;
     for (int i = 0; i < 300; ++i)
         tree.file(QStringLiteral("d%1/f.csv").arg(i));
-    m_dialogs->inputs.enqueue("csv");
-    m_dialogs->folders.enqueue(tree.path());
+    m_dialogs->inputAnswers.enqueue("csv");
+    m_dialogs->folderAnswers.enqueue(tree.path());
     m_commands->addAllFilesInFolder();
     const auto data = urls({tree.path(), tree.path("d1/f.csv")});
     m_commands->drop(data.get()); // waits behind the running scan
@@ -370,7 +386,7 @@ void FileListCommandsTest::stoppingAndClosingDuringAScan() {
     m_commands->stopScans();
     QVERIFY(!m_commands->isScanning());
     QCOMPARE(finished.count(), 1);
-    QCOMPARE(m_host->busyDepth, 0);
+    QVERIFY(!m_busy->isBusy());
     QVERIFY(m_model->count() < 300);
 
     // Closing the window mid-scan stops the worker without waiting for it to finish.
@@ -378,7 +394,7 @@ void FileListCommandsTest::stoppingAndClosingDuringAScan() {
     QVERIFY(m_commands->isScanning());
     m_commands.reset();
     QTest::qWait(50); // no batch arrives for commands that are gone
-    m_commands = std::make_unique<FileListCommands>(*m_model, *m_dialogs, *m_host);
+    m_commands = makeCommands();
 }
 
 QTEST_MAIN(FileListCommandsTest)

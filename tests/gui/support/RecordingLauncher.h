@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Launcher.h"
+#include "services/Launcher.h"
 
 #include <QList>
 #include <QStringList>

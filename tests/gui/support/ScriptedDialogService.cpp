@@ -1,5 +1,14 @@
 #include "ScriptedDialogService.h"
 
+#include "common/ErrorReport.h"
+
+#include <QTest>
+
+void ScriptedDialogService::failUnscripted(const QString& box) {
+    unscripted << box;
+    QTest::qFail(qPrintable(QStringLiteral("unscripted dialog: ") + box), __FILE__, __LINE__);
+}
+
 void ScriptedDialogService::record(Kind kind, const QString& text, const QString& title, Icon icon,
                                    const QString& extra) {
     calls.append(Call{kind, text, titleOr(title), icon, extra});
@@ -14,7 +23,7 @@ void ScriptedDialogService::message(const QString& text, const QString& title, I
 bool ScriptedDialogService::question(const QString& text, const QString& title) {
     record(Kind::Question, text, title);
     if (questionAnswers.isEmpty()) {
-        unscripted << QStringLiteral("question: ") + text;
+        failUnscripted(QStringLiteral("question: ") + text);
         return false;
     }
     return questionAnswers.dequeue();
@@ -23,7 +32,7 @@ bool ScriptedDialogService::question(const QString& text, const QString& title) 
 QString ScriptedDialogService::input(const QString& prompt, const QString& defaultText, const QString& title) {
     record(Kind::Input, prompt, title, Icon::None, defaultText);
     if (inputAnswers.isEmpty()) {
-        unscripted << QStringLiteral("input: ") + prompt;
+        failUnscripted(QStringLiteral("input: ") + prompt);
         return {};
     }
     return inputAnswers.dequeue();
@@ -32,7 +41,7 @@ QString ScriptedDialogService::input(const QString& prompt, const QString& defau
 QStringList ScriptedDialogService::openFiles(const QString& title, const QString& filter, const QString& folder) {
     record(Kind::OpenFiles, title, title, Icon::None, filter + QLatin1Char('\n') + folder);
     if (openFilesAnswers.isEmpty()) {
-        unscripted << QStringLiteral("open files: ") + title;
+        failUnscripted(QStringLiteral("open files: ") + title);
         return {};
     }
     return openFilesAnswers.dequeue();
@@ -41,7 +50,7 @@ QStringList ScriptedDialogService::openFiles(const QString& title, const QString
 QString ScriptedDialogService::saveFile(const QString& title, const QString& filter, const QString& suggestedName) {
     record(Kind::SaveFile, title, title, Icon::None, filter + QLatin1Char('\n') + suggestedName);
     if (saveFileAnswers.isEmpty()) {
-        unscripted << QStringLiteral("save file: ") + title;
+        failUnscripted(QStringLiteral("save file: ") + title);
         return {};
     }
     return saveFileAnswers.dequeue();
@@ -50,7 +59,7 @@ QString ScriptedDialogService::saveFile(const QString& title, const QString& fil
 QString ScriptedDialogService::pickFolder(const QString& title, const QString& initialFolder) {
     record(Kind::PickFolder, title, title, Icon::None, initialFolder);
     if (folderAnswers.isEmpty()) {
-        unscripted << QStringLiteral("folder: ") + title;
+        failUnscripted(QStringLiteral("folder: ") + title);
         return {};
     }
     return folderAnswers.dequeue();
@@ -63,6 +72,36 @@ QStringList ScriptedDialogService::messages() const {
             texts << call.text;
     }
     return texts;
+}
+
+QStringList ScriptedDialogService::transcript() const {
+    QStringList lines;
+    for (const Call& call : calls) {
+        const QString firstExtra = call.extra.section(QLatin1Char('\n'), 0, 0);
+        switch (call.kind) {
+        case Kind::Message:
+            lines << (call.title == QLatin1String(gs::kErrorReportTitle) ? QStringLiteral("error: ")
+                                                                         : QStringLiteral("message: ")) +
+                         call.text;
+            break;
+        case Kind::Question:
+            lines << QStringLiteral("question: ") + call.text;
+            break;
+        case Kind::Input:
+            lines << QStringLiteral("input: %1 [%2]").arg(call.text, call.extra);
+            break;
+        case Kind::OpenFiles:
+            lines << QStringLiteral("open: %1 [%2]").arg(call.text, firstExtra);
+            break;
+        case Kind::SaveFile:
+            lines << QStringLiteral("save: %1 [%2]").arg(call.text, firstExtra);
+            break;
+        case Kind::PickFolder:
+            lines << QStringLiteral("pick: %1 [%2]").arg(call.text, call.extra);
+            break;
+        }
+    }
+    return lines;
 }
 
 void ScriptedDialogService::clear() {

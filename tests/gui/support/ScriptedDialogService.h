@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/DialogService.h"
+#include "services/DialogService.h"
 
 #include <QList>
 #include <QQueue>
@@ -8,8 +8,9 @@
 
 #include <functional>
 
-// A dialog service for tests: answers come from queues filled by the test, every box is recorded,
-// and a box that needs an answer the test did not script is recorded as unscripted (and cancelled).
+// A dialog service for tests: answers come from queues filled by the test and every box is recorded.
+// A box that needs an answer the test did not script fails the running test and is cancelled; a test
+// that means to cancel queues the empty answer.
 class ScriptedDialogService final : public DialogService {
 public:
     enum class Kind { Message, Question, Input, OpenFiles, SaveFile, PickFolder };
@@ -40,9 +41,13 @@ public:
     QStringList unscripted;
 
     QStringList messages() const; // texts of the OK-only boxes, in order
+    // Every box as one line: "message: text", "error: text" (the error report), "question: text",
+    // "input: prompt [default]", "open: title [filter]", "save: title [filter]", "pick: title [folder]".
+    QStringList transcript() const;
     void clear();
 
 private:
     void record(Kind kind, const QString& text, const QString& title, Icon icon = Icon::None,
                 const QString& extra = {});
+    void failUnscripted(const QString& box);
 };

@@ -2,7 +2,7 @@
 
 #include "RecordingLauncher.h"
 #include "ScriptedDialogService.h"
-#include "app/AppSettings.h"
+#include "services/AppSettings.h"
 #include "app/MainWindow.h"
 
 #include <QAbstractButton>

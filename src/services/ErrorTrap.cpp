@@ -1,11 +1,10 @@
-#include "app/ErrorTrap.h"
+#include "services/ErrorTrap.h"
 
-#include "app/DialogService.h"
+#include "services/DialogService.h"
 #include "common/ErrorReport.h"
 
 void ErrorTrap::report(const QString& description, int line) {
-    m_dialogs.message(reportText(description, m_place, line), QString::fromLatin1(gs::kErrorReportTitle),
-                      DialogService::Icon::Exclamation);
+    m_dialogs.errorReport(reportText(description, m_place, line));
 }
 
 QString ErrorTrap::reportText(const QString& description, const char* place, int line) {

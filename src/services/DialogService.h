@@ -17,6 +17,8 @@ public:
 
     // A message with an OK button only.
     virtual void message(const QString& text, const QString& title = {}, Icon icon = Icon::None) = 0;
+    // The error report box: titled "Application Error", exclamation icon, OK button.
+    void errorReport(const QString& text);
     // Yes and No buttons, no icon; true for Yes.
     virtual bool question(const QString& text, const QString& title = {}) = 0;
     // An input box; Cancel gives the empty text.

@@ -1,4 +1,10 @@
-#include "app/DialogService.h"
+#include "services/DialogService.h"
+
+#include "common/ErrorReport.h"
+
+void DialogService::errorReport(const QString& text) {
+    message(text, QString::fromLatin1(gs::kErrorReportTitle), Icon::Exclamation);
+}
 
 QString DialogService::toQtFilter(const QString& filter) {
     const QStringList parts = filter.split(QLatin1Char('|'));
