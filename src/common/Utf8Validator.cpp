@@ -159,10 +159,7 @@ __attribute__((target("avx2"))) void checkBlocksAvx2(const unsigned char* blocks
     __m256i incomplete = _mm256_load_si256(reinterpret_cast<const __m256i*>(previousIncomplete));
     __m256i previous = _mm256_load_si256(reinterpret_cast<const __m256i*>(previousBytes));
     const Checker checker{firstHigh, firstLow, secondHigh, last, low, thirdLead, fourthLead, high};
-    // Most accented text is ASCII and two-byte sequences (C2..DF then 80..BF). Such a block is
-    // checked with three comparisons and bit masks: every byte above 0x7F is a lead or a
-    // continuation, and continuations are exactly the bytes after leads. Any other block, or one
-    // after a block that ended inside a longer sequence, takes the full check.
+    // How the block before this run ended (see Checker::step).
     std::uint32_t openLead = openState[0] & 1;
     std::uint32_t openLonger = openState[0] >> 1;
     std::size_t b = 0;

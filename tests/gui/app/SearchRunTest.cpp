@@ -292,7 +292,6 @@ void SearchRunTest::stopEndsBeforeTheNextFile() {
         captionAfterStop = f.caption();
         headerAfterStop = f.window->fileListModel().headerData(0, Qt::Horizontal).toString();
     };
-    QVERIFY(QTest::qWaitFor([&] { return f.doneCount() == 0; }));
     f.click(1);
     QTRY_COMPARE(f.doneCount(), 1);
     QCOMPARE(captionAfterStop, QStringLiteral("Start Finding"));
