@@ -16,7 +16,6 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $compiler $l
     -DGS_BUILD_FUZZERS=$fuzzers -DGS_BUILD_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$(nproc)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # The command-line tables measure peak memory, which the sanitizers multiply: they run in build/.
 (cd build-asan && ctest --output-on-failure -j"$(nproc)" -LE e2e)
