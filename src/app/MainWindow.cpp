@@ -7,6 +7,8 @@
 #include "app/TextProgressBar.h"
 #include "filelist/FileListCommands.h"
 #include "filelist/FileListModel.h"
+#include "app/SampleCommands.h"
+#include "results/OpenCommands.h"
 #include "results/ResultsModel.h"
 
 #include <QCheckBox>
@@ -20,6 +22,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -61,13 +64,18 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     m_search = new SearchController(*m_results, this);
     m_busyPointer = new BusyPointer(this);
     m_fileListCommands = new FileListCommands(*m_fileList, {m_settings, m_dialogs, m_launcher, *m_busyPointer}, this);
+    m_openCommands = new OpenCommands(*m_results, {m_settings, m_dialogs, m_launcher, *m_busyPointer}, this);
+    m_sampleCommands = new SampleCommands(*m_fileList, {m_settings, m_dialogs, m_launcher, *m_busyPointer}, m_programFolder);
     buildControls();
+    buildResultsMenu();
     connectControls();
     Form_Load();
 }
 
 MainWindow::~MainWindow() {
     m_search->abortAll();
+    m_openCommands->stop();
+    delete m_sampleCommands;
 }
 
 int MainWindow::twipsToPixels(int twips) const {
@@ -344,13 +352,19 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
             break;
         }
     }
+    if (watched == m_listView1->viewport() &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove ||
+         event->type() == QEvent::MouseButtonRelease))
+        return ListView1_MouseEvent(static_cast<QMouseEvent*>(event));
     if (watched == m_listView1 && event->type() == QEvent::KeyPress)
         return ListView1_KeyDown(static_cast<QKeyEvent*>(event));
     return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    // Closing ends the program at once: a running search is abandoned, nothing is stored.
+    // Closing ends the program at once: a running search and the launches of "Open All Files" are
+    // abandoned, nothing is stored.
     m_search->abortAll();
+    m_openCommands->stop();
     event->accept();
 }
