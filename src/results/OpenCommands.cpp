@@ -28,6 +28,48 @@ const char* const kEditorTemplates[] = {
     "codium --goto {file}:{line}", "gvim +{line} {file}", "emacs +{line} {file}",
 };
 
+// Splits a command into arguments as a POSIX shell does, without expanding anything: blanks
+// separate, '...' is taken literally, "..." groups with \" and \\ as escapes, and a backslash
+// elsewhere takes the next character literally.
+QStringList splitArguments(const QString& command) {
+    QStringList arguments;
+    QString current;
+    bool inArgument = false;
+    QChar quote;
+    for (qsizetype i = 0; i < command.size(); ++i) {
+        const QChar c = command[i];
+        if (quote == QLatin1Char('\'')) {
+            if (c == quote)
+                quote = QChar();
+            else
+                current += c;
+        } else if (quote == QLatin1Char('"')) {
+            if (c == quote)
+                quote = QChar();
+            else if (c == QLatin1Char('\\') && i + 1 < command.size() &&
+                     (command[i + 1] == QLatin1Char('"') || command[i + 1] == QLatin1Char('\\')))
+                current += command[++i];
+            else
+                current += c;
+        } else if (c.isSpace()) {
+            if (inArgument)
+                arguments << std::exchange(current, QString());
+            inArgument = false;
+        } else {
+            inArgument = true;
+            if (c == QLatin1Char('\'') || c == QLatin1Char('"'))
+                quote = c;
+            else if (c == QLatin1Char('\\') && i + 1 < command.size())
+                current += command[++i];
+            else
+                current += c;
+        }
+    }
+    if (inArgument)
+        arguments << current;
+    return arguments;
+}
+
 bool exists(const QString& path) {
     return gs::FileExists(path.toStdString());
 }
@@ -113,7 +155,7 @@ QStringList OpenCommands::installedEditors() {
 }
 
 QStringList OpenCommands::editorArguments(const QString& command, const QString& file, std::uint64_t line) {
-    QStringList arguments = QProcess::splitCommand(command);
+    QStringList arguments = splitArguments(command);
     const QString number = QString::number(line);
     for (QString& argument : arguments) {
         // One pass, so that a file name holding "{line}" is not replaced again.
