@@ -248,6 +248,8 @@ QWidget* MainWindow::buildResultsPane() {
     m_listView2->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_listView2->verticalHeader()->setDefaultSectionSize(m_listView2->fontMetrics().height() + 6);
     m_listView2->horizontalHeader()->setStretchLastSection(false);
+    // By pixel, so that one column widened past the window's edge can be scrolled through.
+    m_listView2->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_listView2->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_listView2->horizontalHeader()->setHighlightSections(false);
     m_listView2->setToolTip(QString::fromUtf8(kResultsHoverText));
