@@ -44,8 +44,8 @@ QString SampleCommands::storedSampleList(const QStringList& paths) {
 
 QStringList SampleCommands::recordedSampleList(const QString& stored) {
     const QByteArray codes = stored.toLatin1();
-    const std::string list = gs::app::DecipherText(std::string_view(codes.constData(), codes.size()),
-                                                   gs::config::kSnapshotKey);
+    const std::string list =
+        gs::app::DecipherText(std::string_view(codes.constData(), codes.size()), gs::config::kSnapshotKey);
     QStringList paths;
     for (const std::string& piece : gs::app::splitSampleList(list))
         paths << QString::fromStdString(piece);

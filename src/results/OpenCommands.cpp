@@ -22,10 +22,10 @@ const QString kDoesNotExist = QStringLiteral("Can not open this file. It does no
 
 // Editors that take a line number on their command line, by program name.
 const char* const kEditorTemplates[] = {
-    "kate --line {line} {file}", "kwrite --line {line} {file}", "gedit +{line} {file}",
-    "gnome-text-editor +{line} {file}", "xed +{line} {file}", "pluma +{line} {file}",
-    "mousepad --line {line} {file}", "geany --line {line} {file}", "code --goto {file}:{line}",
-    "codium --goto {file}:{line}", "gvim +{line} {file}", "emacs +{line} {file}",
+    "kate --line {line} {file}",        "kwrite --line {line} {file}", "gedit +{line} {file}",
+    "gnome-text-editor +{line} {file}", "xed +{line} {file}",          "pluma +{line} {file}",
+    "mousepad --line {line} {file}",    "geany --line {line} {file}",  "code --goto {file}:{line}",
+    "codium --goto {file}:{line}",      "gvim +{line} {file}",         "emacs +{line} {file}",
 };
 
 // Splits a command into arguments as a POSIX shell does, without expanding anything: blanks

@@ -37,8 +37,8 @@ public:
     // "gedit +{line} {file}".
     static QStringList installedEditors();
     // The program and its arguments for an editor command: the command is split into arguments as
-    // a shell would (quotes group, nothing is expanded), then "{file}" and "{line}" are replaced inside each argument, so
-    // a path with blanks or quotes stays one argument. Empty when the command names no program.
+    // a shell would (quotes group, nothing is expanded), then "{file}" and "{line}" are replaced inside each argument,
+    // so a path with blanks or quotes stays one argument. Empty when the command names no program.
     static QStringList editorArguments(const QString& command, const QString& file, std::uint64_t line);
 
 signals:

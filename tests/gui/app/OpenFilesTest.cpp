@@ -217,18 +217,20 @@ void OpenFilesTest::editorArgumentsKeepEachPathWhole_data() {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("file");
     QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("kate") << "kate --line {line} {file}" << "/d/a b.csv"
-                          << QStringList{"kate", "--line", "42", "/d/a b.csv"};
-    QTest::newRow("gedit") << "gedit +{line} {file}" << "/d/x\"y.csv" << QStringList{"gedit", "+42", "/d/x\"y.csv"};
-    QTest::newRow("code") << "code --goto {file}:{line}" << "/d/it's.csv"
-                          << QStringList{"code", "--goto", "/d/it's.csv:42"};
-    QTest::newRow("quoted program") << "\"/opt/My Editor/ed\" {file}" << "/d/$(rm -rf ~).csv"
-                                    << QStringList{"/opt/My Editor/ed", "/d/$(rm -rf ~).csv"};
-    QTest::newRow("placeholder in the file name") << "ed {file}" << "/d/{line}.csv"
-                                                  << QStringList{"ed", "/d/{line}.csv"};
-    QTest::newRow("single and double quotes") << R"(ed 'it''s {file}' "a \"b\" {line}" c\ d)" << "/d/x"
-                                              << QStringList{"ed", "its /d/x", "a \"b\" 42", "c d"};
-    QTest::newRow("empty") << "   " << "/d/a.csv" << QStringList{};
+    QTest::newRow("kate") << "kate --line {line} {file}"
+                          << "/d/a b.csv" << QStringList{"kate", "--line", "42", "/d/a b.csv"};
+    QTest::newRow("gedit") << "gedit +{line} {file}"
+                           << "/d/x\"y.csv" << QStringList{"gedit", "+42", "/d/x\"y.csv"};
+    QTest::newRow("code") << "code --goto {file}:{line}"
+                          << "/d/it's.csv" << QStringList{"code", "--goto", "/d/it's.csv:42"};
+    QTest::newRow("quoted program") << "\"/opt/My Editor/ed\" {file}"
+                                    << "/d/$(rm -rf ~).csv" << QStringList{"/opt/My Editor/ed", "/d/$(rm -rf ~).csv"};
+    QTest::newRow("placeholder in the file name") << "ed {file}"
+                                                  << "/d/{line}.csv" << QStringList{"ed", "/d/{line}.csv"};
+    QTest::newRow("single and double quotes") << R"(ed 'it''s {file}' "a \"b\" {line}" c\ d)"
+                                              << "/d/x" << QStringList{"ed", "its /d/x", "a \"b\" 42", "c d"};
+    QTest::newRow("empty") << "   "
+                           << "/d/a.csv" << QStringList{};
 }
 
 void OpenFilesTest::editorArgumentsKeepEachPathWhole() {

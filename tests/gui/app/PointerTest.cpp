@@ -74,10 +74,11 @@ void PointerTest::cleanup() {
 void PointerTest::handOverButtonsUnlessBusy() {
     auto* results = h->find<QTableView>("ListView2");
     const auto shapes = [&] {
-        return QList<Qt::CursorShape>{h->button(7)->cursor().shape(),  h->button(13)->cursor().shape(),
-                                      h->button(1)->cursor().shape(),  results->viewport()->cursor().shape(),
-                                      m_view->viewport()->cursor().shape(), h->find<QGroupBox>("Frame1")->cursor().shape(),
-                                      h->window->cursor().shape()};
+        return QList<Qt::CursorShape>{
+            h->button(7)->cursor().shape(),       h->button(13)->cursor().shape(),
+            h->button(1)->cursor().shape(),       results->viewport()->cursor().shape(),
+            m_view->viewport()->cursor().shape(), h->find<QGroupBox>("Frame1")->cursor().shape(),
+            h->window->cursor().shape()};
     };
     const auto hand = Qt::PointingHandCursor, arrow = Qt::ArrowCursor, wait = Qt::WaitCursor;
     QCOMPARE(shapes(), (QList<Qt::CursorShape>{hand, hand, hand, arrow, arrow, arrow, arrow}));
@@ -96,14 +97,14 @@ void PointerTest::dragExchangesTexts_data() {
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<int>("selected");
     QTest::newRow("down one") << QStringList{"a", "b", "c"} << 1 << QList<int>{2} << QStringList{"a", "c", "b"} << 2;
-    QTest::newRow("down and back") << QStringList{"a", "b", "c"} << 1 << QList<int>{2, 1}
-                                   << QStringList{"a", "b", "c"} << 1;
-    QTest::newRow("jump exchanges two only") << QStringList{"a", "b", "c", "d"} << 0 << QList<int>{3}
-                                             << QStringList{"d", "b", "c", "a"} << 3;
-    QTest::newRow("slow drag carries the text") << QStringList{"a", "b", "c", "d"} << 0 << QList<int>{1, 2, 3}
-                                                << QStringList{"b", "c", "d", "a"} << 3;
-    QTest::newRow("equal texts stay") << QStringList{"x", "a", "x"} << 0 << QList<int>{2}
-                                      << QStringList{"x", "a", "x"} << 0;
+    QTest::newRow("down and back") << QStringList{"a", "b", "c"} << 1 << QList<int>{2, 1} << QStringList{"a", "b", "c"}
+                                   << 1;
+    QTest::newRow("jump exchanges two only")
+        << QStringList{"a", "b", "c", "d"} << 0 << QList<int>{3} << QStringList{"d", "b", "c", "a"} << 3;
+    QTest::newRow("slow drag carries the text")
+        << QStringList{"a", "b", "c", "d"} << 0 << QList<int>{1, 2, 3} << QStringList{"b", "c", "d", "a"} << 3;
+    QTest::newRow("equal texts stay") << QStringList{"x", "a", "x"} << 0 << QList<int>{2} << QStringList{"x", "a", "x"}
+                                      << 0;
     QTest::newRow("equal then other") << QStringList{"x", "a", "x"} << 2 << QList<int>{0, 1}
                                       << QStringList{"x", "x", "a"} << 1;
     QTest::newRow("nothing clicked yet") << QStringList{"a", "b", "c"} << -1 << QList<int>{0, 2}
@@ -204,8 +205,8 @@ void PointerTest::columnsWidenPastTheWindowsEdge() {
     ResultsModel& results = h->window->resultsModel();
     results.table().appendRow(results.table().addPath("/a/very/long/path/that/goes/on.csv"), 1, {});
     results.publish();
-    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(m_view),
-                                    static_cast<QAbstractItemView*>(h->find<QTableView>("ListView2"))}) {
+    for (QAbstractItemView* view :
+         {static_cast<QAbstractItemView*>(m_view), static_cast<QAbstractItemView*>(h->find<QTableView>("ListView2"))}) {
         QHeaderView* header = view == m_view ? m_view->header() : h->find<QTableView>("ListView2")->horizontalHeader();
         QCOMPARE(header->sectionResizeMode(0), QHeaderView::Interactive);
         // Drag the column's right edge far to the right, as the user would.

@@ -175,7 +175,7 @@ void SamplesTest::helpNamesTheContactPage() {
     MainWindow& w = h.open();
     h.click(12);
     QCOMPARE(h.dialogs.messages(), QStringList{QStringLiteral("Questions? Please contact Team Ferncrest at ") +
-                                                QString::fromUtf8(gs::config::kContactPage)});
+                                               QString::fromUtf8(gs::config::kContactPage)});
     QCOMPARE(h.dialogs.calls.first().icon, DialogService::Icon::None);
     QCOMPARE(h.dialogs.calls.first().title, QStringLiteral("Gridsleuth"));
     QCOMPARE(w.fileListModel().count(), 0);

@@ -22,8 +22,8 @@ TEST(SampleList, CipherAddsKeyCodesAndWrapsBy255) {
         int c, k, s;
     };
     const Case cases[] = {
-        {200, 100, 45}, {100, 100, 200}, {155, 100, 255}, // sum exactly 255 stays 255
-        {156, 100, 1},                                    // exactly 256 gives 1
+        {200, 100, 45},  {100, 100, 200}, {155, 100, 255}, // sum exactly 255 stays 255
+        {156, 100, 1},                                     // exactly 256 gives 1
         {255, 255, 255}, {1, 1, 2},
     };
     for (const auto& c : cases) {
