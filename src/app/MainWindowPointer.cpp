@@ -30,6 +30,12 @@ bool MainWindow::ListView1_MouseEvent(QMouseEvent* event) {
         return false; // the view selects the entry as usual
     }
     case QEvent::MouseMove:
+        // A move with no button held means the release went elsewhere (a dialog or menu took the
+        // pointer): the drag is over.
+        if (m_dragging && event->buttons() == Qt::NoButton) {
+            m_dragging = false;
+            m_listView1->viewport()->unsetCursor();
+        }
         if (!m_dragging)
             return false;
         ListView1_MouseMove(position);

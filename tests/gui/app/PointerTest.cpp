@@ -145,6 +145,16 @@ void PointerTest::dragPointerWhileTheButtonIsHeld() {
     release(rowPoint(0));
     QCOMPARE(m_view->viewport()->cursor().shape(), Qt::ArrowCursor);
 
+    // A release that never reached the list (a dialog took the pointer): the next move without a
+    // button ends the drag instead of reordering the list under a hovering pointer. Such moves reach
+    // the list where it tracks the pointer (styles with hover effects).
+    m_view->viewport()->setMouseTracking(true);
+    press(rowPoint(0));
+    send(m_view->viewport(), QEvent::MouseMove, rowPoint(1), Qt::NoButton);
+    send(m_view->viewport(), QEvent::MouseMove, rowPoint(1), Qt::LeftButton);
+    QCOMPARE(entries(h->window->fileListModel()), (QStringList{"a", "b"}));
+    QCOMPARE(m_view->viewport()->cursor().shape(), Qt::ArrowCursor);
+
     // The program folder's drag.ico is used when present.
     WindowHarness custom;
     QVERIFY(QDir().mkpath(custom.programFolder));
