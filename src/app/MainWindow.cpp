@@ -67,7 +67,8 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     m_busyPointer = new BusyPointer(this);
     m_fileListCommands = new FileListCommands(*m_fileList, {m_settings, m_dialogs, m_launcher, *m_busyPointer}, this);
     m_openCommands = new OpenCommands(*m_results, {m_settings, m_dialogs, m_launcher, *m_busyPointer}, this);
-    m_sampleCommands = new SampleCommands(*m_fileList, {m_settings, m_dialogs, m_launcher, *m_busyPointer}, m_programFolder);
+    m_sampleCommands =
+        new SampleCommands(*m_fileList, {m_settings, m_dialogs, m_launcher, *m_busyPointer}, m_programFolder);
     buildControls();
     buildResultsMenu();
     connectControls();
