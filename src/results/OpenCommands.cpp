@@ -118,9 +118,10 @@ void OpenCommands::openAllFiles() {
     }
     BusyPointer& busy = m_services.busy;
     busy.begin();
-    // Complete before the first launch, so that changes to the results during the pauses do not
-    // change what is opened.
-    const std::vector<std::string> paths = gs::results::distinctPaths(m_model.table());
+    // The rows shown (a running search may hold more), complete before the first launch, so that
+    // changes to the results during the pauses do not change what is opened.
+    const std::vector<std::string> paths =
+        gs::results::distinctPaths(m_model.table(), static_cast<std::size_t>(m_model.rowCount()));
     QPointer<OpenCommands> self(this);
     const int stops = m_stops;
     for (const std::string& utf8 : paths) {

@@ -131,6 +131,12 @@ void OpenFilesTest::openAllComparesExactlyAndReportsMissingFiles() {
     QCOMPARE(m_launcher->paths, (QStringList{upper, lower, kept}));
     QCOMPARE(m_dialogs.messages(), QStringList{"Can not open this file. It does not exist."});
     QVERIFY(!m_busy->isBusy());
+
+    // Rows a running search has not shown yet are not opened.
+    m_launcher->paths.clear();
+    m_model->table().appendRow(m_model->table().addPath(file("late.csv").toStdString()), 1, {});
+    m_commands->openAllFiles();
+    QCOMPARE(m_launcher->paths, (QStringList{upper, lower, kept}));
 }
 
 void OpenFilesTest::emptyResultsAndNoSelection_data() {

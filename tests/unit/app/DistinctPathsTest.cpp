@@ -15,6 +15,9 @@ TEST(DistinctPaths, EachPathOnceInFirstSeenOrder) {
     for (int i = 0; i < 500; ++i)
         table.appendRow(table.addPath(files[i < 2 ? i : (i * 7) % 3]), static_cast<std::uint64_t>(i + 1), {});
     EXPECT_EQ(distinctPaths(table), (std::vector<std::string>{"/d/b.csv", "/d/a.csv", "/d/c.csv"}));
+    // Only the first rows, when asked: those a view shows while a search adds more.
+    EXPECT_EQ(distinctPaths(table, 2), (std::vector<std::string>{"/d/b.csv", "/d/a.csv"}));
+    EXPECT_EQ(distinctPaths(table, 0), std::vector<std::string>{});
 }
 
 TEST(DistinctPaths, ComparesExactlyAndLeavesOutTheEmptyPath) {
