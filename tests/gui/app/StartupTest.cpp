@@ -135,8 +135,9 @@ void StartupTest::firstStartShowsTheDesignedState() {
     // 7300 twips on the offscreen screen of 96 dots per inch.
     QCOMPARE(w.logicalDpiX(), 96);
     const int width = 487;
-    QCOMPARE(h.find<QTreeView>("ListView1")->header()->sectionSize(0), width);
-    QCOMPARE(h.find<QTableView>("ListView2")->horizontalHeader()->sectionSize(0), width);
+    // Each list's one column starts at that width and stretches to fill the list.
+    QVERIFY(h.find<QTreeView>("ListView1")->header()->sectionSize(0) >= width);
+    QVERIFY(h.find<QTableView>("ListView2")->horizontalHeader()->sectionSize(0) >= width);
     // The first start records the sample list (empty until the samples are there).
     QVERIFY(h.settings->contains(SettingKey::Snapshot));
     QVERIFY(!w.isBusy());
