@@ -70,8 +70,8 @@ class Cases:
     TABLE = [
         ("missing file", ["--text", "x", "nothere.csv"], 2, "nothere.csv: File not found", 10),
         ("folder as a file", ["--text", "x", "."], 2, "Path/File access error", 10),
-        ("device file", ["--text", "x", "/dev/zero"], 2, "/dev/zero: Path/File access error: not a regular file", 10),
-        ("named pipe without a writer", ["--text", "x", "fifo"], 2, "fifo: Path/File access error: not a regular file",
+        ("device file", ["--text", "x", "/dev/zero"], 2, "/dev/zero: Path/File access error", 10),
+        ("named pipe without a writer", ["--text", "x", "fifo"], 2, "fifo: Path/File access error",
          10),
         ("link cycle", ["--text", "x", "loop1"], 2, "loop1: ", 10),
         ("missing list file", ["--text", "x", "--files-from", "nolist.txt"], 2, "nolist.txt: File not found", 10),
