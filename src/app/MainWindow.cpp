@@ -7,6 +7,7 @@
 #include "app/TextProgressBar.h"
 #include "filelist/FileListCommands.h"
 #include "filelist/FileListModel.h"
+#include "results/ResultsCommands.h"
 #include "results/ResultsModel.h"
 
 #include <QCheckBox>
@@ -61,6 +62,7 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     m_search = new SearchController(*m_results, this);
     m_busyPointer = new BusyPointer(this);
     m_fileListCommands = new FileListCommands(*m_fileList, {m_settings, m_dialogs, m_launcher, *m_busyPointer}, this);
+    m_resultsCommands = new ResultsCommands(*m_results, {m_settings, m_dialogs, m_launcher, *m_busyPointer}, this);
     buildControls();
     connectControls();
     Form_Load();
@@ -282,6 +284,7 @@ void MainWindow::connectControls() {
 
     connect(m_busyPointer, &BusyPointer::changed, this, &MainWindow::showPointer);
     connect(m_search, &SearchController::progressChanged, this, &MainWindow::showProgress);
+    connect(m_resultsCommands, &ResultsCommands::progressChanged, this, &MainWindow::showProgress);
     connect(m_search, &SearchController::fileFailed, this, &MainWindow::reportUnreadableFile);
     connect(m_search, &SearchController::finished, this, &MainWindow::searchEnded);
 }

@@ -14,6 +14,7 @@ enum class SettingKey;
 class DialogService;
 class FileListModel;
 class Launcher;
+class ResultsCommands;
 class ResultsModel;
 class SearchController;
 class TextProgressBar;
@@ -51,6 +52,7 @@ public:
 
     FileListModel& fileListModel() { return *m_fileList; }
     ResultsModel& resultsModel() { return *m_results; }
+    ResultsCommands& resultsCommands() { return *m_resultsCommands; }
     SearchController& searchController() { return *m_search; }
     DialogService& dialogs() { return m_dialogs; }
     AppSettings& settings() { return m_settings; }
@@ -124,17 +126,19 @@ private:
     void ListView1_DblClick(const QModelIndex& index);
     bool ListView1_KeyDown(QKeyEvent* event); // true when the key was used
 
-    // Results, export, files, help and samples commands (MainWindowResults.cpp).
+    // Results list and export commands (MainWindowResultsList.cpp).
     void PushButton2_Click();
     void PushButton6_Click();
     void PushButton8_Click();
     void PushButton11_Click();
+    void PushButton14_Click();
+    void PushButton17_Click();
+
+    // Opening files, help and samples (MainWindowResults.cpp).
     void PushButton12_Click();
     void PushButton13_Click();
-    void PushButton14_Click();
     void PushButton15_Click();
     void PushButton16_Click();
-    void PushButton17_Click();
 
     AppSettings& m_settings;
     DialogService& m_dialogs;
@@ -147,6 +151,7 @@ private:
     SearchController* m_search = nullptr;
     BusyPointer* m_busyPointer = nullptr;
     FileListCommands* m_fileListCommands = nullptr;
+    ResultsCommands* m_resultsCommands = nullptr;
 
     QTreeView* m_listView1 = nullptr;
     QGroupBox* m_frame2 = nullptr;
