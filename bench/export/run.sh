@@ -15,9 +15,12 @@ cli=$build/src/cli/gridsleuth-cli
 bench=$build/bench/export/export-bench
 
 # Every line holding a comma, with its number: path, line number and line, TAB-separated (a TAB
-# inside a line becomes a blank, so that the peers see three columns too).
+# inside a line becomes a blank, so that the peers see three columns too). The corpus's lines of
+# megabytes are left out: every cell is padded to its column's longest, so one line of 8 MB would
+# make the text file 8 TB.
 (cd "$corpus" && "$cli" --text , --line-number --line --files-from big.list) |
-    head -n 1100000 | tr '\t' ' ' | sed 's/^\([^:]*\):\([0-9]*\):/\1\t\2\t/' > "$work/rows-1.1m.tsv"
+    tr '\t' ' ' | sed 's/^\([^:]*\):\([0-9]*\):/\1\t\2\t/' | awk -F'\t' 'length($3) <= 1000' |
+    head -n 1100000 > "$work/rows-1.1m.tsv"
 head -n 1000000 "$work/rows-1.1m.tsv" > "$work/rows.tsv"
 echo "rows: $(wc -l < "$work/rows.tsv"), $(du -m "$work/rows.tsv" | cut -f1) MB"
 

@@ -2,11 +2,15 @@
 // driven through the window's buttons.
 
 #include "ResultsHarness.h"
+#include "TestFiles.h"
+#include "app/SearchController.h"
+#include "filelist/FileListModel.h"
 #include "results/ResultTable.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QTableView>
 
 class ResultsCommandsTest : public QObject {
@@ -77,6 +81,28 @@ private slots:
         QTRY_VERIFY(!h.commands().isRunning());
         QCOMPARE(h.paths(), (QStringList{QStringLiteral("/data/sales.csv"), QStringLiteral("/data/REPORT.csv"),
                                          QStringLiteral("/data/notes2.csv")}));
+    }
+
+    void clearDuringASearchKeepsTheRowsThatFollowWhole() {
+        // Rows of one file arrive in several steps; clearing between two steps drops the paths the
+        // list held, and the rows after it must still name their file.
+        ResultsHarness h;
+        QByteArray content;
+        for (int i = 0; i < 1000000; ++i)
+            content += "row " + QByteArray::number(i) + ",needle\n";
+        const QString file = writeFile(h.dir.filePath(QStringLiteral("big.csv")), content);
+        h.window->fileListModel().append(QStringList{file});
+        h.find<QLineEdit>("Text1")->setText(QStringLiteral("needle"));
+        h.click("Check3"); // a row per line
+        h.window->searchController().setUpdateInterval(1);
+        h.click(1);
+        QVERIFY(QTest::qWaitFor([&] { return h.model().rowCount() > 0; }, 10000));
+        h.click(6);
+        QTRY_VERIFY_WITH_TIMEOUT(h.dialogs.messages().contains(QStringLiteral("Done.")), 20000);
+        QVERIFY(h.model().rowCount() < 1000000);
+        QVERIFY(h.model().rowCount() > 0);
+        for (int r = 0; r < h.model().rowCount(); r += 997)
+            QCOMPARE(h.model().cellText(r, 0), file);
     }
 
     void doubleClickChangesNothing() {
