@@ -7,11 +7,12 @@
 #include "results/TextExport.h"
 #include "results/WorkbookExport.h"
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <iostream>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -31,23 +32,49 @@ int main(int argc, char** argv) {
     gs::results::ResultTable table;
     table.reset(true, true);
     {
-        std::ifstream in(argv[2], std::ios::binary);
-        std::string line;
+        // Read in large pieces and split at line ends, so that loading costs little beside the export.
+        std::FILE* in = std::fopen(argv[2], "rb");
+        if (!in) {
+            std::perror(argv[2]);
+            return 2;
+        }
+        std::string buffer;
         std::string lastPath;
         std::uint32_t pathId = 0;
-        while (std::getline(in, line)) {
-            const auto tab1 = line.find('\t');
-            const auto tab2 = line.find('\t', tab1 + 1);
-            if (tab1 == std::string::npos || tab2 == std::string::npos)
-                continue;
-            const std::string_view path(line.data(), tab1);
-            if (path != lastPath) {
-                lastPath = path;
-                pathId = table.addPath(path);
+        std::vector<char> piece(4 << 20);
+        std::size_t got = 0;
+        while ((got = std::fread(piece.data(), 1, piece.size(), in)) > 0 || !buffer.empty()) {
+            buffer.append(piece.data(), got);
+            std::size_t at = 0;
+            for (;;) {
+                const char* end = static_cast<const char*>(std::memchr(buffer.data() + at, '\n', buffer.size() - at));
+                if (!end) {
+                    if (got > 0)
+                        break;
+                    end = buffer.data() + buffer.size(); // the last line without its line break
+                }
+                const std::string_view line(buffer.data() + at, static_cast<std::size_t>(end - buffer.data()) - at);
+                at = static_cast<std::size_t>(end - buffer.data()) + 1;
+                const auto tab1 = line.find('\t');
+                const auto tab2 = line.find('\t', tab1 + 1);
+                if (tab1 != std::string_view::npos && tab2 != std::string_view::npos) {
+                    const std::string_view path = line.substr(0, tab1);
+                    if (path != lastPath) {
+                        lastPath = path;
+                        pathId = table.addPath(path);
+                    }
+                    std::uint64_t number = 0;
+                    std::from_chars(line.data() + tab1 + 1, line.data() + tab2, number);
+                    table.appendRow(pathId, number, line.substr(tab2 + 1));
+                }
+                if (at >= buffer.size())
+                    break;
             }
-            table.appendRow(pathId, std::stoull(line.substr(tab1 + 1, tab2 - tab1 - 1)),
-                            std::string_view(line).substr(tab2 + 1));
+            buffer.erase(0, std::min(at, buffer.size()));
+            if (got == 0)
+                break;
         }
+        std::fclose(in);
     }
     const double loadSeconds = secondsSince(start);
     const gs::results::ResultSnapshot rows = table.snapshot();

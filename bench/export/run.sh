@@ -31,7 +31,7 @@ NR == FNR { for (i = 1; i <= NF; i++) if (length($i) > w[i]) w[i] = length($i); 
 measure() { # name command...
     name=$1
     shift
-    /usr/bin/time -f "%e %M" -o "$work/time" "$@" 2>>"$work/$name.log" >/dev/null
+    /usr/bin/time -f "%e %M %U %S" -o "$work/time" "$@" 2>>"$work/$name.log" >/dev/null
     echo "$(cat "$work/time")" >> "$work/$name.times"
 }
 
@@ -48,7 +48,8 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 for name in gs-text awk-text gs-xlsx openpyxl-xlsx gs-xlsx-1.1m; do
     seconds=$(cut -d' ' -f1 "$work/$name.times" | median)
     peak=$(cut -d' ' -f2 "$work/$name.times" | median)
-    echo "$name: median ${seconds} s, peak RSS $((peak / 1024)) MB over $(wc -l < "$work/$name.times") runs"
+    cpu=$(awk '{ print $3 + $4 }' "$work/$name.times" | median)
+    echo "$name: median ${seconds} s wall, ${cpu} s CPU, peak RSS $((peak / 1024)) MB over $(wc -l < "$work/$name.times") runs"
 done
 tail -n 1 "$work/gs-text.log"
 tail -n 1 "$work/gs-xlsx.log"
