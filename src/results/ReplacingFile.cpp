@@ -130,7 +130,6 @@ ReplacingFile::ReplacingFile(const std::string& target) : m_target(target) {
         throw errorFor(errno);
     if (st.st_mode && S_ISREG(st.st_mode))
         ::fchmod(m_fd, st.st_mode & 07777); // the replacement keeps the old file's permissions
-    m_target = target;
     m_finalPath = real;
 }
 
