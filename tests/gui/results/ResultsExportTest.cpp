@@ -5,6 +5,7 @@
 #include "TestFiles.h"
 #include "results/ResultTable.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -153,6 +154,22 @@ private slots:
         h.fill(false, false, {{QStringLiteral("/other.csv")}});
         QTRY_VERIFY(!h.commands().isRunning());
         QCOMPARE(readAll(target), kExpectedText);
+    }
+
+    void closingDuringAnExportLeavesNoFileBehind() {
+        ResultsHarness h;
+        std::vector<ResultsHarness::Row> rows;
+        for (int i = 0; i < 300000; ++i)
+            rows.emplace_back(QStringLiteral("/data/file%1.csv").arg(i % 50), i + 1, QStringLiteral("line"));
+        h.fill(true, true, rows);
+        const QString target = writeFile(h.dir.filePath(QStringLiteral("kept.txt")), "old content");
+        h.dialogs.saveFileAnswers << target;
+        h.dialogs.questionAnswers << true;
+        h.click(2);
+        h.window.reset(); // the export is stopped and waited for
+        QCOMPARE(readAll(target), QByteArray("old content"));
+        const QStringList left = QDir(h.dir.path()).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(left, (QStringList{QStringLiteral("kept.txt"), QStringLiteral("settings.ini")}));
     }
 
     void workbookWithoutASpreadsheetProgram() {
