@@ -97,6 +97,9 @@ class Cases:
         unchanged = lambda: None if open(self.p("a.csv"), "rb").read() == before else "a.csv was changed"
         self.check("output is an input", run(["--output", "a.csv", "--text", "Bern", "b.csv", "a.csv"], self.root),
                    2, "a.csv: input file is also the output", 10, unchanged)
+        self.check("aligned table written over an input",
+                   run(["--format", "text", "--output", "a.csv", "--text", "Bern", "a.csv"], self.root),
+                   2, "a.csv: input file is also the output", 10, unchanged)
         os.link(self.p("a.csv"), self.p("hard.csv"))
         self.check("output is an input under another name",
                    run(["--output", "hard.csv", "--text", "Bern", "a.csv"], self.root),
