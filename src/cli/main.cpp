@@ -1,6 +1,8 @@
 // gridsleuth-cli: the search engine without a window, for scripts and benchmarks.
 
 #include "cli/CliOptions.h"
+#include "cli/FolderArguments.h"
+#include "common/BuildConfig.h"
 #include "common/TextFile.h"
 #include "search/SearchEngine.h"
 
@@ -127,6 +129,13 @@ int run(const std::vector<std::string>& args) {
         std::fputs(cli::kUsage, stdout);
         return 0;
     }
+    if (o.version) {
+        std::printf("gridsleuth-cli %s\n", config::kVersion);
+        return 0;
+    }
+    o.files = cli::expandFolderArguments(o.files, o.extension, [](const FolderFailure& failure) {
+        std::fprintf(stderr, "gridsleuth-cli: %s: %s\n", failure.folder.c_str(), failure.error.description.c_str());
+    });
     for (const auto& list : o.filesFrom) {
         if (!appendLoaded(list, readListFileEntries(list), o.files))
             return 2;

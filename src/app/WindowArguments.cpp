@@ -1,0 +1,47 @@
+#include "app/WindowArguments.h"
+
+namespace gs::app {
+
+const char* const kWindowUsage =
+    "Usage: gridsleuth [OPTION]... [FILE|FOLDER]...\n"
+    "Opens the window for finding text in many files at once. The files given are added to the\n"
+    "file list; a folder adds every file of its tree, as dropping it onto the list does.\n"
+    "\n"
+    "Options:\n"
+    "  --help       show this text\n"
+    "  --version    show the program's version\n"
+    "\n"
+    "The window's options are kept in ~/.config/Ferncrest/Ferncrest.ini. Searches from scripts:\n"
+    "see gridsleuth-cli(1).\n";
+
+WindowArguments parseWindowArguments(const std::vector<std::string>& args) {
+    WindowArguments result;
+    bool onlyPaths = false;
+    for (const std::string& arg : args) {
+        if (onlyPaths || arg.empty() || arg[0] != '-' || arg == "-") {
+            if (!arg.empty())
+                result.paths.push_back(arg);
+        } else if (arg == "--") {
+            onlyPaths = true;
+        } else if (arg == "--help" || arg == "-h") {
+            result.help = true;
+        } else if (arg == "--version") {
+            result.version = true;
+        } else if (!result.error) {
+            result.error = "unknown option " + arg;
+        }
+    }
+    return result;
+}
+
+bool asksForTextOnly(const std::vector<std::string>& args) {
+    for (const std::string& arg : args) {
+        if (arg == "--")
+            return false;
+        if (arg == "--help" || arg == "-h" || arg == "--version")
+            return true;
+    }
+    return false;
+}
+
+} // namespace gs::app
