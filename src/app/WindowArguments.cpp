@@ -1,5 +1,9 @@
 #include "app/WindowArguments.h"
 
+#include "common/PathHelpers.h"
+
+#include <filesystem>
+
 namespace gs::app {
 
 const char* const kWindowUsage =
@@ -42,6 +46,24 @@ bool asksForTextOnly(const std::vector<std::string>& args) {
             return true;
     }
     return false;
+}
+
+std::vector<std::string> resolvePaths(const std::vector<std::string>& paths, const std::string& currentFolder,
+                                      std::vector<std::string>& missing) {
+    std::vector<std::string> resolved;
+    for (const std::string& path : paths) {
+        std::filesystem::path full(path);
+        if (full.is_relative())
+            full = std::filesystem::path(currentFolder) / full;
+        std::string text = full.lexically_normal().string();
+        if (text.size() > 1 && text.back() == kPathSeparator)
+            text.pop_back();
+        if (FileExists(text))
+            resolved.push_back(std::move(text));
+        else
+            missing.push_back(path);
+    }
+    return resolved;
 }
 
 } // namespace gs::app

@@ -21,6 +21,11 @@ WindowArguments parseWindowArguments(const std::vector<std::string>& args);
 // starts, so that no display is needed for them.
 bool asksForTextOnly(const std::vector<std::string>& args);
 
+// The paths for the file list: relative ones made absolute against currentFolder, "." and ".."
+// resolved, a trailing separator dropped. Paths that name nothing go to missing, as given.
+std::vector<std::string> resolvePaths(const std::vector<std::string>& paths, const std::string& currentFolder,
+                                      std::vector<std::string>& missing);
+
 extern const char* const kWindowUsage;
 
 } // namespace gs::app

@@ -9,7 +9,7 @@
 #include "services/AppSettings.h"
 
 #include <QApplication>
-#include <QFileInfo>
+#include <QDir>
 
 #include <cstdio>
 #include <string>
@@ -36,15 +36,13 @@ int answerTextOnly(const gs::app::WindowArguments& arguments) {
 
 // The paths for the file list, made absolute; paths naming nothing are reported and left out.
 QStringList existingPaths(const std::vector<std::string>& paths) {
+    std::vector<std::string> missing;
+    const auto resolved = gs::app::resolvePaths(paths, QDir::currentPath().toStdString(), missing);
+    for (const std::string& path : missing)
+        std::fprintf(stderr, "gridsleuth: %s: No such file or folder\n", path.c_str());
     QStringList existing;
-    for (const std::string& path : paths) {
-        const QFileInfo info(QString::fromLocal8Bit(path.c_str()));
-        if (!info.exists()) {
-            std::fprintf(stderr, "gridsleuth: %s: No such file or folder\n", path.c_str());
-            continue;
-        }
-        existing << info.absoluteFilePath();
-    }
+    for (const std::string& path : resolved)
+        existing << QString::fromStdString(path);
     return existing;
 }
 
