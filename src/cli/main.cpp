@@ -3,6 +3,7 @@
 #include "cli/CliOptions.h"
 #include "cli/FolderArguments.h"
 #include "common/BuildConfig.h"
+#include "common/PathHelpers.h"
 #include "common/TextFile.h"
 #include "search/SearchEngine.h"
 
@@ -134,7 +135,10 @@ int run(const std::vector<std::string>& args) {
         return 0;
     }
     o.files = cli::expandFolderArguments(o.files, o.extension, [](const FolderFailure& failure) {
-        std::fprintf(stderr, "gridsleuth-cli: %s: %s\n", failure.folder.c_str(), failure.error.description.c_str());
+        std::string folder = failure.folder; // the scan's folders end in a separator
+        if (folder.size() > 1 && folder.back() == kPathSeparator)
+            folder.pop_back();
+        std::fprintf(stderr, "gridsleuth-cli: %s: %s\n", folder.c_str(), failure.error.description.c_str());
     });
     for (const auto& list : o.filesFrom) {
         if (!appendLoaded(list, readListFileEntries(list), o.files))
