@@ -39,9 +39,17 @@ QIcon makeAppIcon() {
         painter.setPen(QPen(QColor(0x2f, 0x6d, 0x3a), std::max(1.0, s / 32)));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(sheet, s * 0.06, s * 0.06);
-        // The glass over the lower right corner.
+        // The glass over the lower right corner, with a light rim that keeps it apart from dark panels.
         const QPointF centre(s * 0.60, s * 0.60);
         const qreal radius = s * 0.20;
+        const QColor rim(255, 255, 255, 215);
+        if (size >= 32) {
+            painter.setPen(QPen(rim, s / 8, Qt::SolidLine, Qt::RoundCap));
+            painter.drawLine(centre + QPointF(radius * 0.75, radius * 0.75), QPointF(s * 0.93, s * 0.93));
+            painter.setPen(QPen(rim, s / 11));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(centre, radius, radius);
+        }
         painter.setPen(QPen(QColor(0x1d, 0x3f, 0x72), std::max(1.5, s / 12), Qt::SolidLine, Qt::RoundCap));
         painter.drawLine(centre + QPointF(radius * 0.75, radius * 0.75), QPointF(s * 0.93, s * 0.93));
         painter.setPen(QPen(QColor(0x1d, 0x3f, 0x72), std::max(1.0, s / 18)));
