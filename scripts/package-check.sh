@@ -70,6 +70,20 @@ XDG_CONFIG_HOME=$root/config XDG_RUNTIME_DIR=$root/runtime timeout 60 xvfb-run -
     kill $pid' sh "$usr/bin/gridsleuth" "$samples/$first" "$samples/$second" "$shot" &&
     ok "installed window started with two files (picture: $shot)" || fail "installed window under Xvfb"
 
+# At its first start the installed window records the installed samples (enciphered with the
+# program's sample-list key), so that "Load Sample/Example Files" finds them.
+recorded=$(/usr/bin/python3 - "$root/config/Ferncrest/Ferncrest.ini" "$(sed -n 's/^GS_SNAPSHOT_KEY:STRING=//p' build/CMakeCache.txt)" <<'PY'
+import sys
+text = open(sys.argv[1], encoding="utf-8").read().split("Snapshot=", 1)[1].split("\n", 1)[0]
+key = sys.argv[2].encode()
+plain = bytes((ord(c) - key[i % len(key)]) + (255 if ord(c) - key[i % len(key)] < 1 else 0) for i, c in enumerate(text))
+print("\n".join(sorted(plain.decode().split("|"))))
+PY
+) || true
+expected=$(for name in $(ls "$samples"); do echo "$samples/$name"; done | sort)
+[ -n "$recorded" ] && [ "$recorded" = "$expected" ] && ok "the installed window records the installed samples" ||
+    fail "the installed window recorded the samples as: $recorded"
+
 if $install; then
     SUDO=""
     [ "$(id -u)" -ne 0 ] && SUDO="sudo"
