@@ -18,6 +18,7 @@ struct CliOptions {
     std::string extension = "csv"; // of the files taken from folder arguments, as typed; "*" every file
     Format format = Format::Plain;
     std::string output; // empty: standard output
+    std::string xlsx;   // empty: no workbook
     bool progress = false;
     bool help = false;
     bool version = false;
