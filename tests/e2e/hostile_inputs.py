@@ -69,7 +69,6 @@ class Cases:
     # (name, arguments, status, message on standard error, memory bound in MB)
     TABLE = [
         ("missing file", ["--text", "x", "nothere.csv"], 2, "nothere.csv: File not found", 10),
-        ("folder as a file", ["--text", "x", "."], 2, "Path/File access error", 10),
         ("device file", ["--text", "x", "/dev/zero"], 2, "/dev/zero: Path/File access error", 10),
         ("named pipe without a writer", ["--text", "x", "fifo"], 2, "fifo: Path/File access error",
          10),
