@@ -162,6 +162,14 @@ std::string decodeToUtf8(std::string_view bytes, Encoding* detected) {
     return out;
 }
 
+std::string decodeNameToUtf8(std::string_view name) {
+    if (isValidUtf8(name))
+        return std::string(name);
+    std::string out;
+    appendWindows1252AsUtf8(out, name);
+    return out;
+}
+
 char32_t nextCodePoint(std::string_view text, std::size_t& pos) {
     const auto c = static_cast<unsigned char>(text[pos++]);
     if (c < 0x80)
@@ -202,6 +210,23 @@ std::u32string foldedCodePoints(std::string_view utf8) {
     while (pos < utf8.size())
         out.push_back(simpleCaseFold(nextCodePoint(utf8, pos)));
     return out;
+}
+
+std::u32string foldedName(std::string_view name) {
+    return isValidUtf8(name) ? foldedCodePoints(name) : foldedCodePoints(decodeNameToUtf8(name));
+}
+
+void lowerAscii(std::string& text) {
+    for (char& c : text)
+        c = asciiLower(c);
+}
+
+FoldedText::FoldedText(std::string_view utf8) : codePoints(foldedCodePoints(utf8)) {
+    ascii = std::all_of(codePoints.begin(), codePoints.end(), [](char32_t c) { return c < 0x80; });
+    if (ascii) {
+        for (const char32_t c : codePoints)
+            asciiBytes.push_back(static_cast<char>(c));
+    }
 }
 
 } // namespace gs

@@ -5,10 +5,6 @@
 #include <cstring>
 #include <string_view>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define GS_X86 1
-#endif
 
 namespace gs::search {
 
@@ -21,11 +17,6 @@ int byteCommonness(unsigned char c) {
     if (c >= 0x80)
         return 120; // letters of other scripts: middling
     return 20;      // other punctuation and control bytes: rare
-}
-
-void lowerAscii(std::string& text) {
-    for (char& c : text)
-        c = static_cast<char>(asciiLower(static_cast<unsigned char>(c)));
 }
 
 bool literalAt(const char* at, std::string_view literal, bool ignoreAsciiCase) {

@@ -97,10 +97,11 @@ CompiledQuery::CompiledQuery(const SearchOptions& options) : m_options(options) 
         term.text = std::move(text);
         std::u32string codePoints;
         if (ignoreCase) {
-            term.folded = foldedCodePoints(term.text);
+            FoldedText folded(term.text);
+            if (folded.ascii)
+                term.foldedAscii.emplace(std::move(folded.asciiBytes), true);
+            term.folded = std::move(folded.codePoints);
             codePoints = term.folded;
-            if (std::all_of(codePoints.begin(), codePoints.end(), [](char32_t c) { return c < 0x80; }))
-                term.foldedAscii.emplace(std::string(codePoints.begin(), codePoints.end()), true);
             foldingMatters = foldingMatters || codePoints.find_first_of(U"ks") != std::u32string::npos;
         } else {
             std::size_t pos = 0;

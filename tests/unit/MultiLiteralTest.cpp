@@ -22,7 +22,7 @@ using gs::search::Teddy;
 std::vector<std::pair<std::size_t, std::uint32_t>> occurrences(const std::string& text,
                                                                const std::vector<std::string>& patterns,
                                                                bool ignoreCase) {
-    auto fold = [&](char c) { return ignoreCase ? static_cast<char>(gs::search::asciiLower(c)) : c; };
+    auto fold = [&](char c) { return ignoreCase ? static_cast<char>(gs::asciiLower(c)) : c; };
     std::vector<std::pair<std::size_t, std::uint32_t>> found;
     for (std::size_t at = 0; at < text.size(); ++at) {
         for (std::uint32_t p = 0; p < patterns.size(); ++p) {
