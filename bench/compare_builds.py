@@ -37,7 +37,7 @@ def main():
             continue
         listing = str(corpus / manifest["corpora"][corpus_name]["list"])
         tools = []
-        for label, cli in (("before", args.before), ("after", args.after)):
+        for label, cli in (("before", args.before.resolve()), ("after", args.after.resolve())):
             for threads, suffix in ((2, ""), (1, "-j1")):
                 out = args.out / f"{key}.{label}{suffix}.out"
                 argv = [str(cli), *gs_opts, "--files-from", listing, "--threads", str(threads), "--output", str(out)]

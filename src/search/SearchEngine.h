@@ -42,8 +42,6 @@ public:
 
     SearchSummary run(const std::vector<std::string>& files, SearchSink& sink);
 
-    const SearchOptions& options() const { return m_options; }
-
 private:
     SearchOptions m_options;
     EngineConfig m_config;
