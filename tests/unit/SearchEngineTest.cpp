@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <string_view>
+
 namespace {
 
 using gs::search::Mode;
@@ -230,6 +233,99 @@ TEST_F(SearchEngineTest, LongLinesAndLineNumbersAcrossBlocks) {
     EXPECT_EQ(found, "long.csv:2:" + longLine + "y\n");
     // The invalid byte after the long line makes the whole file Windows-1252.
     EXPECT_EQ(search(single("b", true, true), {longFile}), "long.csv:3:b\xC3\xA9\n");
+}
+
+// More files than the threads may search ahead, of very uneven sizes: a large file every so often
+// keeps one thread busy while the other runs through small ones, up to the end of its window.
+TEST_F(SearchEngineTest, MoreFilesThanTheLookAheadWindow) {
+    std::vector<std::string> files;
+    std::string expected;
+    std::string bigText;
+    for (int i = 0; i < 20000; ++i)
+        bigText += "filler line " + std::to_string(i) + (i % 5000 == 0 ? " hit\n" : "\n");
+    for (int f = 0; f < 1300; ++f) {
+        const std::string name = "f" + std::to_string(f) + ".csv";
+        if (f % 97 == 0) {
+            files.push_back(dir.write(name, bigText));
+            for (int line : {1, 5001, 10001, 15001})
+                expected += name + ":" + std::to_string(line) + ":\n";
+        } else if (f % 3 == 0) {
+            files.push_back(dir.write(name, "a\nhit " + std::to_string(f) + "\n"));
+            expected += name + ":2:\n";
+        } else {
+            files.push_back(dir.write(name, "nothing here\n"));
+        }
+    }
+    EXPECT_EQ(search(single("hit", false, true), files), expected);
+}
+
+// UTF-16 is converted block by block: a surrogate pair split by the end of a read block is joined.
+TEST_F(SearchEngineTest, Utf16PairAcrossReadBlocks) {
+    const std::size_t block = gs::search::FileSearcher::kBlockSize;
+    auto utf16 = [](std::u16string_view text, bool bigEndian) {
+        std::string bytes;
+        for (const char16_t unit : text) {
+            const char high = static_cast<char>(unit >> 8);
+            const char low = static_cast<char>(unit & 0xFF);
+            bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+        }
+        return bytes;
+    };
+    for (const bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian ? "big endian" : "little endian");
+        // The mark and the filler put the high surrogate in the last unit of the first read block.
+        std::u16string text;
+        std::string expected;
+        int line = 0;
+        while ((text.size() + 1) * 2 < block - 40) {
+            text += u"row " + std::u16string(1, u'0' + line % 10) + u",x\n";
+            ++line;
+        }
+        const std::size_t pad = (block - 4) / 2 - 2 - text.size();
+        text += std::u16string(pad, u'y') + u"a=\U0001F600=b\nlast\n";
+        const std::string bytes = std::string(bigEndian ? "\xFE\xFF" : "\xFF\xFE") + utf16(text, bigEndian);
+        ASSERT_EQ(bytes.substr(block - 2, 2), utf16(u"\xD83D", bigEndian));
+        const std::string file = dir.write("wide.csv", bytes);
+        const std::string found =
+            "wide.csv:" + std::to_string(line + 1) + ":" + std::string(pad, 'y') + "a=\xF0\x9F\x98\x80=b\n";
+        EXPECT_EQ(search(single("=\xF0\x9F\x98\x80=", true, true), {file}), found);
+        EXPECT_EQ(search(single("\xF0\x9F\x98\x80=B", true, true), {file}), found);
+        EXPECT_EQ(search(single("last", false, true), {file}), "wide.csv:" + std::to_string(line + 2) + ":\n");
+    }
+}
+
+// Closing the program during a search: the run ends where the abort is noticed, in the middle of a
+// long file too, and no row of a later file arrives.
+TEST_F(SearchEngineTest, AbortEndsTheRun) {
+    std::string longText;
+    for (int i = 0; i < 400000; ++i)
+        longText += "line " + std::to_string(i) + "\n";
+    const std::string longFile = dir.write("long.csv", longText);
+    for (unsigned threads : {1u, 2u}) {
+        SCOPED_TRACE(threads);
+        std::atomic<bool> abort{false};
+        struct AbortingSink : RecordingSink {
+            std::atomic<bool>* abort = nullptr;
+            std::size_t rows = 0;
+            void matched(const gs::search::ResultRow& row) override {
+                RecordingSink::matched(row);
+                if (++rows == 10)
+                    abort->store(true);
+            }
+        } sink;
+        sink.abort = &abort;
+        gs::search::EngineConfig config{threads, &abort};
+        const auto summary = SearchEngine(single("line", false, true), config).run({longFile, a, b}, sink);
+        EXPECT_GE(sink.rows, 10u);
+        EXPECT_LT(sink.rows, 400000u);
+        EXPECT_EQ(sink.transcript.find("a.csv"), std::string::npos);
+        EXPECT_EQ(summary.filesSearched, 0u);
+
+        // Set before the run: nothing is searched.
+        RecordingSink idle;
+        EXPECT_EQ(SearchEngine(single("a", false, true), config).run({a, b}, idle).filesSearched, 0u);
+        EXPECT_EQ(idle.transcript, "");
+    }
 }
 
 } // namespace
