@@ -20,8 +20,10 @@ const char* lineEndOf(const char* at, const char* end) {
     return nl ? static_cast<const char*>(nl) : end;
 }
 
-const char* contentEndOf(const char* lineStart, const char* lineEnd) {
-    return (lineEnd > lineStart && lineEnd[-1] == '\r') ? lineEnd - 1 : lineEnd;
+// Where a line's text ends: before the CR of a CR LF. A line that ends at end has no LF (the last
+// line of a file without a final break), and a CR there is part of its text.
+const char* contentEndOf(const char* lineStart, const char* lineEnd, const char* end) {
+    return (lineEnd < end && lineEnd > lineStart && lineEnd[-1] == '\r') ? lineEnd - 1 : lineEnd;
 }
 
 } // namespace
@@ -93,7 +95,7 @@ Step LineMatcher::searchOneAnchor(const char* begin, const char* end) {
             break;
         const char* lineStart = lineStartOf(pos, hit);
         const char* lineEnd = lineEndOf(hit, end);
-        const char* contentEnd = contentEndOf(lineStart, lineEnd);
+        const char* contentEnd = contentEndOf(lineStart, lineEnd, end);
         if (hit + anchor.size() > contentEnd) {
             pos = hit + 1; // the text ran into the line break
             continue;
@@ -129,7 +131,7 @@ Step LineMatcher::searchPatterns(const char* begin, const char* end) {
             break;
         const char* lineStart = lineStartOf(pos, inMatch);
         const char* lineEnd = lineEndOf(inMatch, end);
-        const char* contentEnd = contentEndOf(lineStart, lineEnd);
+        const char* contentEnd = contentEndOf(lineStart, lineEnd, end);
         // Every term whose anchor lies in the line, once, in term order.
         if (++m_stamp == 0) {
             std::fill(m_patternSeen.begin(), m_patternSeen.end(), 0);
@@ -170,7 +172,7 @@ Step LineMatcher::searchEveryLine(const char* begin, const char* end) {
     const char* lineStart = begin;
     while (lineStart < end) {
         const char* lineEnd = lineEndOf(lineStart, end);
-        const char* contentEnd = contentEndOf(lineStart, lineEnd);
+        const char* contentEnd = contentEndOf(lineStart, lineEnd, end);
         std::size_t matched = 0;
         for (std::size_t t = 0; t < termCount; ++t)
             matched += lineHasTerm(t, lineStart, contentEnd, false);

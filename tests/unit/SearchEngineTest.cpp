@@ -1,5 +1,6 @@
 #include "search/SearchEngine.h"
 #include "search/FileSearcher.h"
+#include "common/TextFile.h"
 
 #include "RecordingSink.h"
 #include "TempDir.h"
@@ -83,6 +84,15 @@ TEST_F(SearchEngineTest, RowsFollowTheReportingOptions) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(search(c.options, {a, b}), c.expected);
     }
+}
+
+// A lone CR does not end a line, at the very end of a file neither.
+TEST_F(SearchEngineTest, CarriageReturnAtTheEndOfAFileStays) {
+    const std::string f = dir.write("cr.csv", "x\r\nlast\r");
+    EXPECT_EQ(search(single("last", true, true), {f}), "cr.csv:2:last\r\n");
+    EXPECT_EQ(search(single("t\r", true, true), {f}), "cr.csv:2:last\r\n");
+    EXPECT_EQ(search(multiple({"x\r", "T\r"}, false, true), {f}), "cr.csv:2:\n");
+    EXPECT_EQ(gs::ReadFileToStringFSOLine(f).lines, (std::vector<std::string>{"x", "last\r"}));
 }
 
 TEST_F(SearchEngineTest, ManyTermsShareOnePass) {
