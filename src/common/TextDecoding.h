@@ -63,8 +63,14 @@ char32_t windows1252ToCodePoint(unsigned char byte);
 // fewer when the input ends inside a surrogate pair).
 std::size_t appendUtf16AsUtf8(std::string& out, std::string_view bytes, bool bigEndian, bool atEnd);
 
-// Decodes a whole file's bytes: a mark selects its encoding and is dropped; otherwise valid UTF-8
-// is taken as it is and anything else is read as Windows-1252.
+// Copies UTF-8 with every ill-formed sequence (each maximal part of one) replaced by U+FFFD, as
+// editors show them. Returns the bytes consumed: all of them when atEnd, otherwise fewer when the
+// input ends inside a sequence that may continue in the next piece.
+std::size_t appendRepairedUtf8(std::string& out, std::string_view bytes, bool atEnd);
+
+// Decodes a whole file's bytes: a mark selects its encoding and is dropped (after a UTF-8 mark,
+// ill-formed sequences become U+FFFD); otherwise valid UTF-8 is taken as it is and anything else is
+// read as Windows-1252.
 std::string decodeToUtf8(std::string_view bytes, Encoding* detected = nullptr);
 
 // A file or folder name as UTF-8: valid UTF-8 as it is, anything else read as Windows-1252. Names

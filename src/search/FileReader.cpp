@@ -19,7 +19,7 @@ std::optional<FileError> FileReader::open(const std::string& path, bool smallRea
     m_wholeFile = false;
     m_bufferOffset = 0;
     m_marked.reset();
-    m_utf16 = false;
+    m_conversion = Conversion::None;
     m_raw.clear();
     m_validator = nullptr;
     return openRegularFile(path, m_file, &m_size);
@@ -27,7 +27,7 @@ std::optional<FileError> FileReader::open(const std::string& path, bool smallRea
 
 std::optional<FileError> FileReader::fill() {
     const int fd = m_file.get();
-    if (!m_utf16) {
+    if (m_conversion == Conversion::None) {
         // One row per file ends the read at the first match: small reads then copy less.
         const std::size_t want = m_have + (m_smallReads ? kBlockSize / 4 : kBlockSize);
         m_buffer.reserve(want, m_have);
@@ -54,13 +54,20 @@ std::optional<FileError> FileReader::fill() {
         m_eof = got == 0 || (m_size > 0 && m_read == m_size);
     }
     m_raw.resize(rawHave);
+    convertRaw();
+    return std::nullopt;
+}
+
+// Appends what m_raw holds, converted, to the buffer, keeping a sequence that may go on in the next read.
+void FileReader::convertRaw() {
     m_converted.clear();
-    const std::size_t used = appendUtf16AsUtf8(m_converted, m_raw, m_bigEndian, m_eof);
+    const std::size_t used = m_conversion == Conversion::Utf16
+                                 ? appendUtf16AsUtf8(m_converted, m_raw, m_bigEndian, m_eof)
+                                 : appendRepairedUtf8(m_converted, m_raw, m_eof);
     m_raw.erase(0, used);
     m_buffer.reserve(m_have + m_converted.size(), m_have);
     std::memcpy(m_buffer.data() + m_have, m_converted.data(), m_converted.size());
     m_have += m_converted.size();
-    return std::nullopt;
 }
 
 void FileReader::takeByteOrderMark() {
@@ -68,21 +75,12 @@ void FileReader::takeByteOrderMark() {
     if (mark.length == 0)
         return;
     m_marked = Encoding::Utf8;
-    if (mark.encoding == Encoding::Utf8) {
-        std::memmove(m_buffer.data(), m_buffer.data() + mark.length, m_have - mark.length);
-        m_have -= mark.length;
-        return;
-    }
-    // From here on UTF-16 is converted as it is read, so everything after this works on UTF-8.
-    m_utf16 = true;
+    // From here on the file is converted as it is read, so everything after this works on UTF-8.
+    m_conversion = mark.encoding == Encoding::Utf8 ? Conversion::Utf8 : Conversion::Utf16;
     m_bigEndian = mark.encoding == Encoding::Utf16BE;
     m_raw.assign(m_buffer.data() + mark.length, m_have - mark.length);
-    m_converted.clear();
-    const std::size_t used = appendUtf16AsUtf8(m_converted, m_raw, m_bigEndian, m_eof);
-    m_raw.erase(0, used);
-    m_buffer.reserve(m_converted.size(), 0);
-    std::memcpy(m_buffer.data(), m_converted.data(), m_converted.size());
-    m_have = m_converted.size();
+    m_have = 0;
+    convertRaw();
 }
 
 std::optional<FileError> FileReader::readLines() {

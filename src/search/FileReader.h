@@ -12,9 +12,10 @@
 
 namespace gs::search {
 
-// Reads one file into a buffer of whole lines, a block at a time: a UTF-8 mark is dropped, and a
-// file with a UTF-16 mark is converted to UTF-8 as it is read, so that the buffer holds either the
-// file's own bytes or UTF-8. One instance per thread, reused from file to file.
+// Reads one file into a buffer of whole lines, a block at a time. A file with a byte-order mark is
+// converted to UTF-8 as it is read (from UTF-16, or from UTF-8 with ill-formed sequences replaced by
+// U+FFFD), so that the buffer holds either the file's own bytes or well-formed UTF-8. One instance per thread, reused
+// from file to file.
 class FileReader {
 public:
     static constexpr std::size_t kBlockSize = 1 << 18;
@@ -52,6 +53,7 @@ public:
 private:
     std::optional<FileError> fill();
     void takeByteOrderMark();
+    void convertRaw();
     bool validateFromFile(Utf8Validator& validator, std::uint64_t from, std::uint64_t limit) const;
 
     std::string m_path;
@@ -67,9 +69,10 @@ private:
     bool m_wholeFile = false;
     std::uint64_t m_bufferOffset = 0; // where in the file the buffer starts (files read as bytes)
     std::optional<Encoding> m_marked;
-    bool m_utf16 = false;
+    enum class Conversion { None, Utf8, Utf16 };
+    Conversion m_conversion = Conversion::None;
     bool m_bigEndian = false;
-    std::string m_raw; // UTF-16 bytes awaiting conversion
+    std::string m_raw; // bytes awaiting conversion
     std::string m_converted;
     Utf8Validator* m_validator = nullptr;
 };

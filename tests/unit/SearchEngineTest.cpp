@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string_view>
 
@@ -93,6 +94,29 @@ TEST_F(SearchEngineTest, CarriageReturnAtTheEndOfAFileStays) {
     EXPECT_EQ(search(single("t\r", true, true), {f}), "cr.csv:2:last\r\n");
     EXPECT_EQ(search(multiple({"x\r", "T\r"}, false, true), {f}), "cr.csv:2:\n");
     EXPECT_EQ(gs::ReadFileToStringFSOLine(f).lines, (std::vector<std::string>{"x", "last\r"}));
+}
+
+// With a UTF-8 mark, ill-formed bytes become U+FFFD for matching and output alike: a stray lead byte
+// does not swallow the letters after it. A sequence split by a read block stays whole.
+TEST_F(SearchEngineTest, MarkedUtf8WithIllFormedBytes) {
+    const std::string bad = dir.write("bad.csv", "\xEF\xBB\xBF"
+                                                 "1,\xC3"
+                                                 "ab\xE2\x82\xAC\n2,x\xFF\n");
+    const std::string row = "bad.csv:1:1,\xEF\xBF\xBD"
+                            "ab\xE2\x82\xAC\n";
+    EXPECT_EQ(search(single("AB\xE2\x82\xAC", true, true), {bad}), row);
+    EXPECT_EQ(search(single("ab\xE2\x82\xAC", true, true, true), {bad}), row);
+    EXPECT_EQ(search(single("x", true, true, true), {bad}), "bad.csv:2:2,x\xEF\xBF\xBD\n");
+
+    const std::size_t block = gs::search::FileSearcher::kBlockSize;
+    std::string text = "\xEF\xBB\xBF";
+    while (text.size() < block - 1)
+        text += "filler\n";
+    text.resize(block - 1, 'y');
+    text += "\xE2\x82\xAC end\n"; // the euro sign starts at the last byte of the first read
+    const std::string split = dir.write("split.csv", text);
+    EXPECT_EQ(search(single("\xE2\x82\xAC END", false, true), {split}),
+              "split.csv:" + std::to_string(std::count(text.begin(), text.end(), '\n')) + ":\n");
 }
 
 TEST_F(SearchEngineTest, ManyTermsShareOnePass) {
