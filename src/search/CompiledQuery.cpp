@@ -66,10 +66,9 @@ void buildAnchors(AnchorSet& set, const std::vector<std::u32string>& terms, bool
         }
         set.patternTerms[it->second].push_back(t);
     }
-    const std::size_t shortest =
-        std::min_element(patterns.begin(), patterns.end(), [](const auto& a, const auto& b) {
-            return a.size() < b.size();
-        })->size();
+    const std::size_t shortest = std::min_element(patterns.begin(), patterns.end(), [](const auto& a, const auto& b) {
+                                     return a.size() < b.size();
+                                 })->size();
     if (patterns.size() <= Teddy::kMostPatterns)
         set.teddy = std::make_unique<Teddy>(patterns, ignoreCase);
     else if (shortest >= kShortestHashed)

@@ -4,15 +4,24 @@
 
 namespace gs::search {
 
-std::optional<FileError> FileSearcher::search(const std::string& path, RowOutput& out) {
+SearchResult FileSearcher::search(const std::string& path, RowOutput& out) {
     m_out = &out;
     m_linesBefore = 0;
     if (auto error = m_reader.open(path, m_query.options().onePerFile()))
-        return error;
-    bool first = true;
+        return {std::move(error)};
+    return searchBlocks(true);
+}
+
+SearchResult FileSearcher::resume(RowOutput& out) {
+    m_out = &out;
+    return searchBlocks(false);
+}
+
+SearchResult FileSearcher::searchBlocks(bool first) {
+    RowOutput& out = *m_out;
     for (;;) {
         if (auto error = m_reader.readLines())
-            return error;
+            return {std::move(error)};
         if (first) {
             m_encoding.start(m_reader.markedEncoding());
             first = false;
@@ -22,13 +31,15 @@ std::optional<FileError> FileSearcher::search(const std::string& path, RowOutput
         m_countedTo = begin;
         m_encoding.forgetDecoded();
         if (m_matcher.searchBlock(begin, end, *this) == Step::StopFile)
-            return std::nullopt;
+            return {};
         m_encoding.blockSearched(m_reader, out);
         if (m_query.options().lineNumber)
             m_linesBefore += countNewlines(m_countedTo, end);
         m_reader.dropLines();
         if (m_reader.done() || stopWanted())
-            return std::nullopt;
+            return {};
+        if (!out.keepGoing())
+            return {std::nullopt, true};
     }
 }
 

@@ -19,6 +19,14 @@ class RowOutput {
 public:
     virtual ~RowOutput() = default;
     virtual void row(std::uint64_t lineNumber, std::string_view line) = 0;
+    // Asked between blocks of the file: false pauses the search there (see FileSearcher::resume).
+    // May also wait before it answers.
+    virtual bool keepGoing() { return true; }
+};
+
+struct SearchResult {
+    std::optional<FileError> error; // the file could not be read (to its end)
+    bool paused = false;            // the output asked for a pause: resume() goes on from there
 };
 
 // Searches one file at a time with a fixed amount of memory: the file is read in blocks of whole
@@ -29,7 +37,9 @@ class FileSearcher final : private MatchedLines {
 public:
     explicit FileSearcher(const CompiledQuery& query) : m_query(query), m_matcher(query) {}
 
-    std::optional<FileError> search(const std::string& path, RowOutput& out);
+    SearchResult search(const std::string& path, RowOutput& out);
+    // Goes on with a paused file, giving the rest of its rows to out.
+    SearchResult resume(RowOutput& out);
 
     // Checked between blocks: once either is set, the file in progress is abandoned (its rows are
     // not wanted). The first belongs to the run, the second to whoever may abort it.
@@ -42,6 +52,7 @@ public:
 private:
     Step lineMatched(const char* lineStart, const char* contentEnd, std::size_t terms) override;
     std::string_view textOf(const char* begin, const char* end) override;
+    SearchResult searchBlocks(bool first);
     std::uint64_t lineNumberAt(const char* lineStart);
     bool stopWanted() const;
 

@@ -11,25 +11,6 @@ namespace gs::search {
 
 namespace {
 
-// Passes rows straight to the sink (files the caller's thread searches itself).
-class DirectOutput final : public RowOutput {
-public:
-    DirectOutput(SearchSink& sink, std::size_t index, std::string_view path, std::uint64_t& rows)
-        : m_sink(sink), m_row{index, path, 0, {}}, m_rows(rows) {}
-
-    void row(std::uint64_t lineNumber, std::string_view line) override {
-        m_row.lineNumber = lineNumber;
-        m_row.line = line;
-        m_sink.matched(m_row);
-        ++m_rows;
-    }
-
-private:
-    SearchSink& m_sink;
-    ResultRow m_row;
-    std::uint64_t& m_rows;
-};
-
 unsigned pickThreads(unsigned wanted) {
     if (wanted > 0)
         return wanted;
@@ -54,7 +35,7 @@ SearchSummary SearchEngine::run(const std::vector<std::string>& files, SearchSin
     // The caller's thread hands rows to the sink strictly in file order. It searches the next file
     // itself when no helper has taken it yet, passing rows straight on; helpers search files ahead
     // and keep their rows until the caller reaches them.
-    FileHandOver handOver(files, threads);
+    FileHandOver handOver(files, threads, m_config.heldBudget);
     auto helper = [&] {
         FileSearcher searcher(*m_query);
         searcher.setCancelFlag(handOver.finishedFlag());
@@ -81,7 +62,7 @@ SearchSummary SearchEngine::run(const std::vector<std::string>& files, SearchSin
         std::optional<FileError> error;
         if (handOver.claimForCaller(i)) {
             DirectOutput out(sink, i, files[i], summary.rows);
-            error = searcher.search(files[i], out);
+            error = searcher.search(files[i], out).error;
         } else {
             error = handOver.deliverRows(i, searcher, sink, abort, summary.rows);
         }
@@ -99,6 +80,7 @@ SearchSummary SearchEngine::run(const std::vector<std::string>& files, SearchSin
     handOver.finish();
     for (auto& thread : helpers)
         thread.join();
+    summary.mostHeldBytes = handOver.mostHeldBytes();
     return summary;
 }
 

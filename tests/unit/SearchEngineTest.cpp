@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <string_view>
 
 namespace {
@@ -359,6 +361,41 @@ TEST_F(SearchEngineTest, AbortEndsTheRun) {
         RecordingSink idle;
         EXPECT_EQ(SearchEngine(single("a", false, true), config).run({a, b}, idle).filesSearched, 0u);
         EXPECT_EQ(idle.transcript, "");
+    }
+}
+
+// Rows kept for files searched ahead stay within the budget, counted in the bytes they take, even
+// when a single file has far more rows: the thread searching ahead waits in the middle of the file.
+TEST_F(SearchEngineTest, RowsKeptAheadStayWithinTheBudget) {
+    std::string text;
+    for (int i = 0; i < 300000; ++i)
+        text += "ab\n";
+    const std::vector<std::string> files = {dir.write("1.csv", text), dir.write("2.csv", text),
+                                            dir.write("3.csv", text)};
+    // A slow reader of the first file's rows lets the other thread run far ahead.
+    struct SlowSink : RecordingSink {
+        std::size_t rows = 0;
+        void matched(const gs::search::ResultRow& row) override {
+            RecordingSink::matched(row);
+            if (row.fileIndex == 0 && ++rows % 20000 == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    constexpr std::size_t kBudget = std::size_t{1} << 20;
+    std::string first;
+    for (unsigned threads : {1u, 2u, 3u}) {
+        SCOPED_TRACE(threads);
+        SlowSink sink;
+        gs::search::EngineConfig config{threads};
+        config.heldBudget = kBudget;
+        const auto summary = SearchEngine(single("ab", true, true), config).run(files, sink);
+        EXPECT_EQ(summary.rows, 900000u);
+        // The budget may be passed by what one read block of lines gives per thread.
+        EXPECT_LT(summary.mostHeldBytes, kBudget + threads * (std::size_t{3} << 20));
+        if (threads == 1)
+            first = std::move(sink.transcript);
+        else
+            EXPECT_TRUE(sink.transcript == first);
     }
 }
 
