@@ -33,9 +33,9 @@ bool isSet(const std::atomic<bool>* flag) {
 class SlotOutput final : public RowOutput {
 public:
     SlotOutput(FileHandOver& handOver, std::size_t file, FileSlot& slot, std::atomic<std::size_t>& held,
-               std::atomic<std::size_t>& mostHeld, BlockPool& pool, bool onHelper)
+               std::atomic<std::size_t>& mostHeld, BlockPool& pool, bool onHelper, bool resumed = false)
         : m_handOver(handOver), m_file(file), m_slot(slot), m_held(held), m_mostHeld(mostHeld), m_pool(pool),
-          m_onHelper(onHelper) {}
+          m_onHelper(onHelper), m_flushed(resumed) {}
 
     void row(std::uint64_t lineNumber, std::string_view line) override {
         if (m_fromPool && m_block.textSize + line.size() > m_block.text.capacity())
@@ -172,7 +172,7 @@ void FileHandOver::searchIntoSlot(FileSearcher& searcher, std::size_t i) {
 // and its slot stays open.
 void FileHandOver::searchAheadOnCaller(FileSearcher& searcher, std::size_t i, bool resume) {
     FileSlot& slot = slotOf(i);
-    SlotOutput out(*this, i, slot, m_held, m_mostHeld, m_blockPool, false);
+    SlotOutput out(*this, i, slot, m_held, m_mostHeld, m_blockPool, false, resume);
     auto result = resume ? searcher.resume(out) : searcher.search(m_files[i], out);
     out.flush();
     if (result.paused) {
@@ -268,10 +268,12 @@ std::optional<FileError> FileHandOver::deliverRows(std::size_t i, FileSearcher& 
         // While a helper searches this file, search further ahead rather than wait.
         if (!slot.unseen.load(std::memory_order_acquire) && withinBudget()) {
             if (m_paused) {
-                searchAheadOnCaller(searcher, *m_paused, true);
-                continue;
-            }
-            if (const auto ahead = claimAhead(i)) {
+                // Only once half the budget is free again, so that the file is not paused again at once.
+                if (withinBudget(m_heldBudget / 2)) {
+                    searchAheadOnCaller(searcher, *m_paused, true);
+                    continue;
+                }
+            } else if (const auto ahead = claimAhead(i)) {
                 searchAheadOnCaller(searcher, *ahead, false);
                 continue;
             }
