@@ -83,7 +83,8 @@ void FileReader::takeByteOrderMark() {
     convertRaw();
 }
 
-std::optional<FileError> FileReader::readLines() {
+std::optional<FileError> FileReader::readLines(std::size_t partialLimit) {
+    m_partial = false;
     for (;;) {
         const std::size_t carried = m_have;
         if (auto error = fill())
@@ -97,8 +98,14 @@ std::optional<FileError> FileReader::readLines() {
         }
         const char* const fresh = m_buffer.data() + std::min(carried, m_have);
         const void* lastNewline = ::memrchr(fresh, '\n', static_cast<std::size_t>(m_buffer.data() + m_have - fresh));
-        if (!lastNewline && !m_eof)
+        if (!lastNewline && !m_eof) {
+            if (partialLimit > 0 && m_have >= partialLimit) {
+                m_partial = true;
+                m_linesEnd = m_buffer.data();
+                return std::nullopt;
+            }
             continue; // a line longer than what has been read: read on
+        }
         m_linesEnd = m_eof ? m_buffer.data() + m_have : static_cast<const char*>(lastNewline) + 1;
         return std::nullopt;
     }
@@ -109,6 +116,15 @@ void FileReader::dropLines() {
     m_bufferOffset += used;
     std::memmove(m_buffer.data(), m_linesEnd, m_have - used);
     m_have -= used;
+    m_linesEnd = m_buffer.data();
+}
+
+void FileReader::dropLineStart(std::size_t keep) {
+    keep = std::min(keep, m_have);
+    const std::size_t dropped = m_have - keep;
+    m_bufferOffset += dropped;
+    std::memmove(m_buffer.data(), m_buffer.data() + dropped, keep);
+    m_have = keep;
     m_linesEnd = m_buffer.data();
 }
 

@@ -25,8 +25,13 @@ public:
     std::optional<FileError> open(const std::string& path, bool smallReads);
 
     // Reads on until the buffer holds at least one whole line past the partial line carried over,
-    // or the rest of the file. The lines are then [begin(), linesEnd()).
-    std::optional<FileError> readLines();
+    // or the rest of the file. The lines are then [begin(), linesEnd()). With partialLimit, reading
+    // stops also when the line in progress holds that many bytes: partialLine() is then true and the
+    // buffer holds no whole line.
+    std::optional<FileError> readLines(std::size_t partialLimit = 0);
+    bool partialLine() const { return m_partial; }
+    // Drops the start of the line in progress (it cannot be wanted), keeping its last keep bytes.
+    void dropLineStart(std::size_t keep);
     const char* begin() const { return m_buffer.data(); }
     const char* linesEnd() const { return m_linesEnd; }
     // Drops the lines, keeping the partial line after them for the next read.
@@ -66,6 +71,7 @@ private:
     std::uint64_t m_read = 0;
     bool m_eof = false;
     bool m_first = true;
+    bool m_partial = false;
     bool m_wholeFile = false;
     std::uint64_t m_bufferOffset = 0; // where in the file the buffer starts (files read as bytes)
     std::optional<Encoding> m_marked;

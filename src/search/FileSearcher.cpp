@@ -7,6 +7,7 @@ namespace gs::search {
 SearchResult FileSearcher::search(const std::string& path, RowOutput& out) {
     m_out = &out;
     m_linesBefore = 0;
+    m_holdingLine = false;
     if (auto error = m_reader.open(path, m_query.options().onePerFile()))
         return {std::move(error)};
     return searchBlocks(true);
@@ -19,13 +20,35 @@ SearchResult FileSearcher::resume(RowOutput& out) {
 
 SearchResult FileSearcher::searchBlocks(bool first) {
     RowOutput& out = *m_out;
+    // A long line that no term can match is read in pieces, not held whole; one that is reported
+    // whole is held (it has to be, to be reported).
+    const bool piecesPossible = m_matcher.canRuleOutPieces() && !m_query.options().entireLine;
     for (;;) {
-        if (auto error = m_reader.readLines())
+        const bool pieces = piecesPossible && !m_holdingLine;
+        if (auto error = m_reader.readLines(pieces ? kLongLine : 0))
             return {std::move(error)};
         if (first) {
             m_encoding.start(m_reader.markedEncoding());
             first = false;
         }
+        if (m_reader.partialLine()) {
+            const std::string_view piece = m_reader.buffered();
+            if (m_matcher.anyAnchorIn(piece.data(), piece.data() + piece.size())) {
+                m_holdingLine = true; // it may match: read it whole
+            } else {
+                // Only the last bytes may begin a match; the cut falls at the start of a character,
+                // so that what is kept decodes as it would in the whole line.
+                std::size_t cut = piece.size() - std::min(piece.size(), m_matcher.longestMatch());
+                for (int back = 0; back < 3 && cut > 0 && (static_cast<unsigned char>(piece[cut]) & 0xC0) == 0x80;
+                     ++back)
+                    --cut;
+                m_reader.dropLineStart(piece.size() - cut);
+            }
+            if (stopWanted())
+                return {};
+            continue;
+        }
+        m_holdingLine = false;
         const char* const begin = m_reader.begin();
         const char* const end = m_reader.linesEnd();
         m_countedTo = begin;

@@ -48,6 +48,8 @@ public:
 
     static constexpr std::size_t kBlockSize = FileReader::kBlockSize;
     static constexpr std::size_t kMostHeldBytes = PendingEncoding::kMostHeldBytes;
+    // A line longer than this is looked at in pieces while it cannot match.
+    static constexpr std::size_t kLongLine = std::size_t{4} << 20;
 
 private:
     Step lineMatched(const char* lineStart, const char* contentEnd, std::size_t terms) override;
@@ -64,6 +66,7 @@ private:
     const std::atomic<bool>* m_cancelled = nullptr;
     const std::atomic<bool>* m_aborted = nullptr;
 
+    bool m_holdingLine = false; // the long line in progress may match: it is read whole
     // Lines counted so far: m_linesBefore newlines lie before m_countedTo.
     const char* m_countedTo = nullptr;
     std::uint64_t m_linesBefore = 0;

@@ -28,6 +28,27 @@ const char* contentEndOf(const char* lineStart, const char* lineEnd, const char*
 
 } // namespace
 
+LineMatcher::LineMatcher(const CompiledQuery& query) : m_query(query) {
+    // A character takes at most 4 bytes, and folding maps one character to one.
+    for (const CompiledTerm& term : query.terms())
+        m_longestMatch = std::max(m_longestMatch, 4 * term.text.size());
+}
+
+bool LineMatcher::anyAnchorIn(const char* begin, const char* end) const {
+    const AnchorSet& anchors = m_query.anchors();
+    if (!canRuleOutPieces())
+        return true;
+    if (anchors.teddy)
+        return anchors.teddy->find(begin, end) != nullptr;
+    if (anchors.literalSet)
+        return anchors.literalSet->find(begin, end) != nullptr;
+    if (anchors.automaton) {
+        AhoCorasick::Scanner scanner(*anchors.automaton, begin, end);
+        return scanner.next(begin) != nullptr;
+    }
+    return anchors.anchors.front()->find(begin, end) != nullptr;
+}
+
 Step LineMatcher::searchBlock(const char* begin, const char* end, MatchedLines& lines) {
     if (!m_query.hasTerms() || begin == end)
         return Step::Continue;

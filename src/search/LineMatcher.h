@@ -27,10 +27,16 @@ public:
 // anchors, and only the lines around them are looked at. One instance per thread.
 class LineMatcher {
 public:
-    explicit LineMatcher(const CompiledQuery& query) : m_query(query) {}
+    explicit LineMatcher(const CompiledQuery& query);
 
     // [begin, end) holds whole lines; the last one may lack its line break only at the file's end.
     Step searchBlock(const char* begin, const char* end, MatchedLines& lines);
+
+    // Whether the bytes of a line may be passed over in pieces: every term has an anchor, so a piece
+    // without any anchor holds no match and only its last longestMatch() bytes may start one.
+    bool canRuleOutPieces() const { return m_query.hasTerms() && m_query.anchors().allAnchored; }
+    bool anyAnchorIn(const char* begin, const char* end) const;
+    std::size_t longestMatch() const { return m_longestMatch; }
 
 private:
     Step searchOneAnchor(const char* begin, const char* end);
@@ -42,6 +48,7 @@ private:
     }
 
     const CompiledQuery& m_query;
+    std::size_t m_longestMatch = 0; // bytes a match of any term may take, in any encoding
     MatchedLines* m_lines = nullptr;
     const AnchorSet* m_anchors = nullptr; // those for the block being searched
     bool m_blockWithoutFolding = false;   // the block was seen to hold neither long s nor the Kelvin sign

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -397,6 +399,29 @@ TEST_F(SearchEngineTest, RowsKeptAheadStayWithinTheBudget) {
         else
             EXPECT_TRUE(sink.transcript == first);
     }
+}
+
+// A line that cannot match is passed over in pieces, however long it is; the rows around it keep
+// their line numbers, and terms are still found right after the pieces dropped.
+TEST_F(SearchEngineTest, LongLineThatCannotMatchIsNotHeld) {
+    const std::size_t length = std::size_t{64} << 20;
+    std::string text = "needle 1\n";
+    text.append(length, 'x');
+    text += "\xC3\xA9needle\nneedle 3\n";
+    const std::string file = dir.write("huge.csv", text);
+    text = std::string(); // free it before measuring
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    for (const auto& options : {single("NEEDLE", false, true), multiple({"needle", "\xC3\xA9NEEDLE"}, false, true)}) {
+        RecordingSink sink;
+        SearchEngine(options, {1}).run({file}, sink);
+        EXPECT_EQ(sink.transcript, options.mode == Mode::Single
+                                       ? "huge.csv:1:\nhuge.csv:2:\nhuge.csv:3:\n"
+                                       : "huge.csv:1:\nhuge.csv:2:\nhuge.csv:2:\nhuge.csv:3:\n");
+    }
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 32 * 1024) << "kilobytes more at the peak";
 }
 
 } // namespace
