@@ -11,6 +11,7 @@
 #include <cctype>
 #include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,14 @@ namespace {
 using gs::search::AhoCorasick;
 using gs::search::LiteralSet;
 using gs::search::Teddy;
+
+// length bytes drawn from alphabet.
+std::string randomBytes(std::mt19937& random, std::string_view alphabet, std::size_t length) {
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i)
+        text.push_back(alphabet[random() % alphabet.size()]);
+    return text;
+}
 
 // Every (place, pattern) occurrence, found the slow way.
 std::vector<std::pair<std::size_t, std::uint32_t>>
@@ -46,13 +55,7 @@ occurrences(const std::string& text, const std::vector<std::string>& patterns, b
 // and overlap; longer ones make the hashed set test only every second to fourth place.
 TEST(MultiLiteral, MatchersFindWhatAPlainScanFinds) {
     std::mt19937 random(7);
-    const std::string alphabet = "abAB,\n\xC3\xA9";
-    auto randomText = [&](std::size_t length) {
-        std::string text;
-        for (std::size_t i = 0; i < length; ++i)
-            text.push_back(alphabet[random() % alphabet.size()]);
-        return text;
-    };
+    auto randomText = [&](std::size_t length) { return randomBytes(random, "abAB,\n\xC3\xA9", length); };
     for (int round = 0; round < 4000; ++round) {
         const bool ignoreCase = round % 2 == 1;
         const bool longPatterns = round % 4 >= 2;
@@ -117,13 +120,7 @@ namespace {
 // against plain scans, on random texts long enough for the 32-byte and 128-byte steps and their tails.
 TEST(MultiLiteral, ByteScansFindWhatAPlainScanFinds) {
     std::mt19937 random(11);
-    const std::string alphabet = "abAB,\n\xC5\xBF\xE2\x84\xAA";
-    auto randomText = [&](std::size_t length) {
-        std::string text;
-        for (std::size_t i = 0; i < length; ++i)
-            text.push_back(alphabet[random() % alphabet.size()]);
-        return text;
-    };
+    auto randomText = [&](std::size_t length) { return randomBytes(random, "abAB,\n\xC5\xBF\xE2\x84\xAA", length); };
     for (int round = 0; round < 3000; ++round) {
         const bool ignoreCase = round % 2 == 1;
         const std::string literal = randomText(1 + random() % 6);
