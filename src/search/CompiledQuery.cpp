@@ -42,22 +42,30 @@ constexpr std::size_t kShortestHashed = 3;
 
 // The anchors of terms (given as code points, folded when ignoring case) and their matcher.
 void buildAnchors(AnchorSet& set, const std::vector<std::u32string>& terms, bool ignoreCase, bool foldingText) {
-    for (const auto& codePoints : terms) {
+    for (std::uint32_t t = 0; t < terms.size(); ++t) {
+        const std::u32string& codePoints = terms[t];
         const std::string run = longestPlainRun(codePoints, ignoreCase, foldingText);
         if (run.empty()) {
             set.anchors.emplace_back();
             set.anchorIsTerm.push_back(false);
             set.allAnchored = false;
+            set.unanchored.push_back(t);
+            // Folded characters outside ASCII never come from ASCII text.
+            set.unanchoredNeedNonAscii =
+                set.unanchoredNeedNonAscii &&
+                std::any_of(codePoints.begin(), codePoints.end(), [](char32_t c) { return c >= 0x80; });
             continue;
         }
         set.anchors.emplace_back(std::in_place, run, ignoreCase);
         set.anchorIsTerm.push_back(run.size() == codePoints.size());
     }
-    if (!set.allAnchored || terms.size() < 2)
+    if (set.allAnchored ? terms.size() < 2 : set.unanchored.size() == terms.size() || !set.unanchoredNeedNonAscii)
         return;
     std::unordered_map<std::string, std::uint32_t> patternOf;
     std::vector<std::string> patterns;
     for (std::uint32_t t = 0; t < terms.size(); ++t) {
+        if (!set.anchors[t])
+            continue;
         const std::string& literal = set.anchors[t]->literal();
         auto [it, added] = patternOf.try_emplace(literal, static_cast<std::uint32_t>(patterns.size()));
         if (added) {

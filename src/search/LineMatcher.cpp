@@ -26,6 +26,19 @@ const char* contentEndOf(const char* lineStart, const char* lineEnd, const char*
     return (lineEnd < end && lineEnd > lineStart && lineEnd[-1] == '\r') ? lineEnd - 1 : lineEnd;
 }
 
+// The first byte from p that is not ASCII, or end.
+const char* firstNonAscii(const char* p, const char* end) {
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        if (word & 0x8080808080808080ULL)
+            break;
+    }
+    while (p < end && static_cast<unsigned char>(*p) < 0x80)
+        ++p;
+    return p;
+}
+
 } // namespace
 
 LineMatcher::LineMatcher(const CompiledQuery& query) : m_query(query) {
@@ -58,8 +71,10 @@ Step LineMatcher::searchBlock(const char* begin, const char* end, MatchedLines& 
     m_blockWithoutFolding = m_query.hasAnchorsWithoutFolding() && !holdsFoldingIntoAscii(begin, end);
     m_anchors = m_blockWithoutFolding ? &m_query.anchorsWithoutFolding() : &m_query.anchors();
     m_lineCacheFor = nullptr;
-    if (!m_anchors->allAnchored)
-        return searchEveryLine(begin, end);
+    if (!m_anchors->allAnchored) {
+        const bool mixed = m_anchors->teddy || m_anchors->literalSet || m_anchors->automaton;
+        return mixed ? searchPatterns(begin, end) : searchEveryLine(begin, end);
+    }
     return m_query.terms().size() == 1 ? searchOneAnchor(begin, end) : searchPatterns(begin, end);
 }
 
@@ -137,21 +152,37 @@ Step LineMatcher::searchPatterns(const char* begin, const char* end) {
     std::optional<AhoCorasick::Scanner> scanner;
     if (automaton)
         scanner.emplace(*automaton, begin, end);
+    // Terms without an anchor hold characters outside ASCII: lines with such bytes are candidates too.
+    const bool unanchored = !m_anchors->unanchored.empty();
+    const char* nonAscii = unanchored ? firstNonAscii(begin, end) : end;
+    const char* anchorHit = nullptr; // the next anchor found, once looked for
+    const char* anchorFrom = nullptr;
     const char* pos = begin;
     while (pos < end) {
         // Any byte of the first occurrence identifies its line.
-        const char* inMatch = nullptr;
-        if (teddy) {
-            inMatch = teddy->find(pos, end);
-        } else if (literalSet) {
-            inMatch = literalSet->find(pos, end);
-        } else if (const char* hitEnd = scanner->next(pos)) {
-            inMatch = hitEnd - 1;
+        if (!anchorHit || anchorHit < pos) {
+            if (anchorFrom == end)
+                anchorHit = end;
+            else if (teddy)
+                anchorHit = teddy->find(pos, end);
+            else if (literalSet)
+                anchorHit = literalSet->find(pos, end);
+            else if (const char* hitEnd = scanner->next(pos))
+                anchorHit = hitEnd - 1;
+            else
+                anchorHit = nullptr;
+            if (!anchorHit) {
+                anchorHit = end;
+                anchorFrom = end; // none left in the block
+            }
         }
-        if (!inMatch)
+        if (nonAscii < pos)
+            nonAscii = firstNonAscii(pos, end);
+        const char* inLine = std::min(anchorHit, nonAscii);
+        if (inLine >= end)
             break;
-        const char* lineStart = lineStartOf(pos, inMatch);
-        const char* lineEnd = lineEndOf(inMatch, end);
+        const char* lineStart = lineStartOf(pos, inLine);
+        const char* lineEnd = lineEndOf(inLine, end);
         const char* contentEnd = contentEndOf(lineStart, lineEnd, end);
         // Every term whose anchor lies in the line, once, in term order.
         if (++m_stamp == 0) {
@@ -166,17 +197,21 @@ Step LineMatcher::searchPatterns(const char* begin, const char* end) {
                 m_lineTerms.insert(m_lineTerms.end(), owners.begin(), owners.end());
             }
         };
-        if (automaton) {
-            automaton->forEachMatch(lineStart, contentEnd, note);
-        } else {
-            m_linePatterns.clear();
-            if (teddy)
-                teddy->findAll(lineStart, contentEnd, m_linePatterns);
-            else
-                literalSet->findAll(lineStart, contentEnd, m_linePatterns);
-            for (const std::uint32_t pattern : m_linePatterns)
-                note(pattern);
+        if (anchorHit < lineEnd) {
+            if (automaton) {
+                automaton->forEachMatch(lineStart, contentEnd, note);
+            } else {
+                m_linePatterns.clear();
+                if (teddy)
+                    teddy->findAll(lineStart, contentEnd, m_linePatterns);
+                else
+                    literalSet->findAll(lineStart, contentEnd, m_linePatterns);
+                for (const std::uint32_t pattern : m_linePatterns)
+                    note(pattern);
+            }
         }
+        if (nonAscii < lineEnd)
+            m_lineTerms.insert(m_lineTerms.end(), m_anchors->unanchored.begin(), m_anchors->unanchored.end());
         std::sort(m_lineTerms.begin(), m_lineTerms.end());
         std::size_t matched = 0;
         for (const std::uint32_t t : m_lineTerms)

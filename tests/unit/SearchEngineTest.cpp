@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <random>
 #include <thread>
 #include <string_view>
 
@@ -422,6 +423,56 @@ TEST_F(SearchEngineTest, LongLineThatCannotMatchIsNotHeld) {
     rusage after{};
     ::getrusage(RUSAGE_SELF, &after);
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 32 * 1024) << "kilobytes more at the peak";
+}
+
+// Terms without ASCII letters among many with them: the others are found through their anchors
+// and lines holding bytes outside ASCII are tested for the rest. Checked against a plain search of
+// each line for each term, with matchers of every kind (few terms, many, short ones).
+TEST_F(SearchEngineTest, TermsWithoutAsciiAmongManyOthers) {
+    const std::vector<std::string> words = {"Moskva",
+                                            "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0",
+                                            "caf\xC3\xA9",
+                                            "\xCE\xB1\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1",
+                                            "ab",
+                                            "\xC3\x89",
+                                            "plain",
+                                            "\xD0\xBC\xD0\xBE\xD0\xA1\xD0\x9A\xD0\xB2\xD0\x90",
+                                            "x"};
+    std::mt19937 random(5);
+    std::string text;
+    std::vector<std::string> lines;
+    for (int i = 0; i < 3000; ++i) {
+        std::string line;
+        for (int w = random() % 5; w > 0; --w)
+            line += words[random() % words.size()] + (random() % 2 ? " " : "");
+        lines.push_back(line);
+        text += line + "\n";
+    }
+    const std::string file = dir.write("mixed.csv", text);
+    for (const bool matchCase : {false, true}) {
+        // 0 and 8 more terms: the vector prefilter; 200: the automaton, as "ab" is short; 201: the
+        // hashed set, without "ab".
+        for (const std::size_t extra : {std::size_t{0}, std::size_t{8}, std::size_t{200}, std::size_t{201}}) {
+            SCOPED_TRACE(std::to_string(extra) + (matchCase ? " terms, match case" : " terms, ignoring case"));
+            std::vector<std::string> terms = {"\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0", "plain",
+                                              "\xCE\x91\xCE\x98\xCE\x89\xCE\x9D\xCE\x91", "\xC3\xA9"};
+            if (extra != 201)
+                terms.push_back("ab");
+            for (std::size_t i = 0; i < extra; ++i)
+                terms.push_back("zq" + std::to_string(i) + "w");
+            std::string expected;
+            for (std::size_t n = 0; n < lines.size(); ++n) {
+                const std::u32string folded = gs::foldedCodePoints(lines[n]);
+                for (const auto& term : terms) {
+                    const bool found = matchCase ? lines[n].find(term) != std::string::npos
+                                                 : folded.find(gs::foldedCodePoints(term)) != std::u32string::npos;
+                    if (found)
+                        expected += "mixed.csv:" + std::to_string(n + 1) + ":\n";
+                }
+            }
+            EXPECT_EQ(search(multiple(terms, false, true, matchCase), {file}), expected);
+        }
+    }
 }
 
 } // namespace
