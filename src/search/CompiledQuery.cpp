@@ -41,10 +41,43 @@ constexpr std::size_t kSelectiveAnchor = 4;
 constexpr std::size_t kShortestHashed = 3;
 
 // The anchors of terms (given as code points, folded when ignoring case) and their matcher.
+// The bytes of a term in the encodings a file may have, matching case: UTF-8 (also what UTF-16 files
+// are read as), and Windows-1252 where every character has a byte there.
+std::vector<std::string> ownBytes(const std::u32string& codePoints) {
+    std::string utf8;
+    std::string windows1252;
+    bool fits = true;
+    for (const char32_t c : codePoints) {
+        appendCodePointAsUtf8(utf8, c);
+        int byte = 0;
+        while (byte < 256 && windows1252ToCodePoint(static_cast<unsigned char>(byte)) != c)
+            ++byte;
+        if (byte == 256)
+            fits = false; // no Windows-1252 file holds it
+        else
+            windows1252.push_back(static_cast<char>(byte));
+    }
+    std::vector<std::string> forms{utf8};
+    if (fits && windows1252 != utf8)
+        forms.push_back(windows1252);
+    return forms;
+}
+
 void buildAnchors(AnchorSet& set, const std::vector<std::u32string>& terms, bool ignoreCase, bool foldingText) {
+    // Matching case, a term without ASCII letters is found by its own bytes in each encoding; these
+    // alternatives go to the multi-literal matcher only.
+    std::vector<std::vector<std::string>> alternatives(terms.size());
+    bool anyAlternatives = false;
     for (std::uint32_t t = 0; t < terms.size(); ++t) {
         const std::u32string& codePoints = terms[t];
         const std::string run = longestPlainRun(codePoints, ignoreCase, foldingText);
+        if (run.empty() && !ignoreCase && !codePoints.empty()) {
+            set.anchors.emplace_back();
+            set.anchorIsTerm.push_back(false);
+            alternatives[t] = ownBytes(codePoints);
+            anyAlternatives = true;
+            continue;
+        }
         if (run.empty()) {
             set.anchors.emplace_back();
             set.anchorIsTerm.push_back(false);
@@ -59,20 +92,27 @@ void buildAnchors(AnchorSet& set, const std::vector<std::u32string>& terms, bool
         set.anchors.emplace_back(std::in_place, run, ignoreCase);
         set.anchorIsTerm.push_back(run.size() == codePoints.size());
     }
-    if (set.allAnchored ? terms.size() < 2 : set.unanchored.size() == terms.size() || !set.unanchoredNeedNonAscii)
+    set.anchoredByPatternsOnly = anyAlternatives;
+    if (set.allAnchored ? terms.size() < 2 && !anyAlternatives
+                        : set.unanchored.size() == terms.size() || !set.unanchoredNeedNonAscii)
         return;
     std::unordered_map<std::string, std::uint32_t> patternOf;
     std::vector<std::string> patterns;
-    for (std::uint32_t t = 0; t < terms.size(); ++t) {
-        if (!set.anchors[t])
-            continue;
-        const std::string& literal = set.anchors[t]->literal();
+    auto addPattern = [&](const std::string& literal, std::uint32_t t) {
         auto [it, added] = patternOf.try_emplace(literal, static_cast<std::uint32_t>(patterns.size()));
         if (added) {
             patterns.push_back(literal);
             set.patternTerms.emplace_back();
         }
-        set.patternTerms[it->second].push_back(t);
+        auto& owners = set.patternTerms[it->second];
+        if (owners.empty() || owners.back() != t)
+            owners.push_back(t);
+    };
+    for (std::uint32_t t = 0; t < terms.size(); ++t) {
+        if (set.anchors[t])
+            addPattern(set.anchors[t]->literal(), t);
+        for (const std::string& literal : alternatives[t])
+            addPattern(literal, t);
     }
     const std::size_t shortest = std::min_element(patterns.begin(), patterns.end(), [](const auto& a, const auto& b) {
                                      return a.size() < b.size();

@@ -34,6 +34,9 @@ struct AnchorSet {
     // ASCII: lines of plain ASCII then need testing only for the anchored terms.
     std::vector<std::uint32_t> unanchored;
     bool unanchoredNeedNonAscii = true;
+    // Some terms (matching case, without ASCII letters) have no piece of their own but are found
+    // only through the multi-literal matcher, by their bytes in each encoding.
+    bool anchoredByPatternsOnly = false;
 
     // With several terms, all anchored (or the unanchored ones needing characters outside ASCII),
     // every anchor is found in one pass. The patterns are the

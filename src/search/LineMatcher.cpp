@@ -53,6 +53,8 @@ bool LineMatcher::anyAnchorIn(const char* begin, const char* end) const {
         return true;
     if (anchors.teddy)
         return anchors.teddy->find(begin, end) != nullptr;
+    if (anchors.anchoredByPatternsOnly && !anchors.literalSet && !anchors.automaton)
+        return true;
     if (anchors.literalSet)
         return anchors.literalSet->find(begin, end) != nullptr;
     if (anchors.automaton) {
@@ -75,7 +77,8 @@ Step LineMatcher::searchBlock(const char* begin, const char* end, MatchedLines& 
         const bool mixed = m_anchors->teddy || m_anchors->literalSet || m_anchors->automaton;
         return mixed ? searchPatterns(begin, end) : searchEveryLine(begin, end);
     }
-    return m_query.terms().size() == 1 ? searchOneAnchor(begin, end) : searchPatterns(begin, end);
+    return m_query.terms().size() == 1 && !m_anchors->anchoredByPatternsOnly ? searchOneAnchor(begin, end)
+                                                                             : searchPatterns(begin, end);
 }
 
 bool LineMatcher::lineHasTerm(std::size_t t, const char* lineStart, const char* contentEnd, bool anchorFound) {
@@ -213,6 +216,8 @@ Step LineMatcher::searchPatterns(const char* begin, const char* end) {
         if (nonAscii < lineEnd)
             m_lineTerms.insert(m_lineTerms.end(), m_anchors->unanchored.begin(), m_anchors->unanchored.end());
         std::sort(m_lineTerms.begin(), m_lineTerms.end());
+        if (m_anchors->anchoredByPatternsOnly) // a term with several forms may have found more than one
+            m_lineTerms.erase(std::unique(m_lineTerms.begin(), m_lineTerms.end()), m_lineTerms.end());
         std::size_t matched = 0;
         for (const std::uint32_t t : m_lineTerms)
             matched += lineHasTerm(t, lineStart, contentEnd, true);

@@ -473,6 +473,14 @@ TEST_F(SearchEngineTest, TermsWithoutAsciiAmongManyOthers) {
             EXPECT_EQ(search(multiple(terms, false, true, matchCase), {file}), expected);
         }
     }
+    // Matching case, such a term is found by its bytes in the file's encoding, and only there.
+    const std::string cp1252 = dir.write("w.csv", "1,\xE9t\xE9\n2,\xC3\xA9t\xC3\xA9 \xE9\n");
+    const std::string utf8 = dir.write("u.csv", "1,\xC3\xA9t\xC3\xA9\n2,\xC3\x89T\xC3\x89\n");
+    EXPECT_EQ(search(single("\xC3\xA9", true, true, true), {cp1252, utf8}),
+              "w.csv:1:1,\xC3\xA9t\xC3\xA9\nw.csv:2:2,\xC3\x83\xC2\xA9t\xC3\x83\xC2\xA9 "
+              "\xC3\xA9\nu.csv:1:1,\xC3\xA9t\xC3\xA9\n");
+    EXPECT_EQ(search(multiple({"\xC3\x89", "\xC3\xA9", "\xD0\x96"}, false, true, true), {cp1252, utf8}),
+              "w.csv:1:\nw.csv:2:\nu.csv:1:\nu.csv:2:\n");
 }
 
 } // namespace
