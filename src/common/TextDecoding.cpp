@@ -264,6 +264,19 @@ char32_t simpleCaseFold(char32_t cp) {
     return (it != end && it->from == cp) ? it->to : cp;
 }
 
+std::u32string caseVariants(char32_t folded) {
+    std::u32string variants;
+    if (simpleCaseFold(folded) == folded)
+        variants.push_back(folded);
+    if (folded < 0x80 && folded >= 'a' && folded <= 'z')
+        variants.push_back(folded - 32);
+    for (const FoldPair& pair : kFoldTable) {
+        if (pair.to == folded && pair.from >= 0x80)
+            variants.push_back(pair.from);
+    }
+    return variants;
+}
+
 std::u32string foldedCodePoints(std::string_view utf8) {
     std::u32string out;
     out.reserve(utf8.size());

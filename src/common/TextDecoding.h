@@ -92,6 +92,8 @@ void lowerAscii(std::string& text);
 // Unicode simple case folding (one code point to one code point).
 char32_t simpleCaseFold(char32_t cp);
 std::u32string foldedCodePoints(std::string_view utf8);
+// Every code point that folds to folded (itself included when it folds to itself).
+std::u32string caseVariants(char32_t folded);
 // The folded code points of a name (decoded as decodeNameToUtf8 does).
 std::u32string foldedName(std::string_view name);
 

@@ -3,6 +3,7 @@
 #include "common/TextDecoding.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_map>
 
 namespace gs::search {
@@ -43,6 +44,38 @@ constexpr std::size_t kShortestHashed = 3;
 // The anchors of terms (given as code points, folded when ignoring case) and their matcher.
 // The bytes of a term in the encodings a file may have, matching case: UTF-8 (also what UTF-16 files
 // are read as), and Windows-1252 where every character has a byte there.
+std::vector<std::string> ownBytes(const std::u32string& codePoints);
+
+// Ignoring case, the forms of two neighbouring characters of a folded term in every case and
+// encoding: a match holds one of them. The pair with the fewest forms is taken.
+std::vector<std::string> caseForms(const std::u32string& folded) {
+    if (folded.size() < 2) {
+        std::vector<std::string> forms;
+        for (const char32_t v : caseVariants(folded.front())) {
+            for (auto& form : ownBytes(std::u32string(1, v)))
+                forms.push_back(std::move(form));
+        }
+        return forms;
+    }
+    std::size_t best = 0;
+    std::size_t fewest = SIZE_MAX;
+    for (std::size_t i = 0; i + 1 < folded.size(); ++i) {
+        const std::size_t count = caseVariants(folded[i]).size() * caseVariants(folded[i + 1]).size();
+        if (count < fewest) {
+            fewest = count;
+            best = i;
+        }
+    }
+    std::vector<std::string> forms;
+    for (const char32_t first : caseVariants(folded[best])) {
+        for (const char32_t second : caseVariants(folded[best + 1])) {
+            for (auto& form : ownBytes(std::u32string{first, second}))
+                forms.push_back(std::move(form));
+        }
+    }
+    return forms;
+}
+
 std::vector<std::string> ownBytes(const std::u32string& codePoints) {
     std::string utf8;
     std::string windows1252;
@@ -64,17 +97,18 @@ std::vector<std::string> ownBytes(const std::u32string& codePoints) {
 }
 
 void buildAnchors(AnchorSet& set, const std::vector<std::u32string>& terms, bool ignoreCase, bool foldingText) {
-    // Matching case, a term without ASCII letters is found by its own bytes in each encoding; these
-    // alternatives go to the multi-literal matcher only.
+    // A term without a plain ASCII piece is found by its own bytes in each encoding (ignoring case,
+    // those of two of its characters in every case); these alternatives go to the multi-literal
+    // matcher only.
     std::vector<std::vector<std::string>> alternatives(terms.size());
     bool anyAlternatives = false;
     for (std::uint32_t t = 0; t < terms.size(); ++t) {
         const std::u32string& codePoints = terms[t];
         const std::string run = longestPlainRun(codePoints, ignoreCase, foldingText);
-        if (run.empty() && !ignoreCase && !codePoints.empty()) {
+        if (run.empty() && !codePoints.empty()) {
             set.anchors.emplace_back();
             set.anchorIsTerm.push_back(false);
-            alternatives[t] = ownBytes(codePoints);
+            alternatives[t] = ignoreCase ? caseForms(codePoints) : ownBytes(codePoints);
             anyAlternatives = true;
             continue;
         }
