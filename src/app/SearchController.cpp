@@ -69,6 +69,7 @@ struct SearchController::Run {
     // Window side only.
     std::size_t lastFileIndex = SIZE_MAX;
     std::uint32_t lastPathId = 0;
+    std::uint64_t pathGeneration = 0; // the table's generation when lastPathId was added
     bool ended = false;
     bool stopped = false;
 };
@@ -230,9 +231,11 @@ bool SearchController::drain(Run& run) {
         run.spaceFreed.notify_one();
         std::size_t offset = 0;
         for (const auto& row : batch.rows) {
-            if (row.fileIndex != run.lastFileIndex) {
+            // "Clear Results" during the run drops the paths the table held.
+            if (row.fileIndex != run.lastFileIndex || table.generation() != run.pathGeneration) {
                 run.lastFileIndex = row.fileIndex;
                 run.lastPathId = table.addPath(run.files[row.fileIndex]);
+                run.pathGeneration = table.generation();
             }
             table.appendRow(run.lastPathId, row.lineNumber, std::string_view(batch.text).substr(offset, row.length));
             offset += row.length;

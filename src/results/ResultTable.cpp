@@ -24,7 +24,7 @@ ResultTable::Block ResultTable::allocateBlock(std::size_t size) {
         block = std::malloc(size);
     if (!block)
         throw std::bad_alloc();
-    return Block(static_cast<char*>(block));
+    return Block(static_cast<char*>(block), BlockDeleter{});
 }
 
 ResultTable::ResultTable() {
@@ -43,6 +43,7 @@ void ResultTable::reset(bool entireLine, bool lineNumber) {
 }
 
 void ResultTable::clearRows() {
+    ++m_generation;
     m_blocks.clear();
     m_blockSizes.clear();
     m_blockUsed = 0;
@@ -127,6 +128,16 @@ void ResultTable::removeRows(std::vector<std::size_t> rows) {
     std::erase_if(rows, [this](std::size_t r) { return r >= m_rowCount; });
     if (rows.empty())
         return;
+    ++m_generation;
+    // Rows move within the chunks from the first removed row on: a chunk a snapshot still reads is
+    // copied first.
+    for (std::size_t chunk = rows.front() / kRowsPerChunk; chunk < m_rowChunks.size(); ++chunk) {
+        if (m_rowChunks[chunk].use_count() > 1) {
+            Block copy = allocateBlock(kBlockSize);
+            std::memcpy(copy.get(), m_rowChunks[chunk].get(), kBlockSize);
+            m_rowChunks[chunk] = std::move(copy);
+        }
+    }
     // Compact the row records in place; the text they no longer use stays until the next reset.
     std::size_t write = rows.front();
     std::size_t next = 0;
@@ -142,6 +153,52 @@ void ResultTable::removeRows(std::vector<std::size_t> rows) {
     m_rowCount = write;
     m_checked.resize(write);
     m_rowChunks.resize((write + kRowsPerChunk - 1) / kRowsPerChunk);
+}
+
+ResultSnapshot ResultTable::snapshot(std::size_t rowCount) const {
+    ResultSnapshot s;
+    for (const Column& column : m_columns)
+        s.m_headers.push_back(column.header);
+    s.m_entireLine = m_entireLine;
+    s.m_lineNumber = m_lineNumber;
+    s.m_rowCount = std::min(rowCount, m_rowCount);
+    s.m_blocks = m_blocks;
+    s.m_paths = m_paths;
+    s.m_rowChunks.assign(m_rowChunks.begin(),
+                         m_rowChunks.begin() +
+                             static_cast<std::ptrdiff_t>((s.m_rowCount + kRowsPerChunk - 1) / kRowsPerChunk));
+    s.m_checked.assign(m_checked.begin(), m_checked.begin() + static_cast<std::ptrdiff_t>(s.m_rowCount));
+    s.m_generation = m_generation;
+    return s;
+}
+
+std::string_view ResultSnapshot::textAt(const ResultTable::TextRef& ref) const {
+    if (ref.length == 0)
+        return {};
+    return {m_blocks[ref.block].get() + ref.offset, ref.length};
+}
+
+std::string_view ResultSnapshot::path(std::size_t row) const {
+    return textAt(m_paths[rowAt(row).pathId]);
+}
+
+std::string_view ResultSnapshot::pathText(std::uint32_t id) const {
+    return textAt(m_paths[id]);
+}
+
+std::string_view ResultSnapshot::cell(std::size_t row, std::size_t column, std::string& scratch) const {
+    const Row& r = rowAt(row);
+    if (column == 0)
+        return textAt(m_paths[r.pathId]);
+    if (column == 1 && m_lineNumber) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, r.lineNumber).ptr;
+        scratch.assign(digits, end);
+        return scratch;
+    }
+    if (m_entireLine && column == (m_lineNumber ? 2u : 1u))
+        return textAt(r.line);
+    return {};
 }
 
 std::size_t ResultTable::memoryBytes() const {

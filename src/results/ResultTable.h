@@ -7,7 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "results/ResultSource.h"
+
 namespace gs::results {
+
+class ResultSnapshot;
 
 // The rows of the results list, held compactly: the text of every path and line lives in large shared
 // blocks, a row is a fixed 24-byte record, and the check state is one bit. Qt-free; not thread-safe
@@ -51,10 +55,20 @@ public:
     // Removes the given rows (any order, duplicates ignored); the others keep their order.
     void removeRows(std::vector<std::size_t> rows);
 
+    // The first rowCount rows (at most every row) as they stand now, with their check states, for
+    // reading on another thread: later changes to the table do not reach it, and it keeps the
+    // text it refers to alive. Cheap: rows and text are shared, not copied.
+    ResultSnapshot snapshot(std::size_t rowCount = SIZE_MAX) const;
+
+    // Changes when rows are removed or paths dropped (clearRows, reset, removeRows); appending rows
+    // leaves it. Row positions and path ids taken under one generation hold while it lasts.
+    std::uint64_t generation() const { return m_generation; }
+
     // Bytes held for rows, paths and text (for measurements).
     std::size_t memoryBytes() const;
 
 private:
+    friend class ResultSnapshot;
     struct TextRef {
         std::uint32_t block = 0;
         std::uint32_t offset = 0;
@@ -71,7 +85,9 @@ private:
     struct BlockDeleter {
         void operator()(char* block) const;
     };
-    using Block = std::unique_ptr<char, BlockDeleter>;
+    // Shared with snapshots: text is only ever appended to a block, and a row chunk that a
+    // snapshot holds is copied before rows in it are moved.
+    using Block = std::shared_ptr<char>;
     static Block allocateBlock(std::size_t size);
 
     TextRef storeText(std::string_view text);
@@ -96,6 +112,47 @@ private:
     std::vector<Block> m_rowChunks; // kRowsPerChunk rows each
     std::size_t m_rowCount = 0;
     std::vector<bool> m_checked;
+    std::uint64_t m_generation = 0;
+};
+
+// A frozen copy of a ResultTable's rows (see ResultTable::snapshot). Immutable, so any thread may
+// read it; it may outlive the table.
+class ResultSnapshot final : public ResultSource {
+public:
+    ResultSnapshot() = default;
+
+    std::size_t columnCount() const override { return m_headers.size(); }
+    std::string_view header(std::size_t column) const override { return m_headers[column]; }
+    std::size_t rowCount() const override { return m_rowCount; }
+    std::string_view cell(std::size_t row, std::size_t column, std::string& scratch) const override;
+    bool isMarked(std::size_t row) const override { return m_checked[row]; }
+
+    std::string_view path(std::size_t row) const;
+    // The id of the row's path: rows with equal ids have equal paths.
+    std::uint32_t pathId(std::size_t row) const { return rowAt(row).pathId; }
+    std::size_t pathCount() const { return m_paths.size(); }
+    std::string_view pathText(std::uint32_t id) const;
+    // The generation of the table when the snapshot was taken.
+    std::uint64_t generation() const { return m_generation; }
+
+private:
+    friend class ResultTable;
+    using Row = ResultTable::Row;
+    const Row& rowAt(std::size_t row) const {
+        return reinterpret_cast<const Row*>(
+            m_rowChunks[row / ResultTable::kRowsPerChunk].get())[row % ResultTable::kRowsPerChunk];
+    }
+    std::string_view textAt(const ResultTable::TextRef& ref) const;
+
+    std::vector<std::string> m_headers;
+    bool m_entireLine = false;
+    bool m_lineNumber = false;
+    std::vector<ResultTable::Block> m_blocks;
+    std::vector<ResultTable::TextRef> m_paths;
+    std::vector<ResultTable::Block> m_rowChunks;
+    std::size_t m_rowCount = 0;
+    std::vector<bool> m_checked;
+    std::uint64_t m_generation = 0;
 };
 
 } // namespace gs::results
