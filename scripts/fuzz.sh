@@ -14,7 +14,7 @@ for fuzzer in DecoderFuzzer Utf8ValidatorFuzzer ListFileFuzzer NamePatternFuzzer
     work=$(mktemp -d)
     mkdir -p "$findings/$fuzzer"
     echo "fuzzing $fuzzer for ${seconds}s"
-    if ! "$build/tests/fuzz/$fuzzer" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -max_len=4096 \
+    if ! "$build/tests/fuzz/$fuzzer" -seed=1 -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -max_len=4096 \
         -print_final_stats=1 -artifact_prefix="$findings/$fuzzer/" "$work" "tests/fuzz/corpus/$fuzzer" \
         >"$work.log" 2>&1; then
         failed="$failed $fuzzer"
