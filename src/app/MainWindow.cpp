@@ -3,6 +3,7 @@
 #include "services/AppSettings.h"
 #include "services/BusyPointer.h"
 #include "services/DialogService.h"
+#include "app/ElidingDelegate.h"
 #include "app/SearchController.h"
 #include "app/TextProgressBar.h"
 #include "filelist/FileListCommands.h"
@@ -23,6 +24,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTableView>
 #include <QTreeView>
@@ -115,8 +117,21 @@ void MainWindow::buildControls() {
         m_buttons.at(number)->setMinimumWidth(columnWidth);
 
     setCentralWidget(central);
+    setTabOrderTopToBottom();
     resize(1040, 800);
     setMinimumSize(800, 680);
+}
+
+void MainWindow::setTabOrderTopToBottom() {
+    // Top to bottom, and left to right within a row: the file list and its buttons, the search
+    // options row by row, the match options, the run, the results and their buttons, the footer.
+    auto b = [this](int number) -> QWidget* { return m_buttons.at(number); };
+    QWidget* const chain[] = {m_listView1, b(3),      b(4),     b(5),        b(9),  b(10), b(7),  m_option3,
+                              m_text1,     m_option4, m_combo1, b(18),       b(19), b(20), b(22), m_check2,
+                              m_check3,    m_check4,  b(1),     m_listView2, b(2),  b(8),  b(14), b(15),
+                              b(16),       b(17),     b(11),    b(6),        b(12), b(13)};
+    for (std::size_t i = 0; i + 1 < std::size(chain); ++i)
+        setTabOrder(chain[i], chain[i + 1]);
 }
 
 QWidget* MainWindow::buildFilePane() {
@@ -131,8 +146,8 @@ QWidget* MainWindow::buildFilePane() {
     m_listView1->setUniformRowHeights(true);
     m_listView1->setAlternatingRowColors(true);
     m_listView1->setAllColumnsShowFocus(true);
-    m_listView1->setTextElideMode(Qt::ElideRight);
-    m_listView1->header()->setStretchLastSection(false);
+    m_listView1->setItemDelegate(new ElidingDelegate(1, m_listView1));
+    m_listView1->header()->setStretchLastSection(true);
     m_listView1->setToolTip(QString::fromUtf8(kFileListHoverText));
     // The view's own item dragging stays off; setting that mode also turns drops off, so the file
     // drops are allowed after it.
@@ -235,11 +250,11 @@ QWidget* MainWindow::buildResultsPane() {
     m_listView2->setShowGrid(false);
     m_listView2->setWordWrap(false);
     m_listView2->setAlternatingRowColors(true);
-    m_listView2->setTextElideMode(Qt::ElideRight);
+    m_listView2->setItemDelegate(new ElidingDelegate(1, m_listView2));
     m_listView2->verticalHeader()->hide();
     m_listView2->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_listView2->verticalHeader()->setDefaultSectionSize(m_listView2->fontMetrics().height() + 6);
-    m_listView2->horizontalHeader()->setStretchLastSection(false);
+    m_listView2->horizontalHeader()->setStretchLastSection(true);
     m_listView2->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_listView2->horizontalHeader()->setHighlightSections(false);
     m_listView2->setToolTip(QString::fromUtf8(kResultsHoverText));
@@ -279,6 +294,7 @@ void MainWindow::connectControls() {
     for (QCheckBox* box : {m_check2, m_check3, m_check4})
         connect(box, &QCheckBox::clicked, this, [this, box] { Check_Click(box); });
     connect(m_listView1, &QAbstractItemView::doubleClicked, this, &MainWindow::ListView1_DblClick);
+    connectSearchKeys();
 
     connect(m_busyPointer, &BusyPointer::changed, this, &MainWindow::showPointer);
     connect(m_search, &SearchController::progressChanged, this, &MainWindow::showProgress);

@@ -81,6 +81,7 @@ private:
     QWidget* buildResultsPane();
     QPushButton* makeButton(int number, const QString& caption);
     void connectControls();
+    void setTabOrderTopToBottom();
 
     // Start-up (MainWindowStartup.cpp).
     void Form_Load();
@@ -93,6 +94,8 @@ private:
 
     // The search run (MainWindowSearch.cpp).
     void PushButton1_Click();
+    bool searchRunning() const;
+    void connectSearchKeys();
     void searchEnded();
     void showProgress(int percent, const QString& text);
     void resetResultColumns();

@@ -16,6 +16,7 @@
 #include "app/TextProgressBar.h"
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QTableView>
 
 namespace {
@@ -24,6 +25,25 @@ const QString kStopCaption = QStringLiteral("Stop");
 const QString kFileListHeader = QStringLiteral("File(s)");
 
 } // namespace
+
+bool MainWindow::searchRunning() const {
+    return m_buttons.at(1)->text() == kStopCaption;
+}
+
+void MainWindow::connectSearchKeys() {
+    // Enter in the search text starts a search as "Start Finding" would; it never stops one.
+    connect(m_text1, &QLineEdit::returnPressed, this, [this] {
+        if (!searchRunning())
+            PushButton1_Click();
+    });
+    // Escape stops a running search as "Stop" would.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setObjectName(QStringLiteral("StopShortcut"));
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (searchRunning())
+            PushButton1_Click();
+    });
+}
 
 void MainWindow::PushButton1_Click() {
     ErrorTrap trap(m_dialogs, "Form1.PushButton1_Click");

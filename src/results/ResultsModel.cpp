@@ -18,6 +18,15 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
         return {};
     if (role == Qt::DisplayRole)
         return cellText(index.row(), index.column());
+    if (role == Qt::ToolTipRole) {
+        // The whole cell, so that a path or line cut short in the list can be read; a line of
+        // megabytes is shown up to a length that a tooltip can hold.
+        constexpr int kLongestTip = 2000;
+        QString text = cellText(index.row(), index.column());
+        if (text.size() > kLongestTip)
+            text = text.left(kLongestTip) + QChar(0x2026);
+        return text;
+    }
     if (role == Qt::CheckStateRole && index.column() == 0)
         return isChecked(index.row()) ? Qt::Checked : Qt::Unchecked;
     return {};

@@ -155,8 +155,11 @@ void SearchRunTest::searchesInEveryMode() {
     for (int r = 0; r < model.rowCount(); ++r)
         QCOMPARE(model.data(model.index(r, 0), Qt::CheckStateRole).toInt(), int(Qt::Checked));
     auto* view = f.find<QTableView>("ListView2");
-    for (int col = 0; col < model.columnCount(); ++col)
+    // Each column starts at its width; the last one stretches to fill the list.
+    const int last = model.columnCount() - 1;
+    for (int col = 0; col < last; ++col)
         QCOMPARE(view->horizontalHeader()->sectionSize(col), f.window->twipsToPixels(model.widthTwips(col)));
+    QVERIFY(view->horizontalHeader()->sectionSize(last) >= f.window->twipsToPixels(model.widthTwips(last)));
     QCOMPARE(f.dialogs.messages(), QStringList{QStringLiteral("Done.")});
     QCOMPARE(f.dialogs.calls.last().title, QStringLiteral("Gridsleuth"));
     QCOMPARE(f.caption(), QStringLiteral("Start Finding"));

@@ -134,8 +134,9 @@ void StartupTest::firstStartShowsTheDesignedState() {
     QCOMPARE(w.resultsModel().headerData(0, Qt::Horizontal).toString(), QStringLiteral("Results"));
     const int width = w.twipsToPixels(7300);
     QCOMPARE(width, qRound(7300 * w.logicalDpiX() / 1440.0));
-    QCOMPARE(h.find<QTreeView>("ListView1")->header()->sectionSize(0), width);
-    QCOMPARE(h.find<QTableView>("ListView2")->horizontalHeader()->sectionSize(0), width);
+    // Each list's one column starts at that width and stretches to fill the list.
+    QVERIFY(h.find<QTreeView>("ListView1")->header()->sectionSize(0) >= width);
+    QVERIFY(h.find<QTableView>("ListView2")->horizontalHeader()->sectionSize(0) >= width);
     // The first start records the sample list (empty until the samples are there).
     QVERIFY(h.settings->contains(SettingKey::Snapshot));
     QVERIFY(!w.isBusy());

@@ -1,5 +1,7 @@
-// window_shots OUTDIR: saves pictures of the main window at rest, during a search and after it, for
-// looking at the layout. Not a test; run by hand (offscreen or on a display).
+// window_shots OUTDIR [WIDTH HEIGHT] [--dark]: saves pictures of the main window at rest, during a
+// search and after it, for looking at the layout; --dark paints it with a dark palette, as a dark
+// desktop theme would. Not a test; run by hand (offscreen or on a display, QT_SCALE_FACTOR=2 for a
+// high-density screen).
 
 #include "WindowHarness.h"
 #include "services/AppSettings.h"
@@ -9,11 +11,30 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPalette>
 #include <QTimer>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
+    QStringList args = QApplication::arguments();
+    if (args.removeAll(QStringLiteral("--dark")) > 0) {
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        QPalette dark;
+        dark.setColor(QPalette::Window, QColor(45, 45, 48));
+        dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+        dark.setColor(QPalette::Base, QColor(30, 30, 32));
+        dark.setColor(QPalette::AlternateBase, QColor(40, 40, 44));
+        dark.setColor(QPalette::Text, QColor(230, 230, 230));
+        dark.setColor(QPalette::Button, QColor(55, 55, 60));
+        dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+        dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
+        dark.setColor(QPalette::HighlightedText, Qt::white);
+        dark.setColor(QPalette::ToolTipBase, QColor(55, 55, 60));
+        dark.setColor(QPalette::ToolTipText, QColor(230, 230, 230));
+        QApplication::setPalette(dark);
+    }
+    argc = static_cast<int>(args.size());
+    const QString out = argc > 1 ? args.at(1) : QStringLiteral(".");
     QDir().mkpath(out);
     WindowHarness h;
     h.settings->setValue(SettingKey::Text1, QStringLiteral("Springfield"));
@@ -21,8 +42,7 @@ int main(int argc, char* argv[]) {
     h.settings->setValue(SettingKey::Check2, QStringLiteral("1"));
     h.settings->setValue(SettingKey::Check3, QStringLiteral("1"));
     h.open();
-    h.window->resize(argc > 3 ? QString::fromLatin1(argv[2]).toInt() : 1040,
-                     argc > 3 ? QString::fromLatin1(argv[3]).toInt() : 800);
+    h.window->resize(argc > 3 ? args.at(2).toInt() : 1040, argc > 3 ? args.at(3).toInt() : 800);
 
     QStringList files;
     const char* towns[] = {"Springfield", "Shelbyville", "Ogdenville", "Capital City", "North Haverbrook"};
