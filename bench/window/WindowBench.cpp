@@ -23,6 +23,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTableView>
@@ -231,12 +232,18 @@ int main(int argc, char* argv[]) {
         start->click();
     });
     QApplication::exec();
+    const long rssNewSearch = statusKb("VmRSS:");
+    // What the view's own row header keeps: a fresh one in its place, for comparison.
+    auto* header = new QHeaderView(Qt::Vertical, view);
+    header->hide();
+    view->setVerticalHeader(header);
+    QCoreApplication::processEvents();
     std::printf("scroll_end_ms %lld\nresize_ms %lld\ntick_ms %lld\nremove_ms %lld\nremoved_rows %zu\n"
                 "clear_ms %lld\nrss_cleared_mb %.1f\nnew_search_seconds %.3f\nnew_search_rows %zu\n"
-                "new_search_stall_ms %lld\nrss_new_search_mb %.1f\n",
+                "new_search_stall_ms %lld\nrss_new_search_mb %.1f\nrss_fresh_row_header_mb %.1f\n",
                 static_cast<long long>(scrollMs), static_cast<long long>(resizeMs), static_cast<long long>(tickMs),
                 static_cast<long long>(removeMs), rows - rowsLeft, static_cast<long long>(clearMs), mb(rssCleared),
                 seconds, table.rowCount(), static_cast<long long>(std::max(longestStall, longestStallAfter)),
-                mb(statusKb("VmRSS:")));
+                mb(rssNewSearch), mb(statusKb("VmRSS:")));
     return 0;
 }

@@ -113,7 +113,9 @@ def main():
                                       for r in runs)
             print(f"  {label}: median {window:.3f} s, window/cli {window / cli_median:.2f}"
                   f"  {[round(t, 3) for t in times]}")
-            print(f"    longest stall {stall} ms during, {after} ms in the 300 ms after; RSS before {r['rss_before_mb']}"
+            step = max(int(r.get("longest_model_step_ms", 0)) for r in runs)
+            print(f"    longest stall {stall} ms during, {after} ms in the 300 ms after (longest step of the"
+                  f" window's own work on rows {step} ms); RSS before {r['rss_before_mb']}"
                   f" MB, at the end +{grown:.1f} MB, peak {r['peak_rss_mb']} MB; rows' text {r['rows_text_mb']} MB,"
                   f" row store {r['store_mb']} MB ({float(r['store_mb']) / max(rows_mb(r), 1e-9):.2f}x text + 24 B"
                   f" a row; RSS growth {grown / max(rows_mb(r), 1e-9):.2f}x)")
@@ -143,7 +145,9 @@ def main():
             print(f"    RSS before the first search {med('rss_before_mb'):.1f} MB, at its end {med('rss_done_mb'):.1f} MB,"
                   f" after clearing {med('rss_cleared_mb'):.1f} MB, after a new search ({r['new_search_rows']} rows,"
                   f" {med('new_search_seconds'):.3f} s, longest stall {worst('new_search_stall_ms'):.0f} ms)"
-                  f" {med('rss_new_search_mb'):.1f} MB: {med('rss_new_search_mb') / med('rss_before_mb'):.2f}x")
+                  f" {med('rss_new_search_mb'):.1f} MB: {med('rss_new_search_mb') / med('rss_before_mb'):.2f}x;"
+                  f" with a fresh row header in the view {med('rss_fresh_row_header_mb'):.1f} MB:"
+                  f" {med('rss_fresh_row_header_mb') / med('rss_before_mb'):.2f}x")
 
 
 if __name__ == "__main__":
