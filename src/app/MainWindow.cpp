@@ -8,6 +8,8 @@
 #include "app/TextProgressBar.h"
 #include "filelist/FileListCommands.h"
 #include "filelist/FileListModel.h"
+#include "app/SampleCommands.h"
+#include "results/OpenCommands.h"
 #include "results/ResultsModel.h"
 
 #include <QCheckBox>
@@ -21,6 +23,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -63,13 +66,19 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     m_search = new SearchController(*m_results, this);
     m_busyPointer = new BusyPointer(this);
     m_fileListCommands = new FileListCommands(*m_fileList, {m_settings, m_dialogs, m_launcher, *m_busyPointer}, this);
+    m_openCommands = new OpenCommands(*m_results, {m_settings, m_dialogs, m_launcher, *m_busyPointer}, this);
+    m_sampleCommands =
+        new SampleCommands(*m_fileList, {m_settings, m_dialogs, m_launcher, *m_busyPointer}, m_programFolder);
     buildControls();
+    buildResultsMenu();
     connectControls();
     Form_Load();
 }
 
 MainWindow::~MainWindow() {
     m_search->abortAll();
+    m_openCommands->stop();
+    delete m_sampleCommands;
 }
 
 int MainWindow::twipsToPixels(int twips) const {
@@ -255,6 +264,8 @@ QWidget* MainWindow::buildResultsPane() {
     m_listView2->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_listView2->verticalHeader()->setDefaultSectionSize(m_listView2->fontMetrics().height() + 6);
     m_listView2->horizontalHeader()->setStretchLastSection(true);
+    // By pixel, so that one column widened past the window's edge can be scrolled through.
+    m_listView2->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_listView2->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_listView2->horizontalHeader()->setHighlightSections(false);
     m_listView2->setToolTip(QString::fromUtf8(kResultsHoverText));
@@ -360,13 +371,19 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
             break;
         }
     }
+    if (watched == m_listView1->viewport() &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove ||
+         event->type() == QEvent::MouseButtonRelease))
+        return ListView1_MouseEvent(static_cast<QMouseEvent*>(event));
     if (watched == m_listView1 && event->type() == QEvent::KeyPress)
         return ListView1_KeyDown(static_cast<QKeyEvent*>(event));
     return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    // Closing ends the program at once: a running search is abandoned, nothing is stored.
+    // Closing ends the program at once: a running search and the launches of "Open All Files" are
+    // abandoned, nothing is stored.
     m_search->abortAll();
+    m_openCommands->stop();
     event->accept();
 }

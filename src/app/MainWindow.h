@@ -10,6 +10,8 @@
 class AppSettings;
 class BusyPointer;
 class FileListCommands;
+class OpenCommands;
+class SampleCommands;
 enum class SettingKey;
 class DialogService;
 class FileListModel;
@@ -24,7 +26,9 @@ class QGroupBox;
 class QKeyEvent;
 class QLineEdit;
 class QMimeData;
+class QMenu;
 class QModelIndex;
+class QMouseEvent;
 class QPushButton;
 class QRadioButton;
 class QTableView;
@@ -52,6 +56,7 @@ public:
     FileListModel& fileListModel() { return *m_fileList; }
     ResultsModel& resultsModel() { return *m_results; }
     SearchController& searchController() { return *m_search; }
+    OpenCommands& openCommands() { return *m_openCommands; }
     DialogService& dialogs() { return m_dialogs; }
     AppSettings& settings() { return m_settings; }
     Launcher& launcher() { return m_launcher; }
@@ -127,17 +132,28 @@ private:
     void ListView1_DblClick(const QModelIndex& index);
     bool ListView1_KeyDown(QKeyEvent* event); // true when the key was used
 
-    // Results, export, files, help and samples commands (MainWindowResults.cpp).
+    // Results and export commands (MainWindowResults.cpp).
     void PushButton2_Click();
     void PushButton6_Click();
     void PushButton8_Click();
     void PushButton11_Click();
+    void PushButton14_Click();
+    void PushButton17_Click();
+
+    // Opening files, help and samples, the results list's menu (MainWindowOpening.cpp).
     void PushButton12_Click();
     void PushButton13_Click();
-    void PushButton14_Click();
     void PushButton15_Click();
     void PushButton16_Click();
-    void PushButton17_Click();
+    void buildResultsMenu();
+    void fillEditorMenu();
+    void chooseOtherEditor();
+    int selectedResultRow() const;
+
+    // The file list's reorder drag (MainWindowPointer.cpp); true when the event was used.
+    bool ListView1_MouseEvent(QMouseEvent* event);
+    void ListView1_ItemClick(int row);
+    void ListView1_MouseMove(const QPoint& position);
 
     AppSettings& m_settings;
     DialogService& m_dialogs;
@@ -150,6 +166,10 @@ private:
     SearchController* m_search = nullptr;
     BusyPointer* m_busyPointer = nullptr;
     FileListCommands* m_fileListCommands = nullptr;
+    OpenCommands* m_openCommands = nullptr;
+    SampleCommands* m_sampleCommands = nullptr;
+    QMenu* m_resultsMenu = nullptr;
+    QMenu* m_editorMenu = nullptr;
 
     QTreeView* m_listView1 = nullptr;
     QGroupBox* m_frame2 = nullptr;
@@ -169,4 +189,6 @@ private:
     QString m_savedCaption; // caption of PushButton1 when the run started
     bool m_busy = false; // a search or term load holds the busy pointer
     bool m_restoring = false; // start-up is filling controls: their change handlers store nothing
+    bool m_dragging = false;  // a mouse button is held on the file list
+    int m_dragEntry = -1;     // the file-list position clicked last, or moved to by the drag; -1: none yet
 };

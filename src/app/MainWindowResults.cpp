@@ -1,4 +1,4 @@
-// Commands on the results list, the exports, opening files, help and the samples. They come later.
+// Commands on the results list and the exports. They come later.
 
 #include "app/MainWindow.h"
 
@@ -10,14 +10,6 @@ void MainWindow::PushButton8_Click() {}
 
 void MainWindow::PushButton11_Click() {}
 
-void MainWindow::PushButton12_Click() {}
-
-void MainWindow::PushButton13_Click() {}
-
 void MainWindow::PushButton14_Click() {}
-
-void MainWindow::PushButton15_Click() {}
-
-void MainWindow::PushButton16_Click() {}
 
 void MainWindow::PushButton17_Click() {}

@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 
 #include "app/AppIcon.h"
+#include "app/SampleCommands.h"
 #include "services/AppSettings.h"
 #include "services/DialogService.h"
 #include "services/ErrorTrap.h"
@@ -130,10 +131,7 @@ void MainWindow::VisitSiteOccasionally() {
 }
 
 void MainWindow::SnapshotSampleFiles() {
-    // Records the sample list; until the samples command is in place the recorded list is empty,
-    // which makes the next start record it again.
-    if (!m_settings.setValue(SettingKey::Snapshot, QString()))
-        throw StepFailure("Permission denied");
+    m_sampleCommands->SnapshotSampleFiles();
 }
 
 void MainWindow::restoreMatchOption(QCheckBox* box, SettingKey key) {

@@ -101,9 +101,13 @@ void FileListModel::clear() {
 }
 
 void FileListModel::setTextAt(int row, const QString& path) {
+    setTextAt(row, path.toStdString());
+}
+
+void FileListModel::setTextAt(int row, std::string path) {
     if (row < 0 || row >= count())
         return;
-    m_entries[static_cast<std::size_t>(row)] = path.toStdString();
+    m_entries[static_cast<std::size_t>(row)] = std::move(path);
     const QModelIndex changed = index(row, 0);
     emit dataChanged(changed, changed);
 }

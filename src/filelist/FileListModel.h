@@ -30,6 +30,7 @@ public:
     int count() const { return static_cast<int>(m_entries.size()); }
     QString entryAt(int row) const { return QString::fromStdString(m_entries.at(static_cast<std::size_t>(row))); }
     void setTextAt(int row, const QString& path);
+    void setTextAt(int row, std::string path); // UTF-8 or any bytes the file system gave
 
     // The entries as UTF-8, for the search.
     std::vector<std::string> paths() const { return m_entries; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileInfo>
 #include <QString>
 #include <QUrl>
 
@@ -11,4 +12,7 @@ public:
     // A local file or folder, by its full path. False when nothing could be started.
     virtual bool openPath(const QString& path) = 0;
     virtual bool openUrl(const QUrl& url) = 0;
+    // Shows a file in the file manager, selected where the desktop offers that; otherwise opens its
+    // folder.
+    virtual bool showInFolder(const QString& path) { return openPath(QFileInfo(path).absolutePath()); }
 };
