@@ -8,6 +8,7 @@
 #include "app/TextProgressBar.h"
 #include "filelist/FileListCommands.h"
 #include "filelist/FileListModel.h"
+#include "results/ResultsCommands.h"
 #include "app/SampleCommands.h"
 #include "results/OpenCommands.h"
 #include "results/ResultsModel.h"
@@ -66,6 +67,7 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     m_search = new SearchController(*m_results, this);
     m_busyPointer = new BusyPointer(this);
     m_fileListCommands = new FileListCommands(*m_fileList, {m_settings, m_dialogs, m_launcher, *m_busyPointer}, this);
+    m_resultsCommands = new ResultsCommands(*m_results, {m_settings, m_dialogs, m_launcher, *m_busyPointer}, this);
     m_openCommands = new OpenCommands(*m_results, {m_settings, m_dialogs, m_launcher, *m_busyPointer}, this);
     m_sampleCommands =
         new SampleCommands(*m_fileList, {m_settings, m_dialogs, m_launcher, *m_busyPointer}, m_programFolder);
@@ -309,6 +311,7 @@ void MainWindow::connectControls() {
 
     connect(m_busyPointer, &BusyPointer::changed, this, &MainWindow::showPointer);
     connect(m_search, &SearchController::progressChanged, this, &MainWindow::showProgress);
+    connect(m_resultsCommands, &ResultsCommands::progressChanged, this, &MainWindow::showProgress);
     connect(m_search, &SearchController::fileFailed, this, &MainWindow::reportUnreadableFile);
     connect(m_search, &SearchController::finished, this, &MainWindow::searchEnded);
 }

@@ -16,6 +16,7 @@ enum class SettingKey;
 class DialogService;
 class FileListModel;
 class Launcher;
+class ResultsCommands;
 class ResultsModel;
 class SearchController;
 class TextProgressBar;
@@ -55,6 +56,7 @@ public:
 
     FileListModel& fileListModel() { return *m_fileList; }
     ResultsModel& resultsModel() { return *m_results; }
+    ResultsCommands& resultsCommands() { return *m_resultsCommands; }
     SearchController& searchController() { return *m_search; }
     OpenCommands& openCommands() { return *m_openCommands; }
     DialogService& dialogs() { return m_dialogs; }
@@ -132,7 +134,7 @@ private:
     void ListView1_DblClick(const QModelIndex& index);
     bool ListView1_KeyDown(QKeyEvent* event); // true when the key was used
 
-    // Results and export commands (MainWindowResults.cpp).
+    // Results list and export commands (MainWindowResultsList.cpp).
     void PushButton2_Click();
     void PushButton6_Click();
     void PushButton8_Click();
@@ -166,6 +168,7 @@ private:
     SearchController* m_search = nullptr;
     BusyPointer* m_busyPointer = nullptr;
     FileListCommands* m_fileListCommands = nullptr;
+    ResultsCommands* m_resultsCommands = nullptr;
     OpenCommands* m_openCommands = nullptr;
     SampleCommands* m_sampleCommands = nullptr;
     QMenu* m_resultsMenu = nullptr;

@@ -18,6 +18,7 @@ const char* const kUsage = "usage: gridsleuth-cli [options] [FILE...]\n"
                            "  --format plain    path[:line number][:line] per row (default)\n"
                            "  --format text     the column-aligned layout of a saved results file\n"
                            "  --output F        write the rows to F instead of standard output\n"
+                           "  --xlsx F          also write the rows to the spreadsheet workbook F (.xlsx)\n"
                            "  --progress        report progress on standard error\n"
                            "  --threads N       search with N threads (default: one per core)\n"
                            "  --help            show this text\n"
@@ -86,6 +87,10 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
             if (!value(v))
                 return fail("option --output needs a file");
             o.output = v;
+        } else if (arg == "--xlsx") {
+            if (!value(v) || v.empty())
+                return fail("option --xlsx needs a file");
+            o.xlsx = v;
         } else if (arg == "--format") {
             if (!value(v))
                 return fail("option --format needs plain or text");

@@ -17,6 +17,7 @@ struct CliOptions {
     std::vector<std::string> termsFrom;
     Format format = Format::Plain;
     std::string output; // empty: standard output
+    std::string xlsx;   // empty: no workbook
     bool progress = false;
     bool help = false;
     unsigned threads = 0;

@@ -2,12 +2,17 @@
 
 #include "cli/CliOptions.h"
 #include "common/TextFile.h"
+#include "results/ReplacingFile.h"
+#include "results/ResultTable.h"
+#include "results/TextExport.h"
+#include "results/WorkbookExport.h"
 #include "search/SearchEngine.h"
 
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -102,6 +107,67 @@ private:
     bool m_progress;
 };
 
+// Keeps the rows in a results table for the exports that need every row before they write, and
+// passes them on to a plain sink when there is one.
+class TableSink final : public search::SearchSink {
+public:
+    TableSink(results::ResultTable& table, search::SearchSink* next) : m_table(table), m_next(next) {}
+
+    void fileStarted(std::size_t index, std::size_t count, std::string_view path) override {
+        if (m_next)
+            m_next->fileStarted(index, count, path);
+    }
+    void matched(const search::ResultRow& row) override {
+        if (row.fileIndex != m_fileIndex) {
+            m_fileIndex = row.fileIndex;
+            m_pathId = m_table.addPath(row.path);
+        }
+        m_table.appendRow(m_pathId, row.lineNumber, row.line);
+        if (m_next)
+            m_next->matched(row);
+    }
+    void fileFailed(std::size_t index, std::string_view path, const FileError& error) override {
+        if (m_next)
+            m_next->fileFailed(index, path, error);
+    }
+
+private:
+    results::ResultTable& m_table;
+    search::SearchSink* m_next;
+    std::size_t m_fileIndex = SIZE_MAX;
+    std::uint32_t m_pathId = 0;
+};
+
+// Writes the collected rows as the aligned table (to the output file, or standard output) and the
+// workbook. False, with a message naming the file, when a write failed.
+bool writeExports(const cli::CliOptions& o, const results::ResultTable& table) {
+    const results::ResultSnapshot rows = table.snapshot();
+    try {
+        if (o.format == cli::Format::Text) {
+            if (o.output.empty()) {
+                results::writeAlignedText(rows, std::cout, "");
+                std::cout.flush();
+                if (!std::cout)
+                    throw results::ExportError("Cannot write to standard output");
+            } else {
+                results::saveAlignedText(rows, o.output);
+            }
+        }
+        if (!o.xlsx.empty())
+            results::saveWorkbook(rows, o.xlsx);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "gridsleuth-cli: %s\n", e.what());
+        return false;
+    }
+    return true;
+}
+
+int exitStatus(const search::SearchSummary& summary) {
+    if (summary.filesFailed == summary.filesSearched)
+        return 2;
+    return summary.rows > 0 ? 0 : 1;
+}
+
 // Appends the entries of a list file to to, or says why it could not be read.
 bool appendLoaded(const std::string& list, const LoadResult& loaded, std::vector<std::string>& to) {
     if (!loaded.found || loaded.error) {
@@ -144,8 +210,15 @@ int run(const std::vector<std::string>& args) {
         return 2;
     }
     if (o.format == cli::Format::Text) {
-        std::fputs("gridsleuth-cli: --format text: the column-aligned results file is not available yet\n", stderr);
-        return 2;
+        // The aligned table needs every row before its first line: the rows are kept, then written.
+        results::ResultTable table;
+        table.reset(o.search.entireLine, o.search.lineNumber);
+        TableSink sink(table, nullptr);
+        search::SearchEngine engine(o.search, search::EngineConfig{o.threads});
+        const search::SearchSummary summary = engine.run(o.files, sink);
+        if (!writeExports(o, table))
+            return 2;
+        return exitStatus(summary);
     }
 
     int fd = STDOUT_FILENO;
@@ -158,11 +231,14 @@ int run(const std::vector<std::string>& args) {
     }
     search::SearchSummary summary;
     bool writeFailed = false;
+    results::ResultTable table; // rows for the workbook, when one is asked for
+    table.reset(o.search.entireLine, o.search.lineNumber);
     {
         Output out(fd);
-        PlainSink sink(out, o.search, o.progress);
+        PlainSink plain(out, o.search, o.progress);
+        TableSink keep(table, &plain);
         search::SearchEngine engine(o.search, search::EngineConfig{o.threads});
-        summary = engine.run(o.files, sink);
+        summary = engine.run(o.files, o.xlsx.empty() ? static_cast<search::SearchSink&>(plain) : keep);
         writeFailed = !out.flush();
     }
     if (fd != STDOUT_FILENO && ::close(fd) != 0)
@@ -171,9 +247,9 @@ int run(const std::vector<std::string>& args) {
         std::fprintf(stderr, "gridsleuth-cli: writing the results failed: %s\n", std::strerror(errno));
         return 2;
     }
-    if (summary.filesFailed == summary.filesSearched)
+    if (!writeExports(o, table))
         return 2;
-    return summary.rows > 0 ? 0 : 1;
+    return exitStatus(summary);
 }
 
 } // namespace

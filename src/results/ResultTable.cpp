@@ -70,12 +70,17 @@ void ResultTable::dropStorage() {
 }
 
 void ResultTable::clearRows() {
+    ++m_generation;
     if (m_feed) {
         // Rows the feed has finished were found before the clear: they go too. The feed goes on
         // writing after them, with the paths and blocks it was given, which stay until it is
-        // detached; rows taken later move down to the start.
+        // detached; rows taken later move down to the start, into chunks no snapshot reads.
         takeRows();
         m_rowCount = 0;
+        for (std::size_t chunk = 0; chunk < m_feedTaken / kRowsPerChunk; ++chunk) {
+            if (m_rowChunks[chunk].use_count() > 1)
+                m_rowChunks[chunk] = allocateBlock(kBlockSize);
+        }
         m_checked.clear();
         return;
     }
@@ -141,7 +146,16 @@ std::shared_ptr<RowFeed> ResultTable::attachFeed(std::shared_ptr<const std::vect
     m_pathLists.push_back(std::move(paths));
     // The feed's first row goes right after the table's rows: into the last chunk when that has room.
     m_rowChunks.resize((m_rowCount + kRowsPerChunk - 1) / kRowsPerChunk);
-    Block startChunk = m_rowCount % kRowsPerChunk != 0 ? m_rowChunks.back() : Block();
+    Block startChunk;
+    if (m_rowCount % kRowsPerChunk != 0) {
+        if (m_rowChunks.back().use_count() > 1) {
+            // A snapshot reads it; rows in it may move while the feed writes to it.
+            Block copy = allocateBlock(kBlockSize);
+            std::memcpy(copy.get(), m_rowChunks.back().get(), kBlockSize);
+            m_rowChunks.back() = std::move(copy);
+        }
+        startChunk = m_rowChunks.back();
+    }
     m_feedTaken = m_rowCount;
     m_feed.reset(new RowFeed(m_rowCount, std::move(startChunk), pathBase, m_entireLine, m_lineNumber));
     return m_feed;
@@ -219,6 +233,20 @@ void ResultTable::removeRows(std::vector<std::size_t> rows) {
     std::erase_if(rows, [this](std::size_t r) { return r >= m_rowCount; });
     if (rows.empty())
         return;
+    ++m_generation;
+    // Rows move within the chunks from the first removed row on: a chunk a snapshot still reads is
+    // copied first. The chunk an attached feed may be writing to is never given to a snapshot (see
+    // snapshot()), and those past it hold no row taken yet.
+    const std::size_t lastMoved = (m_rowCount - 1) / kRowsPerChunk;
+    for (std::size_t chunk = rows.front() / kRowsPerChunk; chunk <= lastMoved; ++chunk) {
+        if (m_feed && chunk >= m_feedTaken / kRowsPerChunk)
+            break;
+        if (m_rowChunks[chunk].use_count() > 1) {
+            Block copy = allocateBlock(kBlockSize);
+            std::memcpy(copy.get(), m_rowChunks[chunk].get(), kBlockSize);
+            m_rowChunks[chunk] = std::move(copy);
+        }
+    }
     // Compact the row records in place; the text they no longer use stays until the next reset.
     std::size_t write = rows.front();
     std::size_t next = 0;
@@ -238,6 +266,46 @@ void ResultTable::removeRows(std::vector<std::size_t> rows) {
         m_rowChunks.resize((write + kRowsPerChunk - 1) / kRowsPerChunk);
         m_feedTaken = m_rowCount;
     }
+}
+
+ResultSnapshot ResultTable::snapshot(std::size_t rowCount) const {
+    ResultSnapshot s;
+    for (const Column& column : m_columns)
+        s.m_headers.push_back(column.header);
+    s.m_entireLine = m_entireLine;
+    s.m_lineNumber = m_lineNumber;
+    s.m_rowCount = std::min(rowCount, m_rowCount);
+    s.m_blocks = m_blocks;
+    s.m_paths = m_paths;
+    s.m_pathLists = m_pathLists;
+    const std::size_t chunks = (s.m_rowCount + kRowsPerChunk - 1) / kRowsPerChunk;
+    s.m_rowChunks.assign(m_rowChunks.begin(), m_rowChunks.begin() + static_cast<std::ptrdiff_t>(chunks));
+    if (m_feed && chunks > 0 && chunks - 1 >= m_feedTaken / kRowsPerChunk) {
+        // The feed may still write to this chunk (past the rows taken), so the table would not copy
+        // it before moving rows in it: the snapshot gets a copy of its own rows.
+        Block copy = allocateBlock(kBlockSize);
+        std::memcpy(copy.get(), s.m_rowChunks.back().get(),
+                    (s.m_rowCount - (chunks - 1) * kRowsPerChunk) * sizeof(Row));
+        s.m_rowChunks.back() = std::move(copy);
+    }
+    s.m_checked.assign(m_checked.begin(), m_checked.begin() + static_cast<std::ptrdiff_t>(s.m_rowCount));
+    s.m_generation = m_generation;
+    return s;
+}
+
+std::string_view ResultSnapshot::cell(std::size_t row, std::size_t column, std::string& scratch) const {
+    const Row& r = rowAt(row);
+    if (column == 0)
+        return pathText(r.pathId);
+    if (column == 1 && m_lineNumber) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, r.lineNumber).ptr;
+        scratch.assign(digits, end);
+        return scratch;
+    }
+    if (m_entireLine && column == (m_lineNumber ? 2u : 1u))
+        return r.length == 0 ? std::string_view() : std::string_view(r.text, r.length);
+    return {};
 }
 
 std::size_t ResultTable::memoryBytes() const {

@@ -9,9 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "results/ResultSource.h"
+
 namespace gs::results {
 
 class RowFeed;
+class ResultSnapshot;
 
 // The rows of the results list, held compactly: the text of every path and line lives in large
 // blocks, a row is a fixed 24-byte record, and the check state is one bit. Qt-free. The window's
@@ -70,11 +73,22 @@ public:
     // Removes the given rows (any order, duplicates ignored); the others keep their order.
     void removeRows(std::vector<std::size_t> rows);
 
+    // The first rowCount rows (at most every row taken) as they stand now, with their check states,
+    // for reading on another thread: later changes to the table do not reach it, and it keeps the
+    // text it refers to alive. Cheap: rows and text are shared, not copied.
+    ResultSnapshot snapshot(std::size_t rowCount = SIZE_MAX) const;
+
+    // Changes when rows are removed or paths dropped (clearRows, reset, removeRows); appending rows
+    // (taking them from a feed included) leaves it. Row positions and path ids taken under one
+    // generation hold while it lasts.
+    std::uint64_t generation() const { return m_generation; }
+
     // Bytes held for rows, paths and text (for measurements).
     std::size_t memoryBytes() const;
 
 private:
     friend class RowFeed;
+    friend class ResultSnapshot;
 
     struct Row {
         std::uint64_t lineNumber;
@@ -91,7 +105,9 @@ private:
     // Longer texts get a block of their own, so that shared blocks are not left half empty.
     static constexpr std::size_t kLongText = kBlockSize / 8;
 
-    // Shared: a feed keeps the blocks it writes to alive even once the table has let go of them.
+    // Shared: a feed keeps the blocks it writes to alive even once the table has let go of them,
+    // and snapshots keep those they read. Text is only ever appended to a block, and a row chunk
+    // that a snapshot holds is copied before rows in it are moved.
     using Block = std::shared_ptr<char>;
     static Block allocateBlock(std::size_t size);
 
@@ -121,8 +137,50 @@ private:
     std::size_t m_rowCount = 0;
     std::vector<bool> m_checked;
 
+    std::uint64_t m_generation = 0;
+
     std::shared_ptr<RowFeed> m_feed;
     std::size_t m_feedTaken = 0; // position after the last row taken from the feed
+};
+
+// A frozen copy of a ResultTable's rows (see ResultTable::snapshot). Immutable, so any thread may
+// read it; it may outlive the table.
+class ResultSnapshot final : public ResultSource {
+public:
+    ResultSnapshot() = default;
+
+    std::size_t columnCount() const override { return m_headers.size(); }
+    std::string_view header(std::size_t column) const override { return m_headers[column]; }
+    std::size_t rowCount() const override { return m_rowCount; }
+    std::string_view cell(std::size_t row, std::size_t column, std::string& scratch) const override;
+    bool isMarked(std::size_t row) const override { return m_checked[row]; }
+
+    std::string_view path(std::size_t row) const { return pathText(rowAt(row).pathId); }
+    // The id of the row's path: rows with equal ids have equal paths.
+    std::uint32_t pathId(std::size_t row) const { return rowAt(row).pathId; }
+    std::size_t pathCount() const { return m_paths.size(); }
+    std::string_view pathText(std::uint32_t id) const { return {m_paths[id].text, m_paths[id].length}; }
+    // The generation of the table when the snapshot was taken.
+    std::uint64_t generation() const { return m_generation; }
+
+private:
+    friend class ResultTable;
+    using Row = ResultTable::Row;
+    const Row& rowAt(std::size_t row) const {
+        return reinterpret_cast<const Row*>(
+            m_rowChunks[row / ResultTable::kRowsPerChunk].get())[row % ResultTable::kRowsPerChunk];
+    }
+
+    std::vector<std::string> m_headers;
+    bool m_entireLine = false;
+    bool m_lineNumber = false;
+    std::vector<ResultTable::Block> m_blocks;
+    std::vector<ResultTable::PathRef> m_paths;
+    std::vector<std::shared_ptr<const std::vector<std::string>>> m_pathLists;
+    std::vector<ResultTable::Block> m_rowChunks;
+    std::size_t m_rowCount = 0;
+    std::vector<bool> m_checked;
+    std::uint64_t m_generation = 0;
 };
 
 // Appends rows to a ResultTable from one other thread. Rows are written straight into blocks that

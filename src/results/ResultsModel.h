@@ -37,6 +37,9 @@ public:
     // Removes the given rows (from 0, any order); the others keep their order.
     void removeRows(std::vector<int> rows);
 
+    // The rows the view shows, as they stand now, for reading on another thread.
+    gs::results::ResultSnapshot snapshot() const { return m_table.snapshot(static_cast<std::size_t>(m_shown)); }
+
     QString cellText(int row, int column) const;
     bool isChecked(int row) const;
     int widthTwips(int column) const;

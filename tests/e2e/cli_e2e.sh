@@ -72,6 +72,40 @@ else
     echo "ok: a line of megabytes"
 fi
 rm -rf "$long"
+
+# The aligned table: to standard output, and to a file that replaces the old one only when whole.
+cr=$(printf '\r')
+tab=$(printf '\t')
+check "--format text to standard output" 0 "Results   ${tab}Line number${tab}Line contents${tab}${cr}
+crlf.csv  ${tab}3          ${tab}2,Bern       ${tab}${cr}
+latin1.csv${tab}3          ${tab}2,BERN       ${tab}${cr}" -- --text ",bern" --line-number --line --format text crlf.csv latin1.csv
+exports=$(mktemp -d)
+echo "old" > "$exports/old.txt"
+check "--format text to a folder that is missing" 2 "" -- --text bern --format text --output "$exports/missing/x.txt" crlf.csv
+if ! grep -q "$exports/missing/x.txt" /tmp/gridsleuth-e2e-stderr.$$; then
+    echo "FAIL: the failed write names the file"
+    failures=$((failures + 1))
+fi
+check "--format text to a full disk" 2 "" -- --text bern --format text --output /dev/full crlf.csv
+check "--xlsx to a folder" 2 "crlf.csv" -- --text bern --xlsx "$exports" crlf.csv
+if ! grep -q "Cannot write $exports" /tmp/gridsleuth-e2e-stderr.$$; then
+    echo "FAIL: the failed workbook names the file"
+    failures=$((failures + 1))
+fi
+check "--xlsx writes the workbook beside the plain rows" 0 "crlf.csv:2,Bern" -- --text bern --line --xlsx "$exports/r.xlsx" crlf.csv
+if [ -x /usr/bin/python3 ]; then
+    got=$(/usr/bin/python3 -c "
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1], read_only=True)
+print([[c.value for c in r] for r in wb.active.iter_rows()])" "$exports/r.xlsx")
+    if [ "$got" != "[['Results', 'Line contents'], ['crlf.csv', '2,Bern']]" ]; then
+        echo "FAIL: --xlsx content: $got"
+        failures=$((failures + 1))
+    else
+        echo "ok: --xlsx content"
+    fi
+fi
+rm -rf "$exports"
 rm -f "$out" /tmp/gridsleuth-e2e-stderr.$$
 
 [ "$failures" -eq 0 ] || { echo "$failures failed"; exit 1; }

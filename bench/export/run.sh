@@ -1,0 +1,60 @@
+#!/bin/sh
+# Exports 1,000,000 result rows of the corpus as the aligned text file and as the workbook, each beside
+# a peer in the same run (text: a two-pass awk padder; workbook: openpyxl's write-only mode), with peak
+# memory from GNU time. Runs are interleaved; medians are printed.
+#
+#   bench/export/run.sh CORPUS_DIR [ROUNDS]
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+build=${BUILD:-$here/../../build}
+corpus=$1
+rounds=${2:-3}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cli=$build/src/cli/gridsleuth-cli
+bench=$build/bench/export/export-bench
+
+# Every line holding a comma, with its number: path, line number and line, TAB-separated (a TAB
+# inside a line becomes a blank, so that the peers see three columns too). The corpus's lines of
+# megabytes are left out: every cell is padded to its column's longest, so one line of 8 MB would
+# make the text file 8 TB.
+(cd "$corpus" && "$cli" --text , --line-number --line --files-from big.list) |
+    tr '\t' ' ' | sed 's/^\([^:]*\):\([0-9]*\):/\1\t\2\t/' | awk -F'\t' 'length($3) <= 1000' |
+    head -n 1100000 > "$work/rows-1.1m.tsv"
+head -n 1000000 "$work/rows-1.1m.tsv" > "$work/rows.tsv"
+echo "rows: $(wc -l < "$work/rows.tsv"), $(du -m "$work/rows.tsv" | cut -f1) MB"
+
+pad='BEGIN { FS = "\t" }
+NR == FNR { for (i = 1; i <= NF; i++) if (length($i) > w[i]) w[i] = length($i); next }
+{ for (i = 1; i <= NF; i++) printf "%-*s\t", w[i], $i; printf "\r\n" }'
+
+measure() { # name command...
+    name=$1
+    shift
+    /usr/bin/time -f "%e %M %U %S" -o "$work/time" "$@" 2>>"$work/$name.log" >/dev/null
+    echo "$(cat "$work/time")" >> "$work/$name.times"
+}
+
+for round in $(seq "$rounds"); do
+    measure gs-text "$bench" text "$work/rows.tsv" "$work/out.txt"
+    measure awk-text sh -c "awk '$pad' '$work/rows.tsv' '$work/rows.tsv' > '$work/awk.txt'"
+    measure gs-xlsx "$bench" xlsx "$work/rows.tsv" "$work/out.xlsx"
+    measure openpyxl-xlsx /usr/bin/python3 "$here/openpyxl_write.py" "$work/rows.tsv" "$work/py.xlsx"
+done
+# One real run past a sheet's 1,048,576 rows.
+measure gs-xlsx-1.1m "$bench" xlsx "$work/rows-1.1m.tsv" "$work/big.xlsx"
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+for name in gs-text awk-text gs-xlsx openpyxl-xlsx gs-xlsx-1.1m; do
+    seconds=$(cut -d' ' -f1 "$work/$name.times" | median)
+    peak=$(cut -d' ' -f2 "$work/$name.times" | median)
+    cpu=$(awk '{ print $3 + $4 }' "$work/$name.times" | median)
+    echo "$name: median ${seconds} s wall, ${cpu} s CPU, peak RSS $((peak / 1024)) MB over $(wc -l < "$work/$name.times") runs"
+done
+tail -n 1 "$work/gs-text.log"
+tail -n 1 "$work/gs-xlsx.log"
+tail -n 1 "$work/gs-xlsx-1.1m.log"
+/usr/bin/python3 -c "
+import sys, zipfile
+names = zipfile.ZipFile(sys.argv[1]).namelist()
+print('sheets in the 1.1 million row workbook:', sum(n.startswith('xl/worksheets/sheet') for n in names))" "$work/big.xlsx"

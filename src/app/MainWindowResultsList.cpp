@@ -1,0 +1,37 @@
+// The results list's commands: clearing and thinning it, and the three exports. ResultsCommands does
+// the work.
+
+#include "app/MainWindow.h"
+
+#include "results/ResultsCommands.h"
+#include "services/ErrorTrap.h"
+
+void MainWindow::PushButton2_Click() {
+    ErrorTrap trap(m_dialogs, "Form1.PushButton2_Click");
+    trap.step(__LINE__, [this] { m_resultsCommands->saveResultsAsTextFile(); });
+}
+
+void MainWindow::PushButton6_Click() {
+    ErrorTrap trap(m_dialogs, "Form1.PushButton6_Click");
+    trap.step(__LINE__, [this] { m_resultsCommands->clearResults(); });
+}
+
+void MainWindow::PushButton8_Click() {
+    ErrorTrap trap(m_dialogs, "Form1.PushButton8_Click");
+    trap.step(__LINE__, [this] { m_resultsCommands->copyResultsToClipboard(); });
+}
+
+void MainWindow::PushButton11_Click() {
+    ErrorTrap trap(m_dialogs, "Form1.PushButton11_Click");
+    trap.step(__LINE__, [this] { m_resultsCommands->removeResultsNotContaining(); });
+}
+
+void MainWindow::PushButton14_Click() {
+    ErrorTrap trap(m_dialogs, "Form1.PushButton14_Click");
+    trap.step(__LINE__, [this] { m_resultsCommands->saveResultsAsExcelFile(); });
+}
+
+void MainWindow::PushButton17_Click() {
+    ErrorTrap trap(m_dialogs, "Form1.PushButton17_Click");
+    trap.step(__LINE__, [this] { m_resultsCommands->removeResultsContaining(); });
+}

@@ -1,0 +1,338 @@
+#include "results/ResultsCommands.h"
+
+#include "common/ErrorReport.h"
+#include "common/PathHelpers.h"
+#include "filelist/ListFilters.h"
+#include "results/ReplacingFile.h"
+#include "results/ResultTable.h"
+#include "results/ResultsModel.h"
+#include "results/TextExport.h"
+#include "services/BusyPointer.h"
+#include "services/DialogService.h"
+#include "services/ErrorTrap.h"
+#include "services/Launcher.h"
+
+#include <QClipboard>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+const QString kContainingPrompt = QStringLiteral("Remove entries containing: ");
+const QString kNotContainingPrompt = QStringLiteral("Remove entries not containing: ");
+const QString kSaveTitle = QStringLiteral("Save");
+const QString kTextFilter = QStringLiteral("Text Files (*.txt)|*.txt|All Files (*.*)|*.*|");
+const QString kDone = QStringLiteral("Done.");
+const QString kCopied = QStringLiteral("Results have been copied to the clipboard.\n\nClick a text area where you "
+                                       "normally type and press Ctrl+V to paste the clipboard.");
+const QString kNoSpreadsheetForSoftware = QStringLiteral(
+    "Excel is not installed on this computer. You need to have it installed to use this software without error.");
+const QString kNoSpreadsheetForFeature =
+    QStringLiteral("Excel is not installed on this computer. You need to have it installed to use this feature.");
+const char* const kSpreadsheetType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+
+const char* const kTextExportPlace = "Main.SaveListviewProperlySpaced";
+const char* const kTextCommandPlace = "Form1.PushButton2_Click";
+const char* const kClipboardPlace = "Form1.PushButton8_Click";
+const char* const kWorkbookPlace = "Form1.PushButton14_Click";
+const char* const kContainingPlace = "Form1.PushButton17_Click";
+const char* const kNotContainingPlace = "Form1.PushButton11_Click";
+
+QString fromUtf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+// One filter or export under way.
+struct ResultsCommands::Job {
+    std::atomic<bool> cancel{false};
+    std::thread thread;
+    std::function<void(Job&)> done;
+    // What the job hands back to the window's thread.
+    std::optional<gs::results::ResultSnapshot> snapshot;
+    std::string error; // empty: it succeeded
+    int errorLine = 0; // the statement that failed
+    bool cancelled = false;
+    std::vector<int> rows;                 // filters: the rows to remove
+    std::string text;                      // clipboard: the text
+    QString path;                          // workbook: the file written
+    gs::results::SheetLayoutReport sheets; // workbook: what had to be changed
+    // Progress: what the bar shows now, so that only changes reach the window.
+    int shownValue = -1;
+    std::string shownText;
+};
+
+ResultsCommands::ResultsCommands(ResultsModel& model, AppServices services, QObject* parent)
+    : QObject(parent), m_model(model), m_services(services),
+      m_spreadsheetCheck(&ResultsCommands::spreadsheetProgramAssociated) {}
+
+ResultsCommands::~ResultsCommands() {
+    for (auto& job : m_jobs)
+        job->cancel = true;
+    for (auto& job : m_jobs) {
+        if (job->thread.joinable())
+            job->thread.join();
+    }
+}
+
+void ResultsCommands::startJob(std::function<void(Job&)> work, std::function<void(Job&)> done) {
+    auto owned = std::make_unique<Job>();
+    Job* job = owned.get();
+    job->done = std::move(done);
+    m_jobs.push_back(std::move(owned));
+    job->thread = std::thread([this, job, work = std::move(work)] {
+        try {
+            work(*job);
+        } catch (const gs::results::ExportCancelled&) {
+            job->cancelled = true;
+        } catch (const std::exception& e) {
+            if (job->error.empty())
+                job->error = e.what();
+        }
+        QMetaObject::invokeMethod(
+            this, [this, job] { jobEnded(job); }, Qt::QueuedConnection);
+    });
+}
+
+void ResultsCommands::jobEnded(Job* job) {
+    auto it = std::find_if(m_jobs.begin(), m_jobs.end(), [job](const auto& j) { return j.get() == job; });
+    if (it == m_jobs.end())
+        return;
+    std::unique_ptr<Job> owned = std::move(*it);
+    m_jobs.erase(it);
+    owned->thread.join();
+    if (!owned->cancelled)
+        owned->done(*owned);
+    emit commandFinished();
+}
+
+void ResultsCommands::reportError(const QString& description, const char* place, int line) {
+    m_services.dialogs.errorReport(ErrorTrap::reportText(description, place, line));
+}
+
+void ResultsCommands::postProgress(Job& job, double value, const std::string& text) {
+    const int shown = static_cast<int>(std::lround(std::clamp(value, 0.0, 100.0)));
+    if (shown == job.shownValue && text == job.shownText)
+        return;
+    job.shownValue = shown;
+    job.shownText = text;
+    QMetaObject::invokeMethod(
+        this, [this, shown, text = fromUtf8(text)] { emit progressChanged(shown, text); }, Qt::QueuedConnection);
+}
+
+// Clearing
+
+void ResultsCommands::clearResults() {
+    m_model.clearRows();
+}
+
+// Filters
+
+void ResultsCommands::removeResultsContaining() {
+    removeResults(true);
+}
+
+void ResultsCommands::removeResultsNotContaining() {
+    removeResults(false);
+}
+
+void ResultsCommands::removeResults(bool containing) {
+    const QString text = m_services.dialogs.input(containing ? kContainingPrompt : kNotContainingPrompt);
+    if (text.isEmpty())
+        return;
+    m_services.busy.begin();
+    startFilter(text.toStdString(), containing);
+}
+
+void ResultsCommands::startFilter(const std::string& text, bool containing) {
+    auto snapshot = std::make_shared<gs::results::ResultSnapshot>(m_model.snapshot());
+    startJob(
+        [snapshot, text, containing](Job& job) {
+            // Only the path is compared, and rows of one file share their path: each path is
+            // compared once.
+            const gs::CaseInsensitiveText finder(text);
+            std::vector<signed char> found(snapshot->pathCount(), -1);
+            const std::size_t rows = snapshot->rowCount();
+            for (std::size_t r = 0; r < rows; ++r) {
+                if ((r & 0xFFFF) == 0 && job.cancel.load(std::memory_order_relaxed))
+                    throw gs::results::ExportCancelled();
+                const std::uint32_t id = snapshot->pathId(r);
+                if (found[id] < 0)
+                    found[id] = finder.foundIn(snapshot->pathText(id)) ? 1 : 0;
+                if ((found[id] == 1) == containing)
+                    job.rows.push_back(static_cast<int>(r));
+            }
+            job.snapshot = std::move(*snapshot);
+        },
+        [this, text, containing](Job& job) {
+            if (!job.error.empty()) {
+                m_services.busy.end();
+                reportError(fromUtf8(job.error), containing ? kContainingPlace : kNotContainingPlace, __LINE__);
+                return;
+            }
+            if (m_model.table().generation() != job.snapshot->generation()) {
+                // Rows were removed meanwhile, so the positions found no longer hold: again, on the
+                // rows as they are now.
+                startFilter(text, containing);
+                return;
+            }
+            m_model.removeRows(std::move(job.rows));
+            m_services.busy.end();
+        });
+}
+
+// The text file
+
+void ResultsCommands::saveResultsAsTextFile() {
+    const QString name = m_services.dialogs.saveFile(kSaveTitle, kTextFilter);
+    if (name.isEmpty())
+        return;
+    if (gs::FileExists(name.toStdString()) &&
+        !m_services.dialogs.question(QStringLiteral("Are you sure you wish to overwrite ") + name +
+                                     QStringLiteral(" ?")))
+        return;
+    m_services.busy.begin();
+    auto snapshot = std::make_shared<gs::results::ResultSnapshot>(m_model.snapshot());
+    startJob(
+        [this, snapshot, path = name.toStdString()](Job& job) {
+            job.errorLine = __LINE__ + 1;
+            gs::results::saveAlignedText(
+                *snapshot, path,
+                [this, &job](double value, const std::string& text) { postProgress(job, value, text); }, &job.cancel);
+        },
+        [this](Job& job) {
+            if (job.error.empty()) {
+                m_services.dialogs.message(kDone);
+            } else {
+                emit progressChanged(0, QStringLiteral("Progress Bar"));
+                reportError(fromUtf8(job.error), kTextExportPlace, job.errorLine);
+            }
+            m_services.busy.end();
+        });
+}
+
+// The clipboard
+
+void ResultsCommands::copyResultsToClipboard() {
+    if (m_model.rowCount() == 0) {
+        // The clipboard keeps what it holds; the message is shown all the same.
+        m_services.dialogs.message(kCopied);
+        return;
+    }
+    m_services.busy.begin();
+    auto snapshot = std::make_shared<gs::results::ResultSnapshot>(m_model.snapshot());
+    startJob([snapshot](Job& job) { job.text = gs::results::clipboardText(*snapshot, &job.cancel); },
+             [this](Job& job) {
+                 if (job.error.empty()) {
+                     if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+                         clipboard->clear();
+                         clipboard->setText(fromUtf8(job.text));
+                     }
+                 } else {
+                     reportError(fromUtf8(job.error), kClipboardPlace, __LINE__);
+                 }
+                 m_services.busy.end();
+                 m_services.dialogs.message(kCopied);
+             });
+}
+
+// The workbook
+
+bool ResultsCommands::spreadsheetProgramAssociated() {
+#ifdef _WIN32
+    return true;
+#else
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"),
+                {QStringLiteral("query"), QStringLiteral("default"), QString::fromLatin1(kSpreadsheetType)});
+    if (!query.waitForFinished(5000)) {
+        query.kill();
+        query.waitForFinished(1000);
+        return false;
+    }
+    return query.exitStatus() == QProcess::NormalExit && query.exitCode() == 0 &&
+           !query.readAllStandardOutput().trimmed().isEmpty();
+#endif
+}
+
+QString ResultsCommands::defaultWorkbookFolder() {
+#ifdef _WIN32
+    const QString folder = QDir::tempPath() + QStringLiteral("/Gridsleuth");
+    QDir().mkpath(folder);
+    return folder;
+#else
+    // The system's temporary folder is shared: the folder must be this user's own and no one else's.
+    const QString folder = QDir::tempPath() + QStringLiteral("/gridsleuth-%1").arg(::getuid());
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        throw gs::results::ExportError("Cannot create the folder " + folder.toStdString() + ": " +
+                                       std::strerror(errno));
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
+        (st.st_mode & 077) != 0)
+        throw gs::results::ExportError("The folder " + folder.toStdString() + " is not this user's own");
+    return folder;
+#endif
+}
+
+void ResultsCommands::saveResultsAsExcelFile() {
+    if (m_model.rowCount() == 0)
+        return;
+    if (!m_spreadsheetCheck || !m_spreadsheetCheck()) {
+        m_services.dialogs.message(kNoSpreadsheetForSoftware);
+        m_services.dialogs.message(kNoSpreadsheetForFeature);
+        return;
+    }
+    m_services.busy.begin();
+    auto snapshot = std::make_shared<gs::results::ResultSnapshot>(m_model.snapshot());
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
+    startJob(
+        [snapshot, stamp, folder = m_workbookFolder, layout = m_sheetLayout](Job& job) {
+            job.errorLine = __LINE__ + 1;
+            const QString into = folder.isEmpty() ? defaultWorkbookFolder() : folder;
+            QString path = QStringLiteral("%1/Results %2.xlsx").arg(into, stamp);
+            for (int n = 2; QFileInfo::exists(path); ++n)
+                path = QStringLiteral("%1/Results %2 (%3).xlsx").arg(into, stamp).arg(n);
+            job.errorLine = __LINE__ + 1;
+            job.sheets = gs::results::saveWorkbook(*snapshot, path.toStdString(), layout, &job.cancel);
+            job.path = path;
+        },
+        [this](Job& job) {
+            m_services.busy.end();
+            if (!job.error.empty()) {
+                reportError(fromUtf8(job.error), kWorkbookPlace, job.errorLine);
+                return;
+            }
+            if (!m_services.launcher.openPath(job.path)) {
+                reportError(QStringLiteral("No program could be started to open ") + job.path, kWorkbookPlace,
+                            __LINE__);
+                return;
+            }
+            QStringList changes;
+            if (job.sheets.cellsCut > 0)
+                changes << QStringLiteral("%L1 cells were longer than a sheet cell holds (32,767 characters) and "
+                                          "were cut to that length.")
+                               .arg(job.sheets.cellsCut);
+            if (job.sheets.sheets > 1)
+                changes << QStringLiteral("The rows did not fit on one sheet and continue on %L1 further sheets, "
+                                          "each under the same header row.")
+                               .arg(job.sheets.sheets - 1);
+            if (!changes.isEmpty())
+                m_services.dialogs.message(changes.join(QStringLiteral("\n\n")));
+        });
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "results/WorkbookExport.h"
+#include "services/AppServices.h"
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <list>
+#include <memory>
+#include <thread>
+
+class ResultsModel;
+
+namespace gs::results {
+class ResultSnapshot;
+}
+
+// The commands on the results list: clearing it, the two result filters, the text file, the
+// clipboard copy and the workbook. Each works on the rows as they stood when it started: filters and
+// exports run on a thread of their own over a snapshot, so the window stays live and a new search
+// may begin meanwhile. Lives on the user-interface thread; its signals are emitted there.
+class ResultsCommands : public QObject {
+    Q_OBJECT
+public:
+    // Whether a program is associated with .xlsx files.
+    using SpreadsheetCheck = std::function<bool()>;
+
+    // The model and the services must outlive the commands.
+    ResultsCommands(ResultsModel& model, AppServices services, QObject* parent = nullptr);
+    ~ResultsCommands() override; // cancels running work and waits for it
+
+    void clearResults();               // "Clear Results"
+    void removeResultsContaining();    // "Remove Results Containing X"
+    void removeResultsNotContaining(); // "Remove Results Not Containing X"
+    void saveResultsAsTextFile();      // "Save Results As Text File"
+    void copyResultsToClipboard();     // "Copy Results To Clipboard"
+    void saveResultsAsExcelFile();     // "Save Results As Excel File"
+
+    // True while a filter or an export runs.
+    bool isRunning() const { return !m_jobs.empty(); }
+
+    void setSpreadsheetCheck(SpreadsheetCheck check) { m_spreadsheetCheck = std::move(check); }
+    // Where workbooks are written; by default a folder of this user's own in the system's
+    // temporary folder.
+    void setWorkbookFolder(const QString& folder) { m_workbookFolder = folder; }
+    void setSheetLayout(const gs::results::SheetLayoutOptions& options) { m_sheetLayout = options; }
+
+    // Asks the desktop whether a program opens .xlsx files (xdg-mime).
+    static bool spreadsheetProgramAssociated();
+    // The user's own folder for workbooks, created when missing; throws ExportError.
+    static QString defaultWorkbookFolder();
+
+signals:
+    // The progress bar's value (0 to 100) and text.
+    void progressChanged(int value, const QString& text);
+    // A filter or an export has ended and said so (message, error report or nothing).
+    void commandFinished();
+
+private:
+    struct Job;
+    // Runs work on a thread of its own; done runs on this thread afterwards, unless the commands
+    // are destroyed first.
+    void startJob(std::function<void(Job&)> work, std::function<void(Job&)> done);
+    void jobEnded(Job* job);
+    void removeResults(bool containing);
+    void startFilter(const std::string& text, bool containing);
+    void reportError(const QString& description, const char* place, int line);
+    // Posts a progress step to the window when what the bar shows changes; called on the job's thread.
+    void postProgress(Job& job, double value, const std::string& text);
+
+    ResultsModel& m_model;
+    AppServices m_services;
+    SpreadsheetCheck m_spreadsheetCheck;
+    QString m_workbookFolder;
+    gs::results::SheetLayoutOptions m_sheetLayout;
+    std::list<std::unique_ptr<Job>> m_jobs;
+};
