@@ -308,6 +308,7 @@ void MainWindow::connectControls() {
         connect(box, &QCheckBox::clicked, this, [this, box] { Check_Click(box); });
     connect(m_listView1, &QAbstractItemView::doubleClicked, this, &MainWindow::ListView1_DblClick);
     connectSearchKeys();
+    connectResultsKeys();
 
     connect(m_busyPointer, &BusyPointer::changed, this, &MainWindow::showPointer);
     connect(m_search, &SearchController::progressChanged, this, &MainWindow::showProgress);

@@ -103,6 +103,7 @@ private:
     void PushButton1_Click();
     bool searchRunning() const;
     void connectSearchKeys();
+    void connectResultsKeys();
     void searchEnded();
     void showProgress(int percent, const QString& text);
     void resetResultColumns();

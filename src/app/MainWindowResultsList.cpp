@@ -6,6 +6,26 @@
 #include "results/ResultsCommands.h"
 #include "services/ErrorTrap.h"
 
+#include <QItemSelectionModel>
+#include <QShortcut>
+#include <QTableView>
+
+#include <algorithm>
+#include <vector>
+
+void MainWindow::connectResultsKeys() {
+    // Ctrl+C on the list copies the selected rows as "Copy Results To Clipboard" lays them out.
+    auto* copy = new QShortcut(QKeySequence::Copy, m_listView2, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    copy->setObjectName(QStringLiteral("CopyRowsShortcut"));
+    connect(copy, &QShortcut::activated, this, [this] {
+        std::vector<int> rows;
+        for (const QModelIndex& index : m_listView2->selectionModel()->selectedRows())
+            rows.push_back(index.row());
+        std::sort(rows.begin(), rows.end());
+        m_resultsCommands->copyRows(rows);
+    });
+}
+
 void MainWindow::PushButton2_Click() {
     ErrorTrap trap(m_dialogs, "Form1.PushButton2_Click");
     trap.step(__LINE__, [this] { m_resultsCommands->saveResultsAsTextFile(); });

@@ -251,6 +251,25 @@ void ResultsCommands::copyResultsToClipboard() {
              });
 }
 
+void ResultsCommands::copyRows(const std::vector<int>& rows) {
+    if (rows.empty())
+        return;
+    // A handful of selected rows: laid out at once, on this thread.
+    std::vector<std::string> headers;
+    for (int column = 0; column < m_model.columnCount(); ++column)
+        headers.push_back(m_model.headerData(column, Qt::Horizontal).toString().toStdString());
+    std::vector<gs::results::TextGrid::Row> cells;
+    for (int row : rows) {
+        gs::results::TextGrid::Row copied;
+        for (int column = 0; column < m_model.columnCount(); ++column)
+            copied.cells.push_back(m_model.cellText(row, column).toStdString());
+        cells.push_back(std::move(copied));
+    }
+    const gs::results::TextGrid grid(std::move(headers), std::move(cells));
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        clipboard->setText(fromUtf8(gs::results::clipboardText(grid)));
+}
+
 // The workbook
 
 bool ResultsCommands::spreadsheetProgramAssociated() {

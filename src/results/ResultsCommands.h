@@ -11,6 +11,7 @@
 #include <list>
 #include <memory>
 #include <thread>
+#include <vector>
 
 class ResultsModel;
 
@@ -37,6 +38,9 @@ public:
     void removeResultsNotContaining(); // "Remove Results Not Containing X"
     void saveResultsAsTextFile();      // "Save Results As Text File"
     void copyResultsToClipboard();     // "Copy Results To Clipboard"
+    // Ctrl+C on the list: the given rows (from 0, in list order) on the clipboard in the layout of
+    // the clipboard copy, with no message.
+    void copyRows(const std::vector<int>& rows);
     void saveResultsAsExcelFile();     // "Save Results As Excel File"
 
     // True while a filter or an export runs.

@@ -8,6 +8,7 @@
 #include "services/AppSettings.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -111,6 +112,7 @@ private slots:
     void splitterSharesTheHeightOfTheLists();
     void tabFollowsTheWindowTopToBottom();
     void enterStartsAndEscapeStops();
+    void ctrlCCopiesTheSelectedRow();
 };
 
 void WindowLayoutTest::columnsFillTheListsAndPathsKeepTheirFileName() {
@@ -243,6 +245,30 @@ void WindowLayoutTest::enterStartsAndEscapeStops() {
     QTest::keyClick(text1, Qt::Key_Escape);
     QTest::qWait(50);
     QCOMPARE(f.doneCount(), 1);
+}
+
+void WindowLayoutTest::ctrlCCopiesTheSelectedRow() {
+    LayoutFixture f;
+    const QString second = writeFile(f.dir.filePath(QStringLiteral("b.csv")), "x\n  Springfield  \n");
+    f.open();
+    f.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    f.window->fileListModel().append(QStringList{f.longPath, second});
+    f.click(1);
+    QTRY_COMPARE(f.doneCount(), 1);
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+
+    auto* results = f.find<QTableView>("ListView2");
+    results->setFocus();
+    // Nothing selected: the clipboard keeps what it holds.
+    QTest::keySequence(results, QKeySequence::Copy);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
+    // The selected row in the clipboard copy's layout: TABs between cells, the last cell without its
+    // trailing blanks, CR LF; no message box.
+    results->selectRow(1);
+    QTest::keySequence(results, QKeySequence::Copy);
+    QCOMPARE(QApplication::clipboard()->text(), second + QStringLiteral("\t2\t  Springfield\r\n"));
+    QCOMPARE(f.dialogs.messages(), QStringList{QStringLiteral("Done.")});
 }
 
 QTEST_MAIN(WindowLayoutTest)
