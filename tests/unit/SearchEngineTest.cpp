@@ -424,7 +424,9 @@ TEST_F(SearchEngineTest, LongLineThatCannotMatchIsNotHeld) {
     }
     rusage after{};
     ::getrusage(RUSAGE_SELF, &after);
+#ifndef GS_SANITIZED
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 32 * 1024) << "kilobytes more at the peak";
+#endif
 }
 
 // Terms without ASCII letters among many with them: the others are found through their anchors
