@@ -17,7 +17,7 @@
 #include "app/SearchController.h"
 #include "common/TextFile.h"
 #include "filelist/FileListModel.h"
-#include "filelist/ListFilters.h"
+#include "common/ListFilters.h"
 #include "results/ResultsModel.h"
 
 #include <QAbstractButton>

@@ -32,10 +32,18 @@ ResultTable::ResultTable() {
 
 ResultTable::~ResultTable() = default;
 
+std::vector<ResultTable::Column> ResultTable::columnsFor(bool entireLine, bool lineNumber) {
+    if (entireLine && lineNumber)
+        return {{"Results", 2900}, {"Line number", 1400}, {"Line contents", 2900}};
+    if (entireLine)
+        return {{"Results", 3600}, {"Line contents", 3600}};
+    if (lineNumber)
+        return {{"Results", 5900}, {"Line number", 1400}};
+    return {{"Results", 7300}};
+}
+
 void ResultTable::reset(bool entireLine, bool lineNumber) {
-    m_columns.clear();
-    for (auto& column : search::resultColumns(entireLine, lineNumber))
-        m_columns.push_back({std::move(column.header), column.widthTwips});
+    m_columns = columnsFor(entireLine, lineNumber);
     m_entireLine = entireLine;
     m_lineNumber = lineNumber;
     // A feed still attached belongs to a search whose rows are no longer wanted; it keeps the

@@ -27,6 +27,8 @@ public:
         std::string header;
         int widthTwips = 0;
     };
+    // The columns of the results list for the two reporting options, in order, with their widths.
+    static std::vector<Column> columnsFor(bool entireLine, bool lineNumber);
 
     ResultTable();
     ~ResultTable();

@@ -4,16 +4,6 @@
 
 namespace gs::search {
 
-std::vector<ResultColumn> resultColumns(bool entireLine, bool lineNumber) {
-    if (entireLine && lineNumber)
-        return {{"Results", 2900}, {"Line number", 1400}, {"Line contents", 2900}};
-    if (entireLine)
-        return {{"Results", 3600}, {"Line contents", 3600}};
-    if (lineNumber)
-        return {{"Results", 5900}, {"Line number", 1400}};
-    return {{"Results", 7300}};
-}
-
 bool isBlankText(std::string_view text) {
     return text.find_first_not_of(' ') == std::string_view::npos;
 }

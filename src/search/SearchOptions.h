@@ -24,14 +24,6 @@ struct SearchOptions {
     bool onePerLine() const { return mode == Mode::Multiple && !entireLine && !lineNumber; }
 };
 
-struct ResultColumn {
-    std::string header;
-    int widthTwips = 0;
-};
-
-// The columns of the results list for the two reporting options, in order, with their widths.
-std::vector<ResultColumn> resultColumns(bool entireLine, bool lineNumber);
-
 // True when text holds nothing but spaces (the search refuses it in single mode).
 bool isBlankText(std::string_view text);
 

@@ -7,6 +7,19 @@
 
 using gs::results::ResultTable;
 
+TEST(ResultTable, ColumnsAndTheirStartingWidthsFollowTheReportingOptions) {
+    auto describe = [](bool entireLine, bool lineNumber) {
+        std::string text;
+        for (const auto& c : ResultTable::columnsFor(entireLine, lineNumber))
+            text += c.header + "(" + std::to_string(c.widthTwips) + ") ";
+        return text;
+    };
+    EXPECT_EQ(describe(false, false), "Results(7300) ");
+    EXPECT_EQ(describe(false, true), "Results(5900) Line number(1400) ");
+    EXPECT_EQ(describe(true, false), "Results(3600) Line contents(3600) ");
+    EXPECT_EQ(describe(true, true), "Results(2900) Line number(1400) Line contents(2900) ");
+}
+
 TEST(ResultTable, CellsFollowTheColumnLayout) {
     struct Case {
         bool entireLine;
