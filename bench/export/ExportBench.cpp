@@ -1,7 +1,8 @@
 // export-bench: loads result rows from a TSV file (path, line number, line) into the results table and
-// writes them as the aligned text file or the workbook, timing the load and the export apart.
+// writes them as the aligned text file or the workbook (xlsx-split: each line split into its fields,
+// the paths' files read for their header lines), timing the load and the export apart.
 //
-//   export-bench text|xlsx ROWS.tsv OUT
+//   export-bench text|xlsx|xlsx-split ROWS.tsv OUT
 
 #include "results/ResultTable.h"
 #include "results/TextExport.h"
@@ -24,7 +25,7 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 
 int main(int argc, char** argv) {
     if (argc != 4) {
-        std::fputs("usage: export-bench text|xlsx ROWS.tsv OUT\n", stderr);
+        std::fputs("usage: export-bench text|xlsx|xlsx-split ROWS.tsv OUT\n", stderr);
         return 2;
     }
     const std::string kind = argv[1];
@@ -81,10 +82,13 @@ int main(int argc, char** argv) {
     start = std::chrono::steady_clock::now();
     std::size_t sheets = 1;
     try {
-        if (kind == "text")
+        if (kind == "text") {
             gs::results::saveAlignedText(rows, argv[3]);
-        else
-            sheets = gs::results::saveWorkbook(rows, argv[3]).sheets;
+        } else {
+            gs::results::SheetLayoutOptions layout;
+            layout.splitFields = kind == "xlsx-split";
+            sheets = gs::results::saveWorkbook(rows, argv[3], layout).sheets;
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "export-bench: %s\n", e.what());
         return 1;

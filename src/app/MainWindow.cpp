@@ -139,8 +139,8 @@ void MainWindow::setTabOrderTopToBottom() {
     auto b = [this](int number) -> QWidget* { return m_buttons.at(number); };
     QWidget* const chain[] = {m_listView1, b(3),      b(4),     b(5),        b(9),  b(10), b(7),  m_option3,
                               m_text1,     m_option4, m_combo1, b(18),       b(19), b(20), b(22), m_check2,
-                              m_check3,    m_check4,  b(1),     m_listView2, b(2),  b(8),  b(14), b(15),
-                              b(16),       b(17),     b(11),    b(6),        b(12), b(13)};
+                              m_check3,    m_check4,  b(1),     m_listView2, b(2),  b(8),  b(14), m_checkSplitFields,
+                              b(15),       b(16),     b(17),    b(11),       b(6),  b(12), b(13)};
     for (std::size_t i = 0; i + 1 < std::size(chain); ++i)
         setTabOrder(chain[i], chain[i + 1]);
 }
@@ -273,9 +273,15 @@ QWidget* MainWindow::buildResultsPane() {
     m_listView2->setToolTip(QString::fromUtf8(kResultsHoverText));
     layout->addWidget(m_listView2, 1);
 
+    m_checkSplitFields = new QCheckBox(QStringLiteral("Split CSV lines into columns"));
+    m_checkSplitFields->setObjectName(QStringLiteral("CheckSplitFields"));
+    m_checkSplitFields->setToolTip(
+        QStringLiteral("Save Results As Excel File: each line's fields go into cells of their own, headed by the "
+                       "files' header line when they all share one; numbers become numbers"));
     layout->addLayout(buttonColumn({makeButton(2, QStringLiteral("Save Results As Text File")),
                                     makeButton(8, QStringLiteral("Copy Results To Clipboard")),
-                                    makeButton(14, QStringLiteral("Save Results As Excel File")), nullptr,
+                                    makeButton(14, QStringLiteral("Save Results As Excel File")), m_checkSplitFields,
+                                    nullptr,
                                     makeButton(15, QStringLiteral("Open Selected File, Go To Result")),
                                     makeButton(16, QStringLiteral("Open All Files")), nullptr,
                                     makeButton(17, QStringLiteral("Remove Results Containing X")),
@@ -306,6 +312,7 @@ void MainWindow::connectControls() {
     connect(m_text1, &QLineEdit::textChanged, this, &MainWindow::Text1_Change);
     for (QCheckBox* box : {m_check2, m_check3, m_check4})
         connect(box, &QCheckBox::clicked, this, [this, box] { Check_Click(box); });
+    connect(m_checkSplitFields, &QCheckBox::clicked, this, &MainWindow::CheckSplitFields_Click);
     connect(m_listView1, &QAbstractItemView::doubleClicked, this, &MainWindow::ListView1_DblClick);
     connectSearchKeys();
     connectResultsKeys();

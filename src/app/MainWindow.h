@@ -146,6 +146,8 @@ private:
     void PushButton11_Click();
     void PushButton14_Click();
     void PushButton17_Click();
+    void CheckSplitFields_Click();
+    void restoreSplitFields();
 
     // Opening files, help and samples, the results list's menu (MainWindowOpening.cpp).
     void PushButton12_Click();
@@ -190,6 +192,7 @@ private:
     QCheckBox* m_check3 = nullptr;
     QCheckBox* m_check4 = nullptr;
     QTableView* m_listView2 = nullptr;
+    QCheckBox* m_checkSplitFields = nullptr; // "Split CSV lines into columns", for the workbook
     TextProgressBar* m_progressBar1 = nullptr;
     std::map<int, QPushButton*> m_buttons; // by number: 1 is "Start Finding"
 

@@ -1,11 +1,13 @@
-// The results list's commands: clearing and thinning it, and the three exports. ResultsCommands does
-// the work.
+// The results list's commands: clearing and thinning it, the three exports and the workbook's split
+// option. ResultsCommands does the work.
 
 #include "app/MainWindow.h"
 
 #include "results/ResultsCommands.h"
+#include "services/AppSettings.h"
 #include "services/ErrorTrap.h"
 
+#include <QCheckBox>
 #include <QItemSelectionModel>
 #include <QShortcut>
 #include <QTableView>
@@ -54,4 +56,18 @@ void MainWindow::PushButton14_Click() {
 void MainWindow::PushButton17_Click() {
     ErrorTrap trap(m_dialogs, "Form1.PushButton17_Click");
     trap.step(__LINE__, [this] { m_resultsCommands->removeResultsContaining(); });
+}
+
+void MainWindow::CheckSplitFields_Click() {
+    const bool split = m_checkSplitFields->isChecked();
+    m_resultsCommands->setSplitFields(split);
+    if (!m_settings.setValue(SettingKey::SplitFields, split ? QStringLiteral("1") : QStringLiteral("0")))
+        ErrorTrap(m_dialogs, "Form1.CheckSplitFields_Click").report(QStringLiteral("Permission denied"), __LINE__);
+}
+
+void MainWindow::restoreSplitFields() {
+    // A stored value other than 1 leaves the option off, without a message.
+    const bool split = m_settings.value(SettingKey::SplitFields).trimmed() == QLatin1String("1");
+    m_checkSplitFields->setChecked(split);
+    m_resultsCommands->setSplitFields(split);
 }

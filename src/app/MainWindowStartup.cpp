@@ -71,6 +71,7 @@ void MainWindow::Form_Load() {
     trap.step(__LINE__, [&] { restoreMatchOption(m_check4, SettingKey::Check4); });
     trap.step(__LINE__, [&] { restoreMatchOption(m_check2, SettingKey::Check2); });
     trap.step(__LINE__, [&] { restoreMatchOption(m_check3, SettingKey::Check3); });
+    restoreSplitFields();
     trap.step(__LINE__, [&] { m_text1->setText(m_settings.value(SettingKey::Text1)); });
     trap.step(__LINE__, [&] { restoreTerms(); });
     trap.step(__LINE__, [&] {

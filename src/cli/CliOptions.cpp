@@ -26,6 +26,7 @@ const char* const kUsage =
     "  --format text     the column-aligned layout of a saved results file\n"
     "  --output F        write the rows to F instead of standard output\n"
     "  --xlsx F          also write the rows to the spreadsheet workbook F (.xlsx)\n"
+    "  --split-fields    with --xlsx and --line: split each line into its fields, one cell each\n"
     "  --progress        report progress on standard error\n"
     "  --threads N       search with N threads (default: one per core)\n"
     "  --help            show this text\n"
@@ -81,6 +82,8 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
             o.search.entireLine = true;
         } else if (arg == "--match-case") {
             o.search.matchCase = true;
+        } else if (arg == "--split-fields") {
+            o.splitFields = true;
         } else if (arg == "--progress") {
             o.progress = true;
         } else if (arg == "--text") {
@@ -142,6 +145,10 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
     if (sawText && sawTerms)
         return fail("option --text cannot be combined with --term or --terms-from");
     o.search.mode = sawTerms ? search::Mode::Multiple : search::Mode::Single;
+    if (o.splitFields && o.xlsx.empty())
+        return fail("option --split-fields needs --xlsx");
+    if (o.splitFields && !o.search.entireLine)
+        return fail("option --split-fields needs --line, the lines it splits");
     return result;
 }
 

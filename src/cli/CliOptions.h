@@ -19,6 +19,7 @@ struct CliOptions {
     Format format = Format::Plain;
     std::string output; // empty: standard output
     std::string xlsx;   // empty: no workbook
+    bool splitFields = false; // the workbook's lines split into their fields
     bool progress = false;
     bool help = false;
     bool version = false;

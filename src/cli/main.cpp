@@ -171,8 +171,11 @@ bool writeExports(const cli::CliOptions& o, const results::ResultTable& table) {
                 results::saveAlignedText(rows, o.output);
             }
         }
-        if (!o.xlsx.empty())
-            results::saveWorkbook(rows, o.xlsx);
+        if (!o.xlsx.empty()) {
+            results::SheetLayoutOptions layout;
+            layout.splitFields = o.splitFields;
+            results::saveWorkbook(rows, o.xlsx, layout);
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "gridsleuth-cli: %s\n", e.what());
         return false;

@@ -320,8 +320,10 @@ void ResultsCommands::saveResultsAsExcelFile() {
     m_services.busy.begin();
     auto snapshot = std::make_shared<gs::results::ResultSnapshot>(m_model.snapshot());
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
+    gs::results::SheetLayoutOptions layout = m_sheetLayout;
+    layout.splitFields = m_splitFields; // the files' header lines are read on the job's thread
     startJob(
-        [snapshot, stamp, folder = m_workbookFolder, layout = m_sheetLayout](Job& job) {
+        [snapshot, stamp, folder = m_workbookFolder, layout](Job& job) {
             job.errorLine = __LINE__ + 1;
             const QString into = folder.isEmpty() ? defaultWorkbookFolder() : folder;
             QString path = QStringLiteral("%1/Results %2.xlsx").arg(into, stamp);

@@ -51,6 +51,9 @@ public:
     // temporary folder.
     void setWorkbookFolder(const QString& folder) { m_workbookFolder = folder; }
     void setSheetLayout(const gs::results::SheetLayoutOptions& options) { m_sheetLayout = options; }
+    // "Split CSV lines into columns": the workbook's lines split into their fields.
+    void setSplitFields(bool split) { m_splitFields = split; }
+    bool splitFields() const { return m_splitFields; }
 
     // Asks the desktop whether a program opens .xlsx files (xdg-mime).
     static bool spreadsheetProgramAssociated();
@@ -80,5 +83,6 @@ private:
     SpreadsheetCheck m_spreadsheetCheck;
     QString m_workbookFolder;
     gs::results::SheetLayoutOptions m_sheetLayout;
+    bool m_splitFields = false;
     std::list<std::unique_ptr<Job>> m_jobs;
 };

@@ -2,6 +2,7 @@
 
 #include "results/CellText.h"
 #include "results/ReplacingFile.h"
+#include "results/SplitLayout.h"
 #include "results/TextExport.h"
 
 #include <xlsxwriter.h>
@@ -141,6 +142,10 @@ public:
         check(worksheet_write_string(m_sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(column),
                                      m_text.c_str(), nullptr));
     }
+    void number(std::size_t row, std::size_t column, double value, int decimals) override {
+        check(worksheet_write_number(m_sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(column), value,
+                                     numberFormat(decimals)));
+    }
     void columnWidth(std::size_t column, double width) override {
         const auto col = static_cast<lxw_col_t>(column);
         check(worksheet_set_column(m_sheet, col, col, width, nullptr));
@@ -151,6 +156,22 @@ public:
     }
 
 private:
+    // "0", "0.0", "0.00" ...: a number shows as many digits after the point as its field had (and a
+    // long whole number every digit, where the general format would turn to an exponent).
+    lxw_format* numberFormat(int decimals) {
+        const auto index = static_cast<std::size_t>(decimals);
+        if (index >= m_numberFormats.size())
+            m_numberFormats.resize(index + 1, nullptr);
+        lxw_format*& format = m_numberFormats[index];
+        if (!format) {
+            format = workbook_add_format(m_workbook);
+            if (!format)
+                throw ExportError("Cannot write the workbook " + m_file.target() + ": out of memory");
+            const std::string pattern = decimals == 0 ? "0" : "0." + std::string(index, '0');
+            format_set_num_format(format, pattern.c_str());
+        }
+        return format;
+    }
     void check(lxw_error error) const {
         if (error != LXW_NO_ERROR)
             throw ExportError("Cannot write the workbook " + m_file.target() + ": " + lxw_strerror(error));
@@ -184,6 +205,7 @@ private:
     lxw_workbook* m_workbook = nullptr;
     lxw_worksheet* m_sheet = nullptr;
     std::string m_text;
+    std::vector<lxw_format*> m_numberFormats; // by digits after the point; owned by the workbook
 };
 
 std::string folderOf(const std::string& path) {
@@ -202,7 +224,8 @@ SheetLayoutReport saveWorkbook(const ResultSource& source, const std::string& pa
     SheetLayoutReport report;
     {
         XlsxSink sink(file.workPath(), folderOf(file.workPath()), file);
-        report = layOutSheets(source, sink, options, cancel);
+        report = options.splitFields ? layOutSplitSheets(source, sink, options, cancel)
+                                     : layOutSheets(source, sink, options, cancel);
         sink.close();
     }
     // The library does not notice every failed write of its own temporary files.

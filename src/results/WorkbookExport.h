@@ -3,6 +3,7 @@
 #include "results/ResultSource.h"
 
 #include <atomic>
+#include <charconv>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -22,12 +23,19 @@ public:
     virtual ~SheetSink() = default;
     virtual void beginSheet(std::size_t sheet) = 0;
     virtual void cell(std::size_t row, std::size_t column, std::string_view text) = 0;
+    // A number cell that shows decimals digits after the point; by default the number as that text.
+    virtual void number(std::size_t row, std::size_t column, double value, int decimals) {
+        char text[64];
+        const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals).ptr;
+        cell(row, column, std::string_view(text, static_cast<std::size_t>(end - text)));
+    }
     virtual void columnWidth(std::size_t column, double width) = 0;
 };
 
 struct SheetLayoutOptions {
     std::size_t sheetRowLimit = kSheetRowLimit;
     std::size_t cellUnitLimit = kCellUnitLimit;
+    bool splitFields = false; // saveWorkbook: each matched line split into its fields (layOutSplitSheets)
 };
 
 // What the layout had to change to fit the format.
@@ -46,7 +54,8 @@ SheetLayoutReport layOutSheets(const ResultSource& source, SheetSink& sink, cons
                                const std::atomic<bool>* cancel = nullptr);
 
 // Writes the sheets into a new .xlsx workbook at path, replacing a file of that name only once the
-// workbook has been written whole and checked. Every value is a text cell. Throws ExportError
+// workbook has been written whole and checked. Every value is a text cell, except the numbers of
+// split fields (options.splitFields). Throws ExportError
 // naming the file, or ExportCancelled.
 SheetLayoutReport saveWorkbook(const ResultSource& source, const std::string& path,
                                const SheetLayoutOptions& options = {}, const std::atomic<bool>* cancel = nullptr);

@@ -17,7 +17,8 @@ enum class SettingKey {
     Extension,
     LastFolder,
     Snapshot,
-    EditorCommand
+    EditorCommand,
+    SplitFields
 };
 
 class AppSettings {
@@ -27,7 +28,7 @@ public:
         const char* name;
         const char* defaultValue;
     };
-    static constexpr std::array<Entry, 11> kTable{{
+    static constexpr std::array<Entry, 12> kTable{{
         {SettingKey::Check2, "Check2", "0"},
         {SettingKey::Check3, "Check3", "0"},
         {SettingKey::Check4, "Check4", "0"},
@@ -41,6 +42,8 @@ public:
         // A program and its arguments that open a file at a line ("{file}", "{line}"); empty: the
         // file opens with its associated program.
         {SettingKey::EditorCommand, "EditorCommand", ""},
+        // "Split CSV lines into columns": the workbook holds each line's fields in cells of their own.
+        {SettingKey::SplitFields, "SplitFields", "0"},
     }};
     static constexpr const char* kApplicationName = "Ferncrest";
     static constexpr const char* kSection = "Gridsleuth";

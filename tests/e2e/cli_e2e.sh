@@ -105,6 +105,30 @@ print([[c.value for c in r] for r in wb.active.iter_rows()])" "$exports/r.xlsx")
         echo "ok: --xlsx content"
     fi
 fi
+check "--split-fields needs --xlsx" 2 "" -- --text bern --line --split-fields crlf.csv
+check "--split-fields needs --line" 2 "" -- --text bern --split-fields --xlsx "$exports/s.xlsx" crlf.csv
+# Files that share their header line: its names head the fields; numbers are numbers. Files that do
+# not: "Field 1", "Field 2".
+check "--split-fields, a shared header" 0 "crlf.csv:3:2,Bern
+latin1.csv:3:2,BERN" -- --text bern --line-number --line --split-fields --xlsx "$exports/shared.xlsx" crlf.csv latin1.csv
+check "--split-fields, differing headers" 0 "crlf.csv:3:2,Bern
+plain.txt:3:Bern" -- --text bern --match-case --line-number --line --split-fields --xlsx "$exports/fields.xlsx" crlf.csv plain.txt
+if [ -x /usr/bin/python3 ]; then
+    for expected in "shared.xlsx [['Results', 'Line number', 'id', 'city'], ['crlf.csv', '3', 2, 'Bern'], ['latin1.csv', '3', 2, 'BERN']]" \
+        "fields.xlsx [['Results', 'Line number', 'Field 1', 'Field 2'], ['crlf.csv', '3', 2, 'Bern'], ['plain.txt', '3', 'Bern', None]]"; do
+        name=${expected%% *}
+        got=$(/usr/bin/python3 -c "
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1], read_only=True)
+print(sys.argv[2], [[c.value for c in r] for r in wb.active.iter_rows()])" "$exports/$name" "$name")
+        if [ "$got" != "$expected" ]; then
+            echo "FAIL: --split-fields content: $got"
+            failures=$((failures + 1))
+        else
+            echo "ok: --split-fields content of $name"
+        fi
+    done
+fi
 rm -rf "$exports"
 rm -f "$out" /tmp/gridsleuth-e2e-stderr.$$
 
