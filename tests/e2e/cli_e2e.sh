@@ -112,7 +112,7 @@ check "--split-fields needs --line" 2 "" -- --text bern --split-fields --xlsx "$
 check "--split-fields, a shared header" 0 "crlf.csv:3:2,Bern
 latin1.csv:3:2,BERN" -- --text bern --line-number --line --split-fields --xlsx "$exports/shared.xlsx" crlf.csv latin1.csv
 check "--split-fields, differing headers" 0 "crlf.csv:3:2,Bern
-plain.txt:3:Bern" -- --text bern --match-case --line-number --line --split-fields --xlsx "$exports/fields.xlsx" crlf.csv plain.txt
+plain.txt:3:Bern" -- --text Bern --match-case --line-number --line --split-fields --xlsx "$exports/fields.xlsx" crlf.csv plain.txt
 if [ -x /usr/bin/python3 ]; then
     for expected in "shared.xlsx [['Results', 'Line number', 'id', 'city'], ['crlf.csv', '3', 2, 'Bern'], ['latin1.csv', '3', 2, 'BERN']]" \
         "fields.xlsx [['Results', 'Line number', 'Field 1', 'Field 2'], ['crlf.csv', '3', 2, 'Bern'], ['plain.txt', '3', 'Bern', None]]"; do
