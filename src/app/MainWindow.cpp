@@ -276,13 +276,12 @@ QWidget* MainWindow::buildResultsPane() {
     m_checkSplitFields = new QCheckBox(QStringLiteral("Split CSV lines into columns"));
     m_checkSplitFields->setObjectName(QStringLiteral("CheckSplitFields"));
     m_checkSplitFields->setToolTip(
-        QStringLiteral("Save Results As Excel File: each line's fields go into cells of their own, headed by the "
-                       "files' header line when they all share one; numbers become numbers"));
+        QStringLiteral("Save Results As Excel File: the fields of each line returned go into cells of their own, "
+                       "headed by the files' header line when they all share one; numbers become numbers"));
     layout->addLayout(buttonColumn({makeButton(2, QStringLiteral("Save Results As Text File")),
                                     makeButton(8, QStringLiteral("Copy Results To Clipboard")),
                                     makeButton(14, QStringLiteral("Save Results As Excel File")), m_checkSplitFields,
-                                    nullptr,
-                                    makeButton(15, QStringLiteral("Open Selected File, Go To Result")),
+                                    nullptr, makeButton(15, QStringLiteral("Open Selected File, Go To Result")),
                                     makeButton(16, QStringLiteral("Open All Files")), nullptr,
                                     makeButton(17, QStringLiteral("Remove Results Containing X")),
                                     makeButton(11, QStringLiteral("Remove Results Not Containing X")), nullptr,
