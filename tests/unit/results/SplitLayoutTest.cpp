@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <map>
+#include <sys/stat.h>
 
 using namespace gs::results;
 
@@ -218,4 +219,7 @@ TEST(SplitLayout, HeaderLinesAreReadAndDecodedAsTheSearchReadsFiles) {
     }
     EXPECT_EQ(readHeaderLine(dir.path("missing.csv")), std::nullopt);
     EXPECT_EQ(readHeaderLine(dir.path("")), std::nullopt); // a folder
+    // A pipe with no writer would block a read for ever: it is refused at once.
+    ASSERT_EQ(mkfifo(dir.path("pipe.csv").c_str(), 0600), 0);
+    EXPECT_EQ(readHeaderLine(dir.path("pipe.csv")), std::nullopt);
 }
