@@ -66,14 +66,22 @@ bool checkEntry(std::FILE* f, std::uint64_t fileSize, const Entry& e, std::strin
     const bool xml = e.name.ends_with(".xml") || e.name.ends_with(".rels");
     std::string head;
     std::string tail;
+    // Only the start and the end of an XML part are kept: its root element's name and its last tag.
+    constexpr std::size_t kHeadBytes = 1024;
+    constexpr std::size_t kTailBytes = 256;
     auto take = [&](const unsigned char* p, std::size_t n) {
         if (!xml)
             return;
-        if (head.size() < 1024)
-            head.append(reinterpret_cast<const char*>(p), std::min<std::size_t>(n, 1024 - head.size()));
-        tail.append(reinterpret_cast<const char*>(p), n);
-        if (tail.size() > 4096)
-            tail.erase(0, tail.size() - 256);
+        const auto* text = reinterpret_cast<const char*>(p);
+        if (head.size() < kHeadBytes)
+            head.append(text, std::min(n, kHeadBytes - head.size()));
+        if (n >= kTailBytes) {
+            tail.assign(text + n - kTailBytes, kTailBytes);
+        } else {
+            tail.append(text, n);
+            if (tail.size() > kTailBytes)
+                tail.erase(0, tail.size() - kTailBytes);
+        }
     };
 
     std::vector<unsigned char> in(256 * 1024);
