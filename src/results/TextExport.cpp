@@ -24,6 +24,15 @@ void appendPadded(std::string& line, std::string_view text, std::size_t width) {
         line.append(width - length, ' ');
 }
 
+// Every cell of a row, padded to its column's width and followed by a TAB.
+void appendRow(std::string& line, const ResultSource& source, std::size_t row, const std::vector<std::size_t>& widths,
+               std::string& scratch) {
+    for (std::size_t c = 0; c < widths.size(); ++c) {
+        appendPadded(line, source.cell(row, c, scratch), widths[c]);
+        line.push_back('\t');
+    }
+}
+
 // Gathers lines and hands them to the stream a piece at a time.
 class ChunkedWriter {
 public:
@@ -99,10 +108,7 @@ void writeAlignedText(const ResultSource& source, std::ostream& out, const std::
             checkCancel(cancel);
         if (!source.isMarked(r))
             continue;
-        for (std::size_t c = 0; c < widths.size(); ++c) {
-            appendPadded(text, source.cell(r, c, scratch), widths[c]);
-            text.push_back('\t');
-        }
+        appendRow(text, source, r, widths, scratch);
         if (progress) {
             const std::size_t number = r + 1;
             // Past 2,000 rows the head start carries the value over 100 on the last rows.
@@ -145,10 +151,7 @@ std::string clipboardText(const ResultSource& source, const std::atomic<bool>* c
             checkCancel(cancel);
         if (!source.isMarked(r))
             continue;
-        for (std::size_t c = 0; c < widths.size(); ++c) {
-            appendPadded(text, source.cell(r, c, scratch), widths[c]);
-            text.push_back('\t');
-        }
+        appendRow(text, source, r, widths, scratch);
         // The last TAB goes, then the blanks before it (a TAB stops that).
         text.pop_back();
         while (!text.empty() && text.back() == ' ')
