@@ -24,12 +24,23 @@ void appendPadded(std::string& line, std::string_view text, std::size_t width) {
         line.append(width - length, ' ');
 }
 
-// Every cell of a row, padded to its column's width and followed by a TAB.
-void appendRow(std::string& line, const ResultSource& source, std::size_t row, const std::vector<std::size_t>& widths,
-               std::string& scratch) {
-    for (std::size_t c = 0; c < widths.size(); ++c) {
-        appendPadded(line, source.cell(row, c, scratch), widths[c]);
-        line.push_back('\t');
+// Appends each marked row to text, every cell padded to its column's width and followed by a TAB,
+// then calls lineEnd(row) to finish the line.
+template <typename LineEnd>
+void appendMarkedRows(const ResultSource& source, const std::vector<std::size_t>& widths, std::string& text,
+                      const std::atomic<bool>* cancel, LineEnd lineEnd) {
+    std::string scratch;
+    const std::size_t rows = source.rowCount();
+    for (std::size_t r = 0; r < rows; ++r) {
+        if ((r & 0x3FF) == 0)
+            checkCancel(cancel);
+        if (!source.isMarked(r))
+            continue;
+        for (std::size_t c = 0; c < widths.size(); ++c) {
+            appendPadded(text, source.cell(r, c, scratch), widths[c]);
+            text.push_back('\t');
+        }
+        lineEnd(r);
     }
 }
 
@@ -102,13 +113,7 @@ void writeAlignedText(const ResultSource& source, std::ostream& out, const std::
     const std::size_t rows = source.rowCount();
     const double headStart = static_cast<double>(rows / 2000);
     std::string barText = writing;
-    std::string scratch;
-    for (std::size_t r = 0; r < rows; ++r) {
-        if ((r & 0x3FF) == 0)
-            checkCancel(cancel);
-        if (!source.isMarked(r))
-            continue;
-        appendRow(text, source, r, widths, scratch);
+    appendMarkedRows(source, widths, text, cancel, [&](std::size_t r) {
         if (progress) {
             const std::size_t number = r + 1;
             // Past 2,000 rows the head start carries the value over 100 on the last rows.
@@ -120,7 +125,7 @@ void writeAlignedText(const ResultSource& source, std::ostream& out, const std::
         }
         text.append("\r\n");
         writer.lineDone();
-    }
+    });
     writer.flush();
 }
 
@@ -144,20 +149,13 @@ void saveAlignedText(const ResultSource& source, const std::string& path, const 
 std::string clipboardText(const ResultSource& source, const std::atomic<bool>* cancel) {
     const std::vector<std::size_t> widths = columnWidths(source, false, cancel);
     std::string text;
-    std::string scratch;
-    const std::size_t rows = source.rowCount();
-    for (std::size_t r = 0; r < rows; ++r) {
-        if ((r & 0x3FF) == 0)
-            checkCancel(cancel);
-        if (!source.isMarked(r))
-            continue;
-        appendRow(text, source, r, widths, scratch);
+    appendMarkedRows(source, widths, text, cancel, [&](std::size_t) {
         // The last TAB goes, then the blanks before it (a TAB stops that).
         text.pop_back();
         while (!text.empty() && text.back() == ' ')
             text.pop_back();
         text.append("\r\n");
-    }
+    });
     return text;
 }
 
