@@ -113,10 +113,10 @@ SheetLayoutReport layOutSheets(const ResultSource& source, SheetSink& sink, cons
 
 namespace {
 
+constexpr std::size_t kTempBufferBytes = 1 << 20; // the buffer of a sheet's temporary file of rows
+
 // A SheetSink that writes through libxlsxwriter, in constant-memory mode: rows go to disk as they
 // are written.
-constexpr std::size_t kTempBufferBytes = 1 << 20;
-
 class XlsxSink final : public SheetSink {
 public:
     XlsxSink(const std::string& path, const std::string& tempFolder, const ReplacingFile& file) : m_file(file) {
