@@ -21,6 +21,7 @@ struct RowBatch {
         std::uint64_t lineNumber;
         std::size_t length;
         std::size_t fileIndex;
+        std::uint32_t term;
     };
     std::string text;
     std::vector<Row> rows;
@@ -86,7 +87,7 @@ public:
         m_run->fileChanged = true;
     }
     void matched(const gs::search::ResultRow& row) override {
-        m_staged.rows.push_back({row.lineNumber, row.line.size(), row.fileIndex});
+        m_staged.rows.push_back({row.lineNumber, row.line.size(), row.fileIndex, row.term});
         m_staged.text.append(row.line);
         if (m_staged.rows.size() >= kBatchRows)
             flush();
@@ -237,7 +238,8 @@ bool SearchController::drain(Run& run) {
                 run.lastPathId = table.addPath(run.files[row.fileIndex]);
                 run.pathGeneration = table.generation();
             }
-            table.appendRow(run.lastPathId, row.lineNumber, std::string_view(batch.text).substr(offset, row.length));
+            table.appendRow(run.lastPathId, row.lineNumber, std::string_view(batch.text).substr(offset, row.length),
+                            row.term);
             offset += row.length;
         }
         // Hand the batch's storage back: refilling it costs the search thread no allocation.

@@ -42,12 +42,15 @@ ResultTable::ResultTable() {
 
 ResultTable::~ResultTable() = default;
 
-void ResultTable::reset(bool entireLine, bool lineNumber) {
+void ResultTable::reset(bool entireLine, bool lineNumber, std::vector<std::string> terms) {
+    if (terms.size() > kMostTerms)
+        throw std::length_error("Too many terms for the Term column");
     m_columns.clear();
-    for (auto& column : search::resultColumns(entireLine, lineNumber))
+    for (auto& column : search::resultColumns(entireLine, lineNumber, !terms.empty()))
         m_columns.push_back({std::move(column.header), column.widthTwips});
     m_entireLine = entireLine;
     m_lineNumber = lineNumber;
+    m_terms = terms.empty() ? nullptr : std::make_shared<const std::vector<std::string>>(std::move(terms));
     clearRows();
 }
 
@@ -99,11 +102,13 @@ std::uint32_t ResultTable::addPath(std::string_view path) {
     return static_cast<std::uint32_t>(m_paths.size() - 1);
 }
 
-void ResultTable::appendRow(std::uint32_t pathId, std::uint64_t lineNumber, std::string_view line) {
+void ResultTable::appendRow(std::uint32_t pathId, std::uint64_t lineNumber, std::string_view line, std::uint32_t term) {
+    static_assert(sizeof(Row) == 24, "the term shares the line number's word");
     if (m_rowCount % kRowsPerChunk == 0 && m_rowCount / kRowsPerChunk == m_rowChunks.size())
         m_rowChunks.push_back(allocateBlock(kBlockSize));
     Row& row = rowAt(m_rowCount);
     row.lineNumber = m_lineNumber ? lineNumber : 0;
+    row.term = m_terms && term < m_terms->size() ? term : 0;
     row.pathId = pathId;
     row.line = m_entireLine ? storeText(line) : TextRef{};
     ++m_rowCount;
@@ -118,6 +123,10 @@ std::string_view ResultTable::line(std::size_t row) const {
     return textAt(rowAt(row).line);
 }
 
+std::string_view ResultTable::term(std::size_t row) const {
+    return m_terms ? std::string_view((*m_terms)[rowAt(row).term]) : std::string_view();
+}
+
 std::string ResultTable::cellText(std::size_t row, std::size_t column) const {
     if (column == 0)
         return std::string(path(row));
@@ -126,7 +135,9 @@ std::string ResultTable::cellText(std::size_t row, std::size_t column) const {
         const auto end = std::to_chars(digits, digits + sizeof digits, lineNumber(row)).ptr;
         return std::string(digits, end);
     }
-    if (m_entireLine && column == (m_lineNumber ? 2u : 1u))
+    if (m_terms && column == termColumn())
+        return std::string(term(row));
+    if (m_entireLine && column == lineColumn())
         return std::string(line(row));
     return {};
 }
@@ -170,6 +181,7 @@ ResultSnapshot ResultTable::snapshot(std::size_t rowCount) const {
         s.m_headers.push_back(column.header);
     s.m_entireLine = m_entireLine;
     s.m_lineNumber = m_lineNumber;
+    s.m_terms = m_terms;
     s.m_rowCount = std::min(rowCount, m_rowCount);
     s.m_blocks = m_blocks;
     s.m_paths = m_paths;
@@ -201,11 +213,14 @@ std::string_view ResultSnapshot::cell(std::size_t row, std::size_t column, std::
         return textAt(m_paths[r.pathId]);
     if (column == 1 && m_lineNumber) {
         char digits[24];
-        const auto end = std::to_chars(digits, digits + sizeof digits, r.lineNumber).ptr;
+        const auto end = std::to_chars(digits, digits + sizeof digits, std::uint64_t{r.lineNumber}).ptr;
         scratch.assign(digits, end);
         return scratch;
     }
-    if (m_entireLine && column == (m_lineNumber ? 2u : 1u))
+    const std::size_t termColumn = m_lineNumber ? 2 : 1;
+    if (m_terms && column == termColumn)
+        return (*m_terms)[r.term];
+    if (m_entireLine && column == termColumn + (m_terms ? 1 : 0))
         return textAt(r.line);
     return {};
 }

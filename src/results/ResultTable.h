@@ -28,22 +28,29 @@ public:
     ResultTable(const ResultTable&) = delete;
     ResultTable& operator=(const ResultTable&) = delete;
 
-    // Drops every row and sets the columns for the two reporting options: "Results", then
-    // "Line number" when lineNumber, then "Line contents" when entireLine.
-    void reset(bool entireLine, bool lineNumber);
+    // Drops every row and sets the columns for the reporting options: "Results", then "Line number"
+    // when lineNumber, then "Term" when there are terms (the term list of a multiple search whose
+    // rows name their term), then "Line contents" when entireLine.
+    void reset(bool entireLine, bool lineNumber, std::vector<std::string> terms = {});
     const std::vector<Column>& columns() const { return m_columns; }
     bool hasLineNumber() const { return m_lineNumber; }
     bool hasLine() const { return m_entireLine; }
+    bool hasTerm() const { return m_terms != nullptr; }
+    // At most this many terms (the row keeps a term's index in 24 bits).
+    static constexpr std::size_t kMostTerms = std::size_t{1} << 24;
 
     // A path that rows refer to; the id stays valid until the next reset() or clearRows().
     std::uint32_t addPath(std::string_view path);
-    // Appends a row, checked. lineNumber and line are kept only when their column is present.
-    void appendRow(std::uint32_t pathId, std::uint64_t lineNumber, std::string_view line);
+    // Appends a row, checked. lineNumber, line and term (an index in the term list) are kept only
+    // when their column is present.
+    void appendRow(std::uint32_t pathId, std::uint64_t lineNumber, std::string_view line, std::uint32_t term = 0);
 
     std::size_t rowCount() const { return m_rowCount; }
     std::string_view path(std::size_t row) const;
     std::uint64_t lineNumber(std::size_t row) const { return rowAt(row).lineNumber; }
     std::string_view line(std::size_t row) const;
+    // The text of the row's term; empty without a Term column.
+    std::string_view term(std::size_t row) const;
     // The text of column (from 0) of row: the path, then the sub-items in column order.
     std::string cellText(std::size_t row, std::size_t column) const;
 
@@ -75,7 +82,9 @@ private:
         std::uint32_t length = 0;
     };
     struct Row {
-        std::uint64_t lineNumber;
+        // A file of 2^40 lines would be a terabyte at least.
+        std::uint64_t lineNumber : 40;
+        std::uint64_t term : 24;
         std::uint32_t pathId;
         TextRef line; // block, offset and length of the line text
     };
@@ -99,9 +108,14 @@ private:
         return reinterpret_cast<Row*>(m_rowChunks[row / kRowsPerChunk].get())[row % kRowsPerChunk];
     }
 
+    using Terms = std::shared_ptr<const std::vector<std::string>>;
+    std::size_t termColumn() const { return m_lineNumber ? 2 : 1; }
+    std::size_t lineColumn() const { return termColumn() + (m_terms ? 1 : 0); }
+
     std::vector<Column> m_columns;
     bool m_entireLine = false;
     bool m_lineNumber = false;
+    Terms m_terms; // shared with snapshots; null without a Term column
 
     std::vector<Block> m_blocks;
     std::vector<std::size_t> m_blockSizes; // capacity of each block
@@ -147,6 +161,7 @@ private:
     std::vector<std::string> m_headers;
     bool m_entireLine = false;
     bool m_lineNumber = false;
+    ResultTable::Terms m_terms;
     std::vector<ResultTable::Block> m_blocks;
     std::vector<ResultTable::TextRef> m_paths;
     std::vector<ResultTable::Block> m_rowChunks;

@@ -55,9 +55,9 @@ QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int 
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
-void ResultsModel::reset(bool entireLine, bool lineNumber) {
+void ResultsModel::reset(bool entireLine, bool lineNumber, std::vector<std::string> terms) {
     beginResetModel();
-    m_table.reset(entireLine, lineNumber);
+    m_table.reset(entireLine, lineNumber, std::move(terms));
     m_shown = 0;
     endResetModel();
 }

@@ -161,6 +161,7 @@ std::optional<FileError> FileSearcher::search(const std::string& path, RowOutput
     m_bufferOffset = 0;
     m_pending.clear();
     m_pendingBytes.clear();
+    m_pendingTerms.clear();
 
     int rawFd = -1;
     if (auto error = openRegularFile(path, rawFd, &m_size))
@@ -273,12 +274,13 @@ std::string_view FileSearcher::decodedLine(const char* begin, const char* end) {
     return m_decoded;
 }
 
-FileSearcher::Step FileSearcher::emitRows(const char* lineStart, const char* contentEnd, std::size_t count) {
+FileSearcher::Step FileSearcher::emitRows(const char* lineStart, const char* contentEnd,
+                                          std::span<const std::uint32_t> terms) {
     const SearchOptions& options = m_query.options();
-    if (count == 0)
+    if (terms.empty())
         return Step::Continue;
     if (options.onePerLine())
-        count = 1;
+        terms = terms.first(1);
     const std::uint64_t lineNumber = options.lineNumber ? lineNumberAt(lineStart) : 0;
     std::string_view line;
     if (options.entireLine) {
@@ -290,8 +292,10 @@ FileSearcher::Step FileSearcher::emitRows(const char* lineStart, const char* con
             startValidating();
         if (!m_pending.empty() || (!m_encoding && !m_wholeFile && !isAscii(bytes))) {
             if (m_pendingBytes.size() + bytes.size() <= kMostHeldBytes) {
-                m_pending.push_back({lineNumber, m_pendingBytes.size(), bytes.size(), count});
+                m_pending.push_back(
+                    {lineNumber, m_pendingBytes.size(), bytes.size(), m_pendingTerms.size(), terms.size()});
                 m_pendingBytes.append(bytes);
+                m_pendingTerms.insert(m_pendingTerms.end(), terms.begin(), terms.end());
                 return Step::Continue;
             }
             // Rather than hold ever more, read the rest of the file ahead to learn its encoding.
@@ -304,8 +308,8 @@ FileSearcher::Step FileSearcher::emitRows(const char* lineStart, const char* con
         }
         line = decodedLine(lineStart, contentEnd);
     }
-    for (std::size_t i = 0; i < count; ++i)
-        m_out->row(lineNumber, line);
+    for (const std::uint32_t term : terms)
+        m_out->row(lineNumber, line, term);
     return options.onePerFile() ? Step::StopFile : Step::Continue;
 }
 
@@ -372,11 +376,12 @@ void FileSearcher::releasePending() {
             appendWindows1252AsUtf8(m_decoded, line);
             line = m_decoded;
         }
-        for (std::size_t i = 0; i < row.count; ++i)
-            m_out->row(row.lineNumber, line);
+        for (std::size_t i = 0; i < row.termCount; ++i)
+            m_out->row(row.lineNumber, line, m_pendingTerms[row.firstTerm + i]);
     }
     m_pending.clear();
     m_pendingBytes.clear();
+    m_pendingTerms.clear();
     m_decodedFor = nullptr;
 }
 
@@ -397,7 +402,9 @@ FileSearcher::Step FileSearcher::searchAnchored(const char* begin, const char* e
                 pos = hit + 1; // the text ran into the line break
                 continue;
             }
-            if (lineHasTerm(0, lineStart, contentEnd, true) && emitRows(lineStart, contentEnd, 1) == Step::StopFile)
+            static constexpr std::uint32_t kOnlyTerm[] = {0};
+            if (lineHasTerm(0, lineStart, contentEnd, true) &&
+                emitRows(lineStart, contentEnd, kOnlyTerm) == Step::StopFile)
                 return Step::StopFile;
             pos = lineEnd < end ? lineEnd + 1 : end;
         }
@@ -457,10 +464,8 @@ FileSearcher::Step FileSearcher::searchPatterns(const char* begin, const char* e
                 note(pattern);
         }
         std::sort(m_lineTerms.begin(), m_lineTerms.end());
-        std::size_t matched = 0;
-        for (const std::uint32_t t : m_lineTerms)
-            matched += lineHasTerm(t, lineStart, contentEnd, true);
-        if (emitRows(lineStart, contentEnd, matched) == Step::StopFile)
+        std::erase_if(m_lineTerms, [&](std::uint32_t t) { return !lineHasTerm(t, lineStart, contentEnd, true); });
+        if (emitRows(lineStart, contentEnd, m_lineTerms) == Step::StopFile)
             return Step::StopFile;
         pos = lineEnd < end ? lineEnd + 1 : end;
     }
@@ -474,10 +479,12 @@ FileSearcher::Step FileSearcher::searchLines(const char* begin, const char* end)
     while (lineStart < end) {
         const char* lineEnd = lineEndOf(lineStart, end);
         const char* contentEnd = contentEndOf(lineStart, lineEnd);
-        std::size_t matched = 0;
-        for (std::size_t t = 0; t < terms.size(); ++t)
-            matched += lineHasTerm(t, lineStart, contentEnd, false);
-        if (emitRows(lineStart, contentEnd, matched) == Step::StopFile)
+        m_lineTerms.clear();
+        for (std::size_t t = 0; t < terms.size(); ++t) {
+            if (lineHasTerm(t, lineStart, contentEnd, false))
+                m_lineTerms.push_back(static_cast<std::uint32_t>(t));
+        }
+        if (emitRows(lineStart, contentEnd, m_lineTerms) == Step::StopFile)
             return Step::StopFile;
         lineStart = lineEnd + 1;
     }

@@ -9,17 +9,19 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace gs::search {
 
-// Where a file's rows go, in line and term order. line is empty unless whole lines were asked for.
+// Where a file's rows go, in line and term order. line is empty unless whole lines were asked for;
+// term is the index in the term list of the term that gave the row (0 in single mode).
 class RowOutput {
 public:
     virtual ~RowOutput() = default;
-    virtual void row(std::uint64_t lineNumber, std::string_view line) = 0;
+    virtual void row(std::uint64_t lineNumber, std::string_view line, std::uint32_t term) = 0;
 };
 
 // Searches one file at a time with a fixed amount of memory: the file is read in blocks of whole
@@ -49,7 +51,8 @@ private:
     Step searchLines(const char* begin, const char* end);
     Step searchPatterns(const char* begin, const char* end);
     bool lineHasTerm(std::size_t t, const char* lineStart, const char* contentEnd, bool anchorFound);
-    Step emitRows(const char* lineStart, const char* contentEnd, std::size_t count);
+    // One row per term of terms (the terms found in the line, in term order).
+    Step emitRows(const char* lineStart, const char* contentEnd, std::span<const std::uint32_t> terms);
     void startValidating();
     void releasePending();
     std::uint64_t lineNumberAt(const char* lineStart);
@@ -83,10 +86,12 @@ private:
         std::uint64_t lineNumber;
         std::size_t offset;
         std::size_t length;
-        std::size_t count;
+        std::size_t firstTerm; // in m_pendingTerms
+        std::size_t termCount;
     };
     std::vector<Pending> m_pending;
     std::string m_pendingBytes;
+    std::vector<std::uint32_t> m_pendingTerms;
 
     // Lines counted so far: m_linesBefore newlines lie before m_countedTo.
     const char* m_countedTo = nullptr;

@@ -22,6 +22,7 @@ struct RowBlock {
         std::uint64_t lineNumber;
         std::size_t offset;
         std::size_t length;
+        std::uint32_t term;
     };
     BlockBuffer text; // in huge pages where the system offers them: a fault per 2 MB
     std::size_t textSize = 0;
@@ -93,7 +94,7 @@ public:
     SlotOutput(FileSlot& slot, std::atomic<std::size_t>& held, BlockPool& pool)
         : m_slot(slot), m_held(held), m_pool(pool) {}
 
-    void row(std::uint64_t lineNumber, std::string_view line) override {
+    void row(std::uint64_t lineNumber, std::string_view line, std::uint32_t term) override {
         // A block is never grown (that would touch fresh memory at every step): a line that does
         // not fit goes to the next block, which is made large enough for it.
         if (m_fromPool && m_block.textSize + line.size() > m_block.text.capacity())
@@ -106,7 +107,7 @@ public:
             m_block.rows.reserve(first ? kFirstBlockRows : kBlockRows);
             m_fromPool = true;
         }
-        m_block.rows.push_back({lineNumber, m_block.textSize, line.size()});
+        m_block.rows.push_back({lineNumber, m_block.textSize, line.size(), term});
         if (!line.empty())
             std::memcpy(m_block.text.data() + m_block.textSize, line.data(), line.size());
         m_block.textSize += line.size();
@@ -145,9 +146,10 @@ public:
     DirectOutput(SearchSink& sink, std::size_t index, std::string_view path, std::uint64_t& rows)
         : m_sink(sink), m_row{index, path, 0, {}}, m_rows(rows) {}
 
-    void row(std::uint64_t lineNumber, std::string_view line) override {
+    void row(std::uint64_t lineNumber, std::string_view line, std::uint32_t term) override {
         m_row.lineNumber = lineNumber;
         m_row.line = line;
+        m_row.term = term;
         m_sink.matched(m_row);
         ++m_rows;
     }
@@ -286,6 +288,7 @@ SearchSummary SearchEngine::run(const std::vector<std::string>& files, SearchSin
                     for (const auto& r : block.rows) {
                         row.lineNumber = r.lineNumber;
                         row.line = std::string_view(block.text.data() + r.offset, r.length);
+                        row.term = r.term;
                         sink.matched(row);
                     }
                     summary.rows += block.rows.size();

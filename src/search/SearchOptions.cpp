@@ -4,7 +4,17 @@
 
 namespace gs::search {
 
-std::vector<ResultColumn> resultColumns(bool entireLine, bool lineNumber) {
+std::vector<ResultColumn> resultColumns(bool entireLine, bool lineNumber, bool matchedTerm) {
+    if (matchedTerm) {
+        // The term takes its room from the widest columns.
+        auto columns = resultColumns(entireLine, lineNumber);
+        const int room = 1400;
+        columns.front().widthTwips -= entireLine ? room / 2 : room;
+        if (entireLine)
+            columns.back().widthTwips -= room / 2;
+        columns.insert(columns.begin() + (lineNumber ? 2 : 1), {"Term", room});
+        return columns;
+    }
     if (entireLine && lineNumber)
         return {{"Results", 2900}, {"Line number", 1400}, {"Line contents", 2900}};
     if (entireLine)

@@ -6,7 +6,7 @@
 
 // Every key the program keeps in the settings store, with its default, in one table. Values are text
 // and are written the moment they change. Lives on the user-interface thread.
-enum class SettingKey { Check2, Check3, Check4, Text1, FindSets, Option3, Option4, Extension, LastFolder, Snapshot, EditorCommand };
+enum class SettingKey { Check2, Check3, Check4, Text1, FindSets, Option3, Option4, Extension, LastFolder, Snapshot, EditorCommand, MatchedTerm };
 
 class AppSettings {
 public:
@@ -15,7 +15,7 @@ public:
         const char* name;
         const char* defaultValue;
     };
-    static constexpr std::array<Entry, 11> kTable{{
+    static constexpr std::array<Entry, 12> kTable{{
         {SettingKey::Check2, "Check2", "0"},
         {SettingKey::Check3, "Check3", "0"},
         {SettingKey::Check4, "Check4", "0"},
@@ -29,6 +29,8 @@ public:
         // A program and its arguments that open a file at a line ("{file}", "{line}"); empty: the
         // file opens with its associated program.
         {SettingKey::EditorCommand, "EditorCommand", ""},
+        // "Return matched term in results": rows of a multiple search name the term that gave them.
+        {SettingKey::MatchedTerm, "MatchedTerm", "0"},
     }};
     static constexpr const char* kApplicationName = "Ferncrest";
     static constexpr const char* kSection = "Gridsleuth";

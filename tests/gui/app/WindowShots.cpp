@@ -1,6 +1,6 @@
-// window_shots OUTDIR [WIDTH HEIGHT] [--dark]: saves pictures of the main window at rest, during a
-// search and after it, for looking at the layout; --dark paints it with a dark palette, as a dark
-// desktop theme would. Not a test; run by hand (offscreen or on a display, QT_SCALE_FACTOR=2 for a
+// window_shots OUTDIR [WIDTH HEIGHT] [--dark] [--terms]: saves pictures of the main window at rest,
+// during a search and after it, for looking at the layout; --dark paints it with a dark palette, as a
+// dark desktop theme would; --terms searches for the terms, with the Term column. Not a test; run by hand (offscreen or on a display, QT_SCALE_FACTOR=2 for a
 // high-density screen).
 
 #include "WindowHarness.h"
@@ -33,6 +33,7 @@ int main(int argc, char* argv[]) {
         dark.setColor(QPalette::ToolTipText, QColor(230, 230, 230));
         QApplication::setPalette(dark);
     }
+    const bool terms = args.removeAll(QStringLiteral("--terms")) > 0;
     argc = static_cast<int>(args.size());
     const QString out = argc > 1 ? args.at(1) : QStringLiteral(".");
     QDir().mkpath(out);
@@ -41,6 +42,11 @@ int main(int argc, char* argv[]) {
     h.settings->setValue(SettingKey::FindSets, QStringLiteral("::Springfield::Shelbyville::Ogdenville"));
     h.settings->setValue(SettingKey::Check2, QStringLiteral("1"));
     h.settings->setValue(SettingKey::Check3, QStringLiteral("1"));
+    if (terms) {
+        h.settings->setValue(SettingKey::Option3, QStringLiteral("False"));
+        h.settings->setValue(SettingKey::Option4, QStringLiteral("True"));
+        h.settings->setValue(SettingKey::MatchedTerm, QStringLiteral("1"));
+    }
     h.open();
     h.window->resize(argc > 3 ? args.at(2).toInt() : 1040, argc > 3 ? args.at(3).toInt() : 800);
 

@@ -8,25 +8,44 @@ TEST(ResultTable, CellsFollowTheColumnLayout) {
     struct Case {
         bool entireLine;
         bool lineNumber;
+        std::vector<std::string> terms; // the Term column's list, when rows name their term
         std::vector<std::string> headers;
         std::vector<std::string> cells;
     };
+    const std::vector<std::string> terms = {"alpha", "b\xC3\xA9ta"};
     const Case cases[] = {
-        {false, false, {"Results"}, {"/p/a.csv"}},
-        {false, true, {"Results", "Line number"}, {"/p/a.csv", "12"}},
-        {true, false, {"Results", "Line contents"}, {"/p/a.csv", " x "}},
-        {true, true, {"Results", "Line number", "Line contents"}, {"/p/a.csv", "12", " x "}},
+        {false, false, {}, {"Results"}, {"/p/a.csv"}},
+        {false, true, {}, {"Results", "Line number"}, {"/p/a.csv", "12"}},
+        {true, false, {}, {"Results", "Line contents"}, {"/p/a.csv", " x "}},
+        {true, true, {}, {"Results", "Line number", "Line contents"}, {"/p/a.csv", "12", " x "}},
+        {false, false, terms, {"Results", "Term"}, {"/p/a.csv", "b\xC3\xA9ta"}},
+        {false, true, terms, {"Results", "Line number", "Term"}, {"/p/a.csv", "12", "b\xC3\xA9ta"}},
+        {true, false, terms, {"Results", "Term", "Line contents"}, {"/p/a.csv", "b\xC3\xA9ta", " x "}},
+        {true,
+         true,
+         terms,
+         {"Results", "Line number", "Term", "Line contents"},
+         {"/p/a.csv", "12", "b\xC3\xA9ta", " x "}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.headers.size());
+        SCOPED_TRACE(testing::PrintToString(c.headers));
         ResultTable table;
-        table.reset(c.entireLine, c.lineNumber);
+        table.reset(c.entireLine, c.lineNumber, c.terms);
         ASSERT_EQ(table.columns().size(), c.headers.size());
-        table.appendRow(table.addPath("/p/a.csv"), 12, " x ");
+        table.appendRow(table.addPath("/p/a.csv"), 12, " x ", 1);
+        // The largest line number a row keeps beside its term.
+        const std::uint64_t lastLine = (std::uint64_t{1} << 40) - 1;
+        table.appendRow(table.addPath("/p/a.csv"), lastLine, "", 0);
+        const auto snapshot = table.snapshot();
+        std::string scratch;
         for (std::size_t col = 0; col < c.headers.size(); ++col) {
             EXPECT_EQ(table.columns()[col].header, c.headers[col]);
             EXPECT_EQ(table.cellText(0, col), c.cells[col]);
+            EXPECT_EQ(snapshot.header(col), c.headers[col]);
+            EXPECT_EQ(snapshot.cell(0, col, scratch), c.cells[col]);
         }
+        EXPECT_EQ(table.term(1), c.terms.empty() ? "" : "alpha");
+        EXPECT_EQ(table.lineNumber(1), c.lineNumber ? lastLine : 0);
         EXPECT_TRUE(table.isChecked(0));
     }
 }
