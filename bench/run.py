@@ -175,6 +175,32 @@ def gs_line_args(term=None, terms_from=None, case=True, line=True):
 # characters fold into ASCII (long s and the Kelvin sign).
 KS_WORD = "desk"
 
+# Words without ASCII letters (found nowhere in the corpus: the whole corpus is scanned), and an
+# accented word of the corpus's cities.
+CYRILLIC_WORD = "Москва"
+GREEK_WORD = "Αθήνα"
+ACCENTED_WORD = "Zürich"
+# The 10,000-term list with the Cyrillic word added (written into the corpus folder).
+TERMS_WITH_CYRILLIC = "terms-10000-cyrillic.txt"
+
+
+def write_terms_with_cyrillic(corpus, manifest):
+    terms = (corpus / manifest["terms"]["list_file"]).read_text(encoding="utf-8")
+    (corpus / TERMS_WITH_CYRILLIC).write_text(terms.rstrip("\n") + "\n" + CYRILLIC_WORD + "\n", encoding="utf-8")
+
+
+def word_tasks():
+    """Single words outside ASCII, in both case rules."""
+    tasks = []
+    for key, name, word in (("cy", "Cyrillic", CYRILLIC_WORD), ("gr", "Greek", GREEK_WORD),
+                            ("ac", "accented", ACCENTED_WORD)):
+        tasks.append((key, f"{name} word ({word}), -n and lines, exact case", "big", gs_line_args(word),
+                      ["-s", "-n", "-e", word], ["-H", "-n", "-e", word], None, None))
+        tasks.append((key + "i", f"{name} word ({word}), -n and lines, ignore case", "big",
+                      gs_line_args(word, case=False), ["-i", "-n", "-e", word], ["-H", "-i", "-n", "-e", word],
+                      None, None))
+    return tasks
+
 
 def speed_tasks(manifest):
     t = manifest["terms"]
@@ -203,7 +229,13 @@ def speed_tasks(manifest):
         ("t10k", "10,000 terms, -n and lines, exact case", "big", gs_line_args(terms_from=t["list_file"]),
          ["-s", *line, "-f", t["list_file"]], ["-H", *line, "-f", t["list_file"]],
          big["ten_pairs"] + big["rare_exact"] + big["sparse"], None),
-    ]
+        ("t10kc", f"10,000 terms and {CYRILLIC_WORD}, -n and lines, exact case", "big",
+         gs_line_args(terms_from=TERMS_WITH_CYRILLIC), ["-s", *line, "-f", TERMS_WITH_CYRILLIC],
+         ["-H", *line, "-f", TERMS_WITH_CYRILLIC], big["ten_pairs"] + big["rare_exact"] + big["sparse"], None),
+        ("t10kci", f"10,000 terms and {CYRILLIC_WORD}, -n and lines, ignore case", "big",
+         gs_line_args(terms_from=TERMS_WITH_CYRILLIC, case=False), ["-i", *line, "-f", TERMS_WITH_CYRILLIC],
+         ["-H", "-i", *line, "-f", TERMS_WITH_CYRILLIC], None, None),
+    ] + word_tasks()
 
 
 def file_encodings(corpus, manifest):
@@ -273,7 +305,7 @@ def run_speed(args, corpus, manifest, selected):
             if tool.error:
                 print(f"  {tool.name}: {tool.error}")
         by_name = {t.name: t for t in tools}
-        by_name["same"] = same_as_grep(by_name, encodings, key in ("d", "di", "t10k"))
+        by_name["same"] = same_as_grep(by_name, encodings, key in ("d", "di", "t10k", "t10kc", "t10kci"))
         results.append((key, what, by_name))
     return results
 
@@ -464,7 +496,7 @@ def main():
     parser.add_argument("--cli", type=Path, default=ROOT / "build/src/cli/gridsleuth-cli")
     parser.add_argument("--runs", type=int, default=5, help="timed rounds per task (after one warm-up round)")
     parser.add_argument("--timeout", type=float, default=60, help="seconds after which a run is stopped")
-    parser.add_argument("--tasks", default="a,b,c,d,e,f,di,ks,t10k,mem,check",
+    parser.add_argument("--tasks", default="a,b,c,d,e,f,di,ks,t10k,t10kc,t10kci,cy,cyi,gr,gri,ac,aci,mem,check",
                         help="comma-separated subset of a,b,c,d,e,f,di,ks,t10k,mem,check")
     parser.add_argument("--out", type=Path, default=Path("/tmp/gs-bench"), help="where outputs and the table go")
     parser.add_argument("--huge-gib", type=float, default=4.0, help="size of the memory check's file")
@@ -485,6 +517,7 @@ def main():
     if soft != resource.RLIM_INFINITY and soft < want and (hard == resource.RLIM_INFINITY or hard >= want):
         resource.setrlimit(resource.RLIMIT_STACK, (want, hard))
 
+    write_terms_with_cyrillic(corpus, manifest)
     print(f"corpus {corpus} (checksum {manifest['checksum']}), {args.runs} rounds, outputs in {args.out}")
     print("warming the page cache...", flush=True)
     for name in ("big", "small"):

@@ -1,9 +1,11 @@
 #!/bin/sh
-# Installs what a fresh Debian 12 machine needs to build, test and benchmark, skipping apt-get when
-# everything is already there.
+# Installs what a fresh Debian 12 machine needs to build, test, benchmark and package (help2man,
+# rsvg-convert and file for the manual pages, icons and package; the validators and lintian for the
+# package checks), skipping apt-get when everything is already there.
 set -eu
 PACKAGES="build-essential cmake ninja-build qt6-base-dev libxlsxwriter-dev libgtest-dev libgmock-dev
-python3-openpyxl xvfb xauth fonts-dejavu-core imagemagick xdg-utils"
+python3-openpyxl xvfb xauth fonts-dejavu-core imagemagick xdg-utils
+help2man librsvg2-bin file desktop-file-utils appstream lintian"
 missing=""
 for p in $PACKAGES; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

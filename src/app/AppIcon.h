@@ -2,5 +2,6 @@
 
 #include <QIcon>
 
-// The program's icon, drawn at the usual sizes: a grid with a magnifying glass.
+// The program's icon: a grid with a magnifying glass, from the icon theme when installed, else drawn
+// at the usual sizes.
 QIcon makeAppIcon();

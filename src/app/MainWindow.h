@@ -64,6 +64,10 @@ public:
     Launcher& launcher() { return m_launcher; }
     const QString& programFolder() const { return m_programFolder; }
 
+    // Adds paths named on the command line as a drop onto the file list would: files as they are,
+    // folders scanned for files of every extension.
+    void addPaths(const QStringList& paths);
+
     // True while a long command shows the busy pointer.
     bool isBusy() const;
     // The busy pointer shows while a search or term load runs (setBusy) or while a command holds it

@@ -50,6 +50,10 @@ void MainWindow::PushButton10_Click() {
     trap.step(__LINE__, [this] { m_fileListCommands->removeFilenamesNotContaining(); });
 }
 
+void MainWindow::addPaths(const QStringList& paths) {
+    m_fileListCommands->dropPaths(paths);
+}
+
 void MainWindow::ListView1_OLEDragDrop(const QMimeData* dropped) {
     m_fileListCommands->drop(dropped);
 }

@@ -4,14 +4,20 @@
 
 namespace gs::cli {
 
-const char* const kUsage = "usage: gridsleuth-cli [options] [FILE...]\n"
-                           "\n"
+const char* const kUsage = "Usage: gridsleuth-cli [OPTION]... [FILE|FOLDER]...\n"
                            "Searches the files in the order given and prints one line per result row.\n"
+                           "A folder stands for the files of its tree that end in .csv (see --extension),\n"
+                           "the folder's own files first, then those one level down, and so on. Names\n"
+                           "starting with ~, and hidden names (starting with .) of files you may change,\n"
+                           "are left out.\n"
                            "\n"
+                           "Options:\n"
                            "  --text T          search for T (one search text)\n"
                            "  --term T          search for each term given (repeatable; one row per line and term)\n"
                            "  --terms-from F    add the non-blank lines of F as terms\n"
                            "  --files-from F    add the paths listed in F, one per line\n"
+                           "  --extension EXT   take the files ending in .EXT from folders (default csv;\n"
+                           "                    * takes every file)\n"
                            "  --line-number     report the line number of each match\n"
                            "  --line            report the whole line of each match\n"
                            "  --match-case      compare exactly (default: ignore case)\n"
@@ -23,8 +29,20 @@ const char* const kUsage = "usage: gridsleuth-cli [options] [FILE...]\n"
                            "  --progress        report progress on standard error\n"
                            "  --threads N       search with N threads (default: one per core)\n"
                            "  --help            show this text\n"
+                           "  --version         show the program's version\n"
                            "\n"
-                           "Exit status: 0 rows found, 1 none, 2 bad usage or no file could be read.\n";
+                           "Exit status:\n"
+                           "  0  rows were found\n"
+                           "  1  no rows were found\n"
+                           "  2  bad usage, or no file could be read\n"
+                           "\n"
+                           "Examples:\n"
+                           "  gridsleuth-cli --text Bern --line-number --line cities.csv\n"
+                           "      every line of cities.csv that holds Bern, with its number\n"
+                           "  gridsleuth-cli --term Zurich --term Basel --line-number exports/\n"
+                           "      where Zurich and Basel stand in the .csv files below exports/\n"
+                           "  gridsleuth-cli --extension txt --terms-from names.txt --line notes/\n"
+                           "      the lines of the .txt files below notes/ that hold a term of names.txt\n";
 
 ParseResult parseArguments(const std::vector<std::string>& args) {
     ParseResult result;
@@ -55,6 +73,8 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
         std::string v;
         if (arg == "--help" || arg == "-h") {
             o.help = true;
+        } else if (arg == "--version") {
+            o.version = true;
         } else if (arg == "--line-number") {
             o.search.lineNumber = true;
         } else if (arg == "--line") {
@@ -86,6 +106,12 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
             if (!value(v))
                 return fail("option --files-from needs a file");
             o.filesFrom.push_back(v);
+        } else if (arg == "--extension") {
+            if (!value(v))
+                return fail("option --extension needs an extension, such as csv, or *");
+            if (v.empty())
+                return fail("option --extension needs a non-empty extension");
+            o.extension = v;
         } else if (arg == "--output") {
             if (!value(v))
                 return fail("option --output needs a file");

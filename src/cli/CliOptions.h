@@ -15,11 +15,13 @@ struct CliOptions {
     std::vector<std::string> files;
     std::vector<std::string> filesFrom;
     std::vector<std::string> termsFrom;
+    std::string extension = "csv"; // of the files taken from folder arguments, as typed; "*" every file
     Format format = Format::Plain;
     std::string output; // empty: standard output
     std::string xlsx;   // empty: no workbook
     bool progress = false;
     bool help = false;
+    bool version = false;
     unsigned threads = 0;
 };
 

@@ -7,7 +7,6 @@ namespace gs {
 
 inline constexpr const char* kErrorReportTitle = "Application Error";
 inline constexpr const char* kProjectTag = "Hollyrake2021/08/31";
-inline constexpr const char* kFolderWalkTag = "BirchwoodTitle2021/08/31";
 
 // The text of the error report box: the description, the place ("Module.Routine") and the line of
 // the failing statement, and where to send a screenshot.

@@ -142,6 +142,62 @@ std::size_t appendUtf16AsUtf8(std::string& out, std::string_view bytes, bool big
     return used;
 }
 
+std::size_t appendRepairedUtf8(std::string& out, std::string_view bytes, bool atEnd) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
+    out.reserve(out.size() + size);
+    std::size_t i = 0;
+    while (i < size) {
+        // Runs of plain ASCII, 8 bytes at a step.
+        std::size_t run = i;
+        while (run + 8 <= size) {
+            std::uint64_t word;
+            std::memcpy(&word, p + run, 8);
+            if (word & 0x8080808080808080ULL)
+                break;
+            run += 8;
+        }
+        while (run < size && p[run] < 0x80)
+            ++run;
+        out.append(bytes.data() + i, run - i);
+        i = run;
+        if (i == size)
+            break;
+        const unsigned char lead = p[i];
+        int needed = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            needed = 1;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            needed = 2;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            needed = 3;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        }
+        std::size_t next = i + 1;
+        int have = 0;
+        while (have < needed && next < size && p[next] >= low && p[next] <= high) {
+            ++next;
+            ++have;
+            low = 0x80;
+            high = 0xBF;
+        }
+        if (needed > 0 && have == needed) {
+            out.append(bytes.data() + i, next - i);
+        } else if (needed > 0 && next == size && !atEnd) {
+            return i; // the sequence may go on in the next piece
+        } else {
+            appendCodePointAsUtf8(out, 0xFFFD); // an invalid byte, or the valid start of a broken sequence
+        }
+        i = next;
+    }
+    return size;
+}
+
 std::string decodeToUtf8(std::string_view bytes, Encoding* detected) {
     const ByteOrderMark mark = detectByteOrderMark(bytes);
     const std::string_view body = bytes.substr(mark.length);
@@ -150,7 +206,12 @@ std::string decodeToUtf8(std::string_view bytes, Encoding* detected) {
     if (mark.length > 0 && encoding != Encoding::Utf8) {
         out.reserve(body.size());
         appendUtf16AsUtf8(out, body, encoding == Encoding::Utf16BE, true);
-    } else if (mark.length > 0 || isValidUtf8(body)) {
+    } else if (mark.length > 0) {
+        if (isValidUtf8(body))
+            out.assign(body);
+        else
+            appendRepairedUtf8(out, body, true);
+    } else if (isValidUtf8(body)) {
         out.assign(body);
     } else {
         encoding = Encoding::Windows1252;
@@ -159,6 +220,14 @@ std::string decodeToUtf8(std::string_view bytes, Encoding* detected) {
     }
     if (detected)
         *detected = encoding;
+    return out;
+}
+
+std::string decodeNameToUtf8(std::string_view name) {
+    if (isValidUtf8(name))
+        return std::string(name);
+    std::string out;
+    appendWindows1252AsUtf8(out, name);
     return out;
 }
 
@@ -195,6 +264,19 @@ char32_t simpleCaseFold(char32_t cp) {
     return (it != end && it->from == cp) ? it->to : cp;
 }
 
+std::u32string caseVariants(char32_t folded) {
+    std::u32string variants;
+    if (simpleCaseFold(folded) == folded)
+        variants.push_back(folded);
+    if (folded < 0x80 && folded >= 'a' && folded <= 'z')
+        variants.push_back(folded - 32);
+    for (const FoldPair& pair : kFoldTable) {
+        if (pair.to == folded && pair.from >= 0x80)
+            variants.push_back(pair.from);
+    }
+    return variants;
+}
+
 std::u32string foldedCodePoints(std::string_view utf8) {
     std::u32string out;
     out.reserve(utf8.size());
@@ -202,6 +284,23 @@ std::u32string foldedCodePoints(std::string_view utf8) {
     while (pos < utf8.size())
         out.push_back(simpleCaseFold(nextCodePoint(utf8, pos)));
     return out;
+}
+
+std::u32string foldedName(std::string_view name) {
+    return isValidUtf8(name) ? foldedCodePoints(name) : foldedCodePoints(decodeNameToUtf8(name));
+}
+
+void lowerAscii(std::string& text) {
+    for (char& c : text)
+        c = asciiLower(c);
+}
+
+FoldedText::FoldedText(std::string_view utf8) : codePoints(foldedCodePoints(utf8)) {
+    ascii = std::all_of(codePoints.begin(), codePoints.end(), [](char32_t c) { return c < 0x80; });
+    if (ascii) {
+        for (const char32_t c : codePoints)
+            asciiBytes.push_back(static_cast<char>(c));
+    }
 }
 
 } // namespace gs

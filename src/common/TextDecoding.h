@@ -63,15 +63,47 @@ char32_t windows1252ToCodePoint(unsigned char byte);
 // fewer when the input ends inside a surrogate pair).
 std::size_t appendUtf16AsUtf8(std::string& out, std::string_view bytes, bool bigEndian, bool atEnd);
 
-// Decodes a whole file's bytes: a mark selects its encoding and is dropped; otherwise valid UTF-8
-// is taken as it is and anything else is read as Windows-1252.
+// Copies UTF-8 with every ill-formed sequence (each maximal part of one) replaced by U+FFFD, as
+// editors show them. Returns the bytes consumed: all of them when atEnd, otherwise fewer when the
+// input ends inside a sequence that may continue in the next piece.
+std::size_t appendRepairedUtf8(std::string& out, std::string_view bytes, bool atEnd);
+
+// Decodes a whole file's bytes: a mark selects its encoding and is dropped (after a UTF-8 mark,
+// ill-formed sequences become U+FFFD); otherwise valid UTF-8 is taken as it is and anything else is
+// read as Windows-1252.
 std::string decodeToUtf8(std::string_view bytes, Encoding* detected = nullptr);
+
+// A file or folder name as UTF-8: valid UTF-8 as it is, anything else read as Windows-1252. Names
+// are not files: bytes that look like a byte-order mark are letters ("\xFF\xFE" is "ÿþ").
+std::string decodeNameToUtf8(std::string_view name);
 
 // Decodes the next code point of valid UTF-8 at text[pos], advancing pos.
 char32_t nextCodePoint(std::string_view text, std::size_t& pos);
 
+// ASCII lower case; other bytes unchanged.
+inline unsigned char asciiLower(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+inline char asciiLower(char c) {
+    return static_cast<char>(asciiLower(static_cast<unsigned char>(c)));
+}
+void lowerAscii(std::string& text);
+
 // Unicode simple case folding (one code point to one code point).
 char32_t simpleCaseFold(char32_t cp);
 std::u32string foldedCodePoints(std::string_view utf8);
+// Every code point that folds to folded (itself included when it folds to itself).
+std::u32string caseVariants(char32_t folded);
+// The folded code points of a name (decoded as decodeNameToUtf8 does).
+std::u32string foldedName(std::string_view name);
+
+// A text to look for ignoring case: its folded code points and, when all of them are ASCII, the same
+// as bytes, so that ASCII text can be compared lower-cased byte by byte without decoding.
+struct FoldedText {
+    explicit FoldedText(std::string_view utf8);
+    std::u32string codePoints;
+    bool ascii = false;
+    std::string asciiBytes; // when ascii
+};
 
 } // namespace gs

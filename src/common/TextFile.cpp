@@ -1,13 +1,11 @@
 #include "common/TextFile.h"
 
 #include "common/PathHelpers.h"
+#include "common/RegularFile.h"
 #include "common/TextDecoding.h"
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace gs {
 
@@ -30,36 +28,24 @@ FileError fileErrorFromErrno(int err) {
 
 std::optional<FileError> readFileBytes(const std::string& path, std::string& bytes) {
     bytes.clear();
-    if (path.empty())
-        return FileError{53, "File not found"};
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return fileErrorFromErrno(errno);
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        const int err = S_ISDIR(info.st_mode) ? EISDIR : errno ? errno : EIO;
-        ::close(fd);
-        return fileErrorFromErrno(err);
-    }
-    bytes.resize(static_cast<std::size_t>(info.st_size));
+    FileHandle file;
+    std::uint64_t size = 0;
+    if (auto error = openRegularFile(path, file, &size))
+        return error;
+    bytes.resize(static_cast<std::size_t>(size));
     std::size_t done = 0;
     for (;;) {
         if (done == bytes.size())
             bytes.resize(bytes.size() + 65536); // the file grew, or reported no size
-        const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            const int err = errno;
-            ::close(fd);
+        std::size_t got = 0;
+        if (auto error = readSome(file.get(), bytes.data() + done, bytes.size() - done, got)) {
             bytes.clear();
-            return fileErrorFromErrno(err);
+            return error;
         }
         if (got == 0)
             break;
-        done += static_cast<std::size_t>(got);
+        done += got;
     }
-    ::close(fd);
     bytes.resize(done);
     return std::nullopt;
 }

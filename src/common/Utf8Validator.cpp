@@ -4,10 +4,6 @@
 
 #include <cstring>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define GS_X86 1
-#endif
 
 namespace gs {
 

@@ -59,9 +59,6 @@ bool isDriveRoot(std::string_view path);
 // are not descended into, except a drive root.
 bool isSkippedFolderAttributes(std::uint32_t attributes, bool driveRoot);
 
-// Files with exactly hidden + archive are left out of a scan.
-inline constexpr std::uint32_t kSkippedFileAttributes = attr::kHidden | attr::kArchive;
-
 // The error a folder listing failed with: 70 permission denied, 76 path not found, or another.
 FileError folderErrorFromErrno(int err);
 

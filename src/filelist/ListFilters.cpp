@@ -6,36 +6,21 @@
 
 namespace gs {
 
-namespace {
-
-char asciiLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
-}
-
-} // namespace
-
-CaseInsensitiveText::CaseInsensitiveText(std::string_view needle) : m_folded(foldedCodePoints(needle)) {
-    m_ascii = std::all_of(m_folded.begin(), m_folded.end(), [](char32_t c) { return c < 0x80; });
-    if (m_ascii) {
-        for (const char32_t c : m_folded)
-            m_asciiFolded.push_back(static_cast<char>(c));
-    }
-}
+CaseInsensitiveText::CaseInsensitiveText(std::string_view needle) : m_needle(needle) {}
 
 bool CaseInsensitiveText::foundIn(std::string_view haystack) const {
-    if (m_folded.empty())
+    if (m_needle.codePoints.empty())
         return true;
     if (isAscii(haystack)) {
         // Plain ASCII folds to itself lower-cased, and cannot hold a folded non-ASCII needle.
-        if (!m_ascii)
+        if (!m_needle.ascii)
             return false;
-        const auto hit = std::search(haystack.begin(), haystack.end(), m_asciiFolded.begin(), m_asciiFolded.end(),
+        const std::string& needle = m_needle.asciiBytes;
+        const auto hit = std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end(),
                                      [](char a, char b) { return asciiLower(a) == b; });
         return hit != haystack.end();
     }
-    const std::u32string folded =
-        isValidUtf8(haystack) ? foldedCodePoints(haystack) : foldedCodePoints(decodeToUtf8(haystack));
-    return folded.find(m_folded) != std::u32string::npos;
+    return foldedName(haystack).find(m_needle.codePoints) != std::u32string::npos;
 }
 
 void TextList::removePositions(const std::vector<std::size_t>& positions) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/TextDecoding.h"
+
 #include <concepts>
 #include <cstddef>
 #include <string>
@@ -19,9 +21,7 @@ public:
     bool foundIn(std::string_view haystack) const; // haystack is UTF-8
 
 private:
-    std::u32string m_folded;
-    bool m_ascii = true;
-    std::string m_asciiFolded;
+    FoldedText m_needle;
 };
 
 // A list the filters can thin: its size, the text of an entry (UTF-8) and the removal of entries

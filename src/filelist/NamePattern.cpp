@@ -34,26 +34,16 @@ template <typename Char> bool wildcardMatch(std::basic_string_view<Char> pattern
     return p == pattern.size();
 }
 
-char asciiFold(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
-}
-
 } // namespace
 
-NamePattern::NamePattern(std::string_view pattern) {
-    m_matchesAll = pattern == "*.*" || pattern == "*";
-    m_pattern = isValidUtf8(pattern) ? foldedCodePoints(pattern) : std::u32string();
-    m_ascii = std::all_of(m_pattern.begin(), m_pattern.end(), [](char32_t c) { return c < 0x80; });
-    if (m_ascii) {
-        for (const char32_t c : m_pattern)
-            m_asciiPattern.push_back(static_cast<char>(c));
-    }
+NamePattern::NamePattern(std::string_view pattern)
+    : m_matchesAll(pattern == "*.*" || pattern == "*"), m_pattern(isValidUtf8(pattern) ? pattern : std::string_view()) {
 }
 
 bool NamePattern::matches(std::string_view name) const {
     if (m_matchesAll)
         return true;
-    if (m_ascii && isAscii(name)) {
+    if (m_pattern.ascii && isAscii(name)) {
         // Folding plain ASCII is lower-casing it; no allocation for the common case of short names.
         char buffer[256];
         std::string longName;
@@ -62,13 +52,11 @@ bool NamePattern::matches(std::string_view name) const {
             longName.resize(name.size());
             folded = longName.data();
         }
-        std::transform(name.begin(), name.end(), folded, asciiFold);
-        return wildcardMatch<char>(m_asciiPattern, std::string_view(folded, name.size()));
+        std::transform(name.begin(), name.end(), folded, [](char c) { return asciiLower(c); });
+        return wildcardMatch<char>(m_pattern.asciiBytes, std::string_view(folded, name.size()));
     }
     // A name that is not UTF-8 is read as Windows-1252, as file contents are.
-    if (!isValidUtf8(name))
-        return wildcardMatch<char32_t>(m_pattern, foldedCodePoints(decodeToUtf8(name)));
-    return wildcardMatch<char32_t>(m_pattern, foldedCodePoints(name));
+    return wildcardMatch<char32_t>(m_pattern.codePoints, foldedName(name));
 }
 
 } // namespace gs

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/TextDecoding.h"
+
 #include <string>
 #include <string_view>
 
@@ -13,14 +15,13 @@ class NamePattern {
 public:
     explicit NamePattern(std::string_view pattern);
 
-    // name is UTF-8; a name that is not valid UTF-8 never matches.
+    // name is UTF-8, or read as Windows-1252 when it is not valid UTF-8. A pattern that is not valid
+    // UTF-8 matches no name.
     bool matches(std::string_view name) const;
 
 private:
     bool m_matchesAll = false;
-    bool m_ascii = true;        // the folded pattern is plain ASCII
-    std::string m_asciiPattern; // folded, when m_ascii
-    std::u32string m_pattern;   // folded code points
+    FoldedText m_pattern; // nothing when the pattern is not valid UTF-8
 };
 
 } // namespace gs

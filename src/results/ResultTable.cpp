@@ -1,5 +1,6 @@
 #include "results/ResultTable.h"
 
+#include "common/HugePages.h"
 #include "search/SearchOptions.h"
 
 #include <algorithm>
@@ -9,9 +10,6 @@
 #include <new>
 #include <stdexcept>
 
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
 
 namespace gs::results {
 
@@ -20,15 +18,8 @@ void ResultTable::BlockDeleter::operator()(char* block) const {
 }
 
 ResultTable::Block ResultTable::allocateBlock(std::size_t size) {
-    void* block = nullptr;
-#ifdef __linux__
     // Millions of rows fill hundreds of blocks; huge pages spare most of the page faults.
-    if (size == kBlockSize) {
-        block = std::aligned_alloc(kBlockSize, kBlockSize);
-        if (block)
-            ::madvise(block, kBlockSize, MADV_HUGEPAGE);
-    }
-#endif
+    void* block = size == kBlockSize ? allocateHugePages(kBlockSize) : nullptr;
     if (!block)
         block = std::malloc(size);
     if (!block)

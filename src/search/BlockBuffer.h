@@ -6,9 +6,7 @@
 namespace gs::search {
 
 // A growable byte buffer: what a file is read into, and where found rows wait. Small sizes come
-// from malloc; from 2 MB on (rows, or a file with lines of megabytes) the buffer is mapped in huge
-// pages where the system offers them, so that its first use faults once per 2 MB rather than once
-// per 4 KB page.
+// from malloc; from 2 MB on (rows, or a file with lines of megabytes) the buffer is in huge pages.
 class BlockBuffer {
 public:
     BlockBuffer() = default;
@@ -23,7 +21,6 @@ public:
     void swap(BlockBuffer& other) noexcept {
         std::swap(m_data, other.m_data);
         std::swap(m_capacity, other.m_capacity);
-        std::swap(m_mapped, other.m_mapped);
     }
 
     char* data() const { return m_data; }
@@ -32,11 +29,8 @@ public:
     void reserve(std::size_t bytes, std::size_t keep);
 
 private:
-    void release();
-
     char* m_data = nullptr;
     std::size_t m_capacity = 0;
-    bool m_mapped = false;
 };
 
 } // namespace gs::search

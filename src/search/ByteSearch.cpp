@@ -5,11 +5,6 @@
 #include <cstring>
 #include <string_view>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define GS_X86 1
-#endif
-
 namespace gs::search {
 
 int byteCommonness(unsigned char c) {
@@ -21,11 +16,6 @@ int byteCommonness(unsigned char c) {
     if (c >= 0x80)
         return 120; // letters of other scripts: middling
     return 20;      // other punctuation and control bytes: rare
-}
-
-void lowerAscii(std::string& text) {
-    for (char& c : text)
-        c = static_cast<char>(asciiLower(static_cast<unsigned char>(c)));
 }
 
 bool literalAt(const char* at, std::string_view literal, bool ignoreAsciiCase) {
@@ -200,10 +190,10 @@ __attribute__((target("avx2"), always_inline)) inline __m256i foldingAt(const ch
     const __m256i third = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 2));
     const __m256i longS = _mm256_and_si256(_mm256_cmpeq_epi8(first, _mm256_set1_epi8(static_cast<char>(0xC5))),
                                            _mm256_cmpeq_epi8(second, _mm256_set1_epi8(static_cast<char>(0xBF))));
-    const __m256i kelvin = _mm256_and_si256(
-        _mm256_and_si256(_mm256_cmpeq_epi8(first, _mm256_set1_epi8(static_cast<char>(0xE2))),
-                         _mm256_cmpeq_epi8(second, _mm256_set1_epi8(static_cast<char>(0x84)))),
-        _mm256_cmpeq_epi8(third, _mm256_set1_epi8(static_cast<char>(0xAA))));
+    const __m256i kelvin =
+        _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(first, _mm256_set1_epi8(static_cast<char>(0xE2))),
+                                          _mm256_cmpeq_epi8(second, _mm256_set1_epi8(static_cast<char>(0x84)))),
+                         _mm256_cmpeq_epi8(third, _mm256_set1_epi8(static_cast<char>(0xAA))));
     return _mm256_or_si256(longS, kelvin);
 }
 

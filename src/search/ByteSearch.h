@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/TextDecoding.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -8,14 +10,6 @@
 // Whole-buffer byte searching: one literal (exact or ignoring ASCII case) and newline counting.
 // Qt-free; an instance may be shared by threads once built.
 namespace gs::search {
-
-// ASCII lower case of a byte; other bytes unchanged.
-inline unsigned char asciiLower(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
-}
-
-// Lower-cases the ASCII letters of text in place.
-void lowerAscii(std::string& text);
 
 // Whether literal lies at at (the bytes from at must be readable); when ignoring case, literal is
 // lower-cased and the text's ASCII letters are compared lower-cased.

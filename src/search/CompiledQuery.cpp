@@ -3,6 +3,7 @@
 #include "common/TextDecoding.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_map>
 
 namespace gs::search {
@@ -41,35 +42,115 @@ constexpr std::size_t kSelectiveAnchor = 4;
 constexpr std::size_t kShortestHashed = 3;
 
 // The anchors of terms (given as code points, folded when ignoring case) and their matcher.
+// The bytes of a term in the encodings a file may have, matching case: UTF-8 (also what UTF-16 files
+// are read as), and Windows-1252 where every character has a byte there.
+std::vector<std::string> ownBytes(const std::u32string& codePoints);
+
+// Ignoring case, the forms of two neighbouring characters of a folded term in every case and
+// encoding: a match holds one of them. The pair with the fewest forms is taken.
+std::vector<std::string> caseForms(const std::u32string& folded) {
+    if (folded.size() < 2) {
+        std::vector<std::string> forms;
+        for (const char32_t v : caseVariants(folded.front())) {
+            for (auto& form : ownBytes(std::u32string(1, v)))
+                forms.push_back(std::move(form));
+        }
+        return forms;
+    }
+    std::size_t best = 0;
+    std::size_t fewest = SIZE_MAX;
+    for (std::size_t i = 0; i + 1 < folded.size(); ++i) {
+        const std::size_t count = caseVariants(folded[i]).size() * caseVariants(folded[i + 1]).size();
+        if (count < fewest) {
+            fewest = count;
+            best = i;
+        }
+    }
+    std::vector<std::string> forms;
+    for (const char32_t first : caseVariants(folded[best])) {
+        for (const char32_t second : caseVariants(folded[best + 1])) {
+            for (auto& form : ownBytes(std::u32string{first, second}))
+                forms.push_back(std::move(form));
+        }
+    }
+    return forms;
+}
+
+std::vector<std::string> ownBytes(const std::u32string& codePoints) {
+    std::string utf8;
+    std::string windows1252;
+    bool fits = true;
+    for (const char32_t c : codePoints) {
+        appendCodePointAsUtf8(utf8, c);
+        int byte = 0;
+        while (byte < 256 && windows1252ToCodePoint(static_cast<unsigned char>(byte)) != c)
+            ++byte;
+        if (byte == 256)
+            fits = false; // no Windows-1252 file holds it
+        else
+            windows1252.push_back(static_cast<char>(byte));
+    }
+    std::vector<std::string> forms{utf8};
+    if (fits && windows1252 != utf8)
+        forms.push_back(windows1252);
+    return forms;
+}
+
 void buildAnchors(AnchorSet& set, const std::vector<std::u32string>& terms, bool ignoreCase, bool foldingText) {
-    for (const auto& codePoints : terms) {
+    // A term without a plain ASCII piece is found by its own bytes in each encoding (ignoring case,
+    // those of two of its characters in every case); these alternatives go to the multi-literal
+    // matcher only.
+    std::vector<std::vector<std::string>> alternatives(terms.size());
+    bool anyAlternatives = false;
+    for (std::uint32_t t = 0; t < terms.size(); ++t) {
+        const std::u32string& codePoints = terms[t];
         const std::string run = longestPlainRun(codePoints, ignoreCase, foldingText);
+        if (run.empty() && !codePoints.empty()) {
+            set.anchors.emplace_back();
+            set.anchorIsTerm.push_back(false);
+            alternatives[t] = ignoreCase ? caseForms(codePoints) : ownBytes(codePoints);
+            anyAlternatives = true;
+            continue;
+        }
         if (run.empty()) {
             set.anchors.emplace_back();
             set.anchorIsTerm.push_back(false);
             set.allAnchored = false;
+            set.unanchored.push_back(t);
+            // Folded characters outside ASCII never come from ASCII text.
+            set.unanchoredNeedNonAscii =
+                set.unanchoredNeedNonAscii &&
+                std::any_of(codePoints.begin(), codePoints.end(), [](char32_t c) { return c >= 0x80; });
             continue;
         }
         set.anchors.emplace_back(std::in_place, run, ignoreCase);
         set.anchorIsTerm.push_back(run.size() == codePoints.size());
     }
-    if (!set.allAnchored || terms.size() < 2)
+    set.anchoredByPatternsOnly = anyAlternatives;
+    if (set.allAnchored ? terms.size() < 2 && !anyAlternatives
+                        : set.unanchored.size() == terms.size() || !set.unanchoredNeedNonAscii)
         return;
     std::unordered_map<std::string, std::uint32_t> patternOf;
     std::vector<std::string> patterns;
-    for (std::uint32_t t = 0; t < terms.size(); ++t) {
-        const std::string& literal = set.anchors[t]->literal();
+    auto addPattern = [&](const std::string& literal, std::uint32_t t) {
         auto [it, added] = patternOf.try_emplace(literal, static_cast<std::uint32_t>(patterns.size()));
         if (added) {
             patterns.push_back(literal);
             set.patternTerms.emplace_back();
         }
-        set.patternTerms[it->second].push_back(t);
+        auto& owners = set.patternTerms[it->second];
+        if (owners.empty() || owners.back() != t)
+            owners.push_back(t);
+    };
+    for (std::uint32_t t = 0; t < terms.size(); ++t) {
+        if (set.anchors[t])
+            addPattern(set.anchors[t]->literal(), t);
+        for (const std::string& literal : alternatives[t])
+            addPattern(literal, t);
     }
-    const std::size_t shortest =
-        std::min_element(patterns.begin(), patterns.end(), [](const auto& a, const auto& b) {
-            return a.size() < b.size();
-        })->size();
+    const std::size_t shortest = std::min_element(patterns.begin(), patterns.end(), [](const auto& a, const auto& b) {
+                                     return a.size() < b.size();
+                                 })->size();
     if (patterns.size() <= Teddy::kMostPatterns)
         set.teddy = std::make_unique<Teddy>(patterns, ignoreCase);
     else if (shortest >= kShortestHashed)
@@ -97,10 +178,11 @@ CompiledQuery::CompiledQuery(const SearchOptions& options) : m_options(options) 
         term.text = std::move(text);
         std::u32string codePoints;
         if (ignoreCase) {
-            term.folded = foldedCodePoints(term.text);
+            FoldedText folded(term.text);
+            if (folded.ascii)
+                term.foldedAscii.emplace(std::move(folded.asciiBytes), true);
+            term.folded = std::move(folded.codePoints);
             codePoints = term.folded;
-            if (std::all_of(codePoints.begin(), codePoints.end(), [](char32_t c) { return c < 0x80; }))
-                term.foldedAscii.emplace(std::string(codePoints.begin(), codePoints.end()), true);
             foldingMatters = foldingMatters || codePoints.find_first_of(U"ks") != std::u32string::npos;
         } else {
             std::size_t pos = 0;

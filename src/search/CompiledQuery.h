@@ -30,8 +30,16 @@ struct AnchorSet {
     std::vector<std::optional<LiteralFinder>> anchors;
     std::vector<bool> anchorIsTerm;
     bool allAnchored = true;
+    // The terms without a piece, in term order, and whether each of them holds a character outside
+    // ASCII: lines of plain ASCII then need testing only for the anchored terms.
+    std::vector<std::uint32_t> unanchored;
+    bool unanchoredNeedNonAscii = true;
+    // Some terms (matching case, without ASCII letters) have no piece of their own but are found
+    // only through the multi-literal matcher, by their bytes in each encoding.
+    bool anchoredByPatternsOnly = false;
 
-    // With several terms, all anchored, every anchor is found in one pass. The patterns are the
+    // With several terms, all anchored (or the unanchored ones needing characters outside ASCII),
+    // every anchor is found in one pass. The patterns are the
     // distinct anchors; patternTerms[p] lists the terms of pattern p in term order. Exactly one
     // matcher is built: a vector prefilter for up to a few dozen patterns, a hashed set for more
     // when every pattern has a few bytes, otherwise an automaton.

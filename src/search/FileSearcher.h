@@ -1,18 +1,16 @@
 #pragma once
 
-#include "common/TextDecoding.h"
 #include "common/TextFile.h"
-#include "search/BlockBuffer.h"
 #include "search/CompiledQuery.h"
+#include "search/FileReader.h"
+#include "search/LineMatcher.h"
+#include "search/PendingEncoding.h"
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace gs::search {
 
@@ -22,94 +20,57 @@ class RowOutput {
 public:
     virtual ~RowOutput() = default;
     virtual void row(std::uint64_t lineNumber, std::string_view line, std::uint32_t term) = 0;
+    // Asked between blocks of the file: false pauses the search there (see FileSearcher::resume).
+    // May also wait before it answers.
+    virtual bool keepGoing() { return true; }
+};
+
+struct SearchResult {
+    std::optional<FileError> error; // the file could not be read (to its end)
+    bool paused = false;            // the output asked for a pause: resume() goes on from there
 };
 
 // Searches one file at a time with a fixed amount of memory: the file is read in blocks of whole
-// lines, searched block by block, and line numbers are counted only where needed. One instance
-// per thread.
-class FileSearcher {
+// lines (FileReader), each block's matching lines are found (LineMatcher), and their rows go out as
+// soon as the file's encoding allows (PendingEncoding). Line numbers are counted only where needed.
+// One instance per thread.
+class FileSearcher final : private MatchedLines {
 public:
-    explicit FileSearcher(const CompiledQuery& query);
+    explicit FileSearcher(const CompiledQuery& query) : m_query(query), m_matcher(query) {}
 
-    std::optional<FileError> search(const std::string& path, RowOutput& out);
+    SearchResult search(const std::string& path, RowOutput& out);
+    // Goes on with a paused file, giving the rest of its rows to out.
+    SearchResult resume(RowOutput& out);
 
-    // Checked between blocks: once set, the file in progress is abandoned (its rows are not wanted).
+    // Checked between blocks: once either is set, the file in progress is abandoned (its rows are
+    // not wanted). The first belongs to the run, the second to whoever may abort it.
     void setCancelFlag(const std::atomic<bool>* cancelled) { m_cancelled = cancelled; }
-    void setSecondCancelFlag(const std::atomic<bool>* cancelled) { m_cancelled2 = cancelled; }
+    void setAbortFlag(const std::atomic<bool>* aborted) { m_aborted = aborted; }
 
-    static constexpr std::size_t kBlockSize = 1 << 18;
-    // Rows waiting for a file's encoding hold at most this many bytes of lines.
-    static constexpr std::size_t kMostHeldBytes = std::size_t{4} << 20;
+    static constexpr std::size_t kBlockSize = FileReader::kBlockSize;
+    static constexpr std::size_t kMostHeldBytes = PendingEncoding::kMostHeldBytes;
+    // A line longer than this is looked at in pieces while it cannot match.
+    static constexpr std::size_t kLongLine = std::size_t{4} << 20;
 
 private:
-    enum class Step { Continue, StopFile };
-
-    std::optional<FileError> fill(int fd, bool& eof);
-    void determineEncoding();
-    Step searchBlock(const char* begin, const char* end);
-    Step searchAnchored(const char* begin, const char* end);
-    Step searchLines(const char* begin, const char* end);
-    Step searchPatterns(const char* begin, const char* end);
-    bool lineHasTerm(std::size_t t, const char* lineStart, const char* contentEnd, bool anchorFound);
-    // One row per term of terms (the terms found in the line, in term order).
-    Step emitRows(const char* lineStart, const char* contentEnd, std::span<const std::uint32_t> terms);
-    void startValidating();
-    void releasePending();
+    Step lineMatched(const char* lineStart, const char* contentEnd, std::span<const std::uint32_t> terms) override;
+    std::string_view textOf(const char* begin, const char* end) override;
+    SearchResult searchBlocks(bool first);
     std::uint64_t lineNumberAt(const char* lineStart);
-    std::string_view decodedLine(const char* begin, const char* end);
+    bool stopWanted() const;
 
     const CompiledQuery& m_query;
-    const AnchorSet* m_anchors = nullptr; // those for the block being searched
-    bool m_blockWithoutFolding = false;   // the block was seen to hold neither long s nor the Kelvin sign
+    FileReader m_reader;
+    LineMatcher m_matcher;
+    PendingEncoding m_encoding;
     RowOutput* m_out = nullptr;
     const std::atomic<bool>* m_cancelled = nullptr;
-    const std::atomic<bool>* m_cancelled2 = nullptr;
-    std::string m_path;
+    const std::atomic<bool>* m_aborted = nullptr;
 
-    BlockBuffer m_buffer; // bytes being searched: whole lines plus a carried partial line
-    std::size_t m_have = 0;
-    std::uint64_t m_size = 0; // as the file reported when opened
-    std::uint64_t m_read = 0;
-    std::string m_raw; // UTF-16 bytes awaiting conversion
-    std::string m_converted;
-
-    std::optional<Encoding> m_encoding; // of the bytes in m_buffer; unknown until needed
-    bool m_utf16 = false;
-    bool m_bigEndian = false;
-    bool m_wholeFile = false;         // the first block held the whole file
-    bool m_validating = false;        // every byte read goes through m_validator
-    std::uint64_t m_bufferOffset = 0; // where in the file the buffer starts (files read as bytes)
-    Utf8Validator m_validator;
-
-    // Rows waiting for the file's encoding; their lines' bytes are kept in m_pendingBytes.
-    struct Pending {
-        std::uint64_t lineNumber;
-        std::size_t offset;
-        std::size_t length;
-        std::size_t firstTerm; // in m_pendingTerms
-        std::size_t termCount;
-    };
-    std::vector<Pending> m_pending;
-    std::string m_pendingBytes;
-    std::vector<std::uint32_t> m_pendingTerms;
-
+    bool m_holdingLine = false; // the long line in progress may match: it is read whole
     // Lines counted so far: m_linesBefore newlines lie before m_countedTo.
     const char* m_countedTo = nullptr;
     std::uint64_t m_linesBefore = 0;
-
-    std::vector<std::uint32_t> m_lineTerms;
-    std::vector<std::uint32_t> m_linePatterns;
-    std::vector<std::uint32_t> m_patternSeen; // stamp of the line in which each pattern was last seen
-    std::uint32_t m_stamp = 0;
-    // What is known of the line last tested, so that several terms decode it once.
-    const char* m_lineCacheFor = nullptr;
-    bool m_lineIsAscii = false;
-    bool m_lineFolded = false;
-    bool m_lineFoldingChecked = false;
-    bool m_lineHoldsFolding = false; // a character outside ASCII that folds into ASCII
-    std::string m_decoded;
-    const char* m_decodedFor = nullptr;
-    std::u32string m_foldedLine;
 };
 
 } // namespace gs::search

@@ -17,6 +17,7 @@ struct SearchSummary {
     std::size_t filesFailed = 0;
     std::uint64_t rows = 0;
     bool stopped = false;
+    std::size_t mostHeldBytes = 0; // the most memory that rows of files searched ahead took at once
 };
 
 struct EngineConfig {
@@ -26,6 +27,9 @@ struct EngineConfig {
     // When set, the run ends as soon as it notices (between blocks of a file and between rows
     // handed over): for closing the program during a search. Rows of the file in progress are lost.
     const std::atomic<bool>* abort = nullptr;
+    // The most memory that rows of files searched ahead of the one being delivered may take; a
+    // thread that reaches it waits, in the middle of its file if need be.
+    std::size_t heldBudget = std::size_t{32} << 20;
 };
 
 class CompiledQuery;
@@ -41,8 +45,6 @@ public:
     SearchEngine& operator=(const SearchEngine&) = delete;
 
     SearchSummary run(const std::vector<std::string>& files, SearchSink& sink);
-
-    const SearchOptions& options() const { return m_options; }
 
 private:
     SearchOptions m_options;

@@ -6,11 +6,6 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define GS_X86 1
-#endif
-
 namespace gs::search {
 
 namespace {
@@ -112,10 +107,9 @@ __attribute__((target("avx2"))) inline std::uint32_t candidateMask(__m256i bucke
 // bytes lie before end) with a candidate; its bucket lanes go to lanes. nullptr when there is none.
 // A function of its own without calls, so that the tables stay in registers.
 template <std::size_t Width>
-__attribute__((target("avx2"), noinline)) const char* nextCandidates(const char* p, const char* end,
-                                                                     const std::uint8_t (*lowTable)[32],
-                                                                     const std::uint8_t (*highTable)[32],
-                                                                     std::uint8_t* lanes, const char** stop) {
+__attribute__((target("avx2"), noinline)) const char*
+nextCandidates(const char* p, const char* end, const std::uint8_t (*lowTable)[32], const std::uint8_t (*highTable)[32],
+               std::uint8_t* lanes, const char** stop) {
     __m256i low[Width];
     __m256i high[Width];
 #pragma GCC unroll 3

@@ -1,3 +1,4 @@
+#include "common/CpuFeatures.h"
 #include "search/AhoCorasick.h"
 #include "search/ByteSearch.h"
 #include "search/LiteralSet.h"
@@ -6,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cctype>
 #include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -18,11 +21,18 @@ using gs::search::AhoCorasick;
 using gs::search::LiteralSet;
 using gs::search::Teddy;
 
+// length bytes drawn from alphabet.
+std::string randomBytes(std::mt19937& random, std::string_view alphabet, std::size_t length) {
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i)
+        text.push_back(alphabet[random() % alphabet.size()]);
+    return text;
+}
+
 // Every (place, pattern) occurrence, found the slow way.
-std::vector<std::pair<std::size_t, std::uint32_t>> occurrences(const std::string& text,
-                                                               const std::vector<std::string>& patterns,
-                                                               bool ignoreCase) {
-    auto fold = [&](char c) { return ignoreCase ? static_cast<char>(gs::search::asciiLower(c)) : c; };
+std::vector<std::pair<std::size_t, std::uint32_t>>
+occurrences(const std::string& text, const std::vector<std::string>& patterns, bool ignoreCase) {
+    auto fold = [&](char c) { return ignoreCase ? static_cast<char>(gs::asciiLower(c)) : c; };
     std::vector<std::pair<std::size_t, std::uint32_t>> found;
     for (std::size_t at = 0; at < text.size(); ++at) {
         for (std::uint32_t p = 0; p < patterns.size(); ++p) {
@@ -45,13 +55,7 @@ std::vector<std::pair<std::size_t, std::uint32_t>> occurrences(const std::string
 // and overlap; longer ones make the hashed set test only every second to fourth place.
 TEST(MultiLiteral, MatchersFindWhatAPlainScanFinds) {
     std::mt19937 random(7);
-    const std::string alphabet = "abAB,\n\xC3\xA9";
-    auto randomText = [&](std::size_t length) {
-        std::string text;
-        for (std::size_t i = 0; i < length; ++i)
-            text.push_back(alphabet[random() % alphabet.size()]);
-        return text;
-    };
+    auto randomText = [&](std::size_t length) { return randomBytes(random, "abAB,\n\xC3\xA9", length); };
     for (int round = 0; round < 4000; ++round) {
         const bool ignoreCase = round % 2 == 1;
         const bool longPatterns = round % 4 >= 2;
@@ -106,6 +110,47 @@ TEST(MultiLiteral, MatchersFindWhatAPlainScanFinds) {
         teddy.findAll(begin, end, byTeddy);
         ASSERT_EQ(sorted(byTeddy), expectedPatterns) << "round " << round;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The single-literal finder, newline counting and the search for characters folding into ASCII
+// against plain scans, on random texts long enough for the 32-byte and 128-byte steps and their tails.
+TEST(MultiLiteral, ByteScansFindWhatAPlainScanFinds) {
+    std::mt19937 random(11);
+    auto randomText = [&](std::size_t length) { return randomBytes(random, "abAB,\n\xC5\xBF\xE2\x84\xAA", length); };
+    for (int round = 0; round < 3000; ++round) {
+        const bool ignoreCase = round % 2 == 1;
+        const std::string literal = randomText(1 + random() % 6);
+        std::string text = randomText(random() % 400);
+        if (random() % 2 == 0 && !text.empty())
+            text.insert(random() % text.size(), literal);
+        const char* begin = text.data();
+        const char* end = begin + text.size();
+
+        const gs::search::LiteralFinder finder(literal, ignoreCase);
+        const auto expected = occurrences(text, {literal}, ignoreCase);
+        ASSERT_EQ(finder.find(begin, end), expected.empty() ? nullptr : begin + expected.front().first)
+            << "round " << round;
+        ASSERT_EQ(gs::search::countNewlines(begin, end),
+                  static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n')))
+            << "round " << round;
+        const bool folding =
+            text.find("\xC5\xBF") != std::string::npos || text.find("\xE2\x84\xAA") != std::string::npos;
+        ASSERT_EQ(gs::search::holdsFoldingIntoAscii(begin, end), folding) << "round " << round;
+    }
+}
+
+// Run with GRIDSLEUTH_NO_AVX2 set (a test of its own does so), every test of this program runs the
+// plain fallbacks of the vector code.
+TEST(MultiLiteral, SwitchForPlainFallbacks) {
+    const char* off = std::getenv("GRIDSLEUTH_NO_AVX2");
+    if (off && *off && *off != '0')
+        EXPECT_FALSE(gs::haveAvx2());
+    else
+        GTEST_SKIP() << "GRIDSLEUTH_NO_AVX2 is not set";
 }
 
 } // namespace

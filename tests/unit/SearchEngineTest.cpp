@@ -1,10 +1,20 @@
 #include "search/SearchEngine.h"
 #include "search/FileSearcher.h"
+#include "common/TextFile.h"
 
 #include "RecordingSink.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <thread>
+#include <string_view>
 
 namespace {
 
@@ -80,6 +90,38 @@ TEST_F(SearchEngineTest, RowsFollowTheReportingOptions) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(search(c.options, {a, b}), c.expected);
     }
+}
+
+// A lone CR does not end a line, at the very end of a file neither.
+TEST_F(SearchEngineTest, CarriageReturnAtTheEndOfAFileStays) {
+    const std::string f = dir.write("cr.csv", "x\r\nlast\r");
+    EXPECT_EQ(search(single("last", true, true), {f}), "cr.csv:2:last\r\n");
+    EXPECT_EQ(search(single("t\r", true, true), {f}), "cr.csv:2:last\r\n");
+    EXPECT_EQ(search(multiple({"x\r", "T\r"}, false, true), {f}), "cr.csv:2:\n");
+    EXPECT_EQ(gs::ReadFileToStringFSOLine(f).lines, (std::vector<std::string>{"x", "last\r"}));
+}
+
+// With a UTF-8 mark, ill-formed bytes become U+FFFD for matching and output alike: a stray lead byte
+// does not swallow the letters after it. A sequence split by a read block stays whole.
+TEST_F(SearchEngineTest, MarkedUtf8WithIllFormedBytes) {
+    const std::string bad = dir.write("bad.csv", "\xEF\xBB\xBF"
+                                                 "1,\xC3"
+                                                 "ab\xE2\x82\xAC\n2,x\xFF\n");
+    const std::string row = "bad.csv:1:1,\xEF\xBF\xBD"
+                            "ab\xE2\x82\xAC\n";
+    EXPECT_EQ(search(single("AB\xE2\x82\xAC", true, true), {bad}), row);
+    EXPECT_EQ(search(single("ab\xE2\x82\xAC", true, true, true), {bad}), row);
+    EXPECT_EQ(search(single("x", true, true, true), {bad}), "bad.csv:2:2,x\xEF\xBF\xBD\n");
+
+    const std::size_t block = gs::search::FileSearcher::kBlockSize;
+    std::string text = "\xEF\xBB\xBF";
+    while (text.size() < block - 1)
+        text += "filler\n";
+    text.resize(block - 1, 'y');
+    text += "\xE2\x82\xAC end\n"; // the euro sign starts at the last byte of the first read
+    const std::string split = dir.write("split.csv", text);
+    EXPECT_EQ(search(single("\xE2\x82\xAC END", false, true), {split}),
+              "split.csv:" + std::to_string(std::count(text.begin(), text.end(), '\n')) + ":\n");
 }
 
 TEST_F(SearchEngineTest, ManyTermsShareOnePass) {
@@ -230,6 +272,215 @@ TEST_F(SearchEngineTest, LongLinesAndLineNumbersAcrossBlocks) {
     EXPECT_EQ(found, "long.csv:2:" + longLine + "y\n");
     // The invalid byte after the long line makes the whole file Windows-1252.
     EXPECT_EQ(search(single("b", true, true), {longFile}), "long.csv:3:b\xC3\xA9\n");
+}
+
+// More files than the threads may search ahead, of very uneven sizes: a large file every so often
+// keeps one thread busy while the other runs through small ones, up to the end of its window.
+TEST_F(SearchEngineTest, MoreFilesThanTheLookAheadWindow) {
+    std::vector<std::string> files;
+    std::string expected;
+    std::string bigText;
+    for (int i = 0; i < 20000; ++i)
+        bigText += "filler line " + std::to_string(i) + (i % 5000 == 0 ? " hit\n" : "\n");
+    for (int f = 0; f < 1300; ++f) {
+        const std::string name = "f" + std::to_string(f) + ".csv";
+        if (f % 97 == 0) {
+            files.push_back(dir.write(name, bigText));
+            for (int line : {1, 5001, 10001, 15001})
+                expected += name + ":" + std::to_string(line) + ":\n";
+        } else if (f % 3 == 0) {
+            files.push_back(dir.write(name, "a\nhit " + std::to_string(f) + "\n"));
+            expected += name + ":2:\n";
+        } else {
+            files.push_back(dir.write(name, "nothing here\n"));
+        }
+    }
+    EXPECT_EQ(search(single("hit", false, true), files), expected);
+}
+
+// UTF-16 is converted block by block: a surrogate pair split by the end of a read block is joined.
+TEST_F(SearchEngineTest, Utf16PairAcrossReadBlocks) {
+    const std::size_t block = gs::search::FileSearcher::kBlockSize;
+    auto utf16 = [](std::u16string_view text, bool bigEndian) {
+        std::string bytes;
+        for (const char16_t unit : text) {
+            const char high = static_cast<char>(unit >> 8);
+            const char low = static_cast<char>(unit & 0xFF);
+            bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+        }
+        return bytes;
+    };
+    for (const bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian ? "big endian" : "little endian");
+        // The mark and the filler put the high surrogate in the last unit of the first read block.
+        std::u16string text;
+        std::string expected;
+        int line = 0;
+        while ((text.size() + 1) * 2 < block - 40) {
+            text += u"row " + std::u16string(1, u'0' + line % 10) + u",x\n";
+            ++line;
+        }
+        const std::size_t pad = (block - 4) / 2 - 2 - text.size();
+        text += std::u16string(pad, u'y') + u"a=\U0001F600=b\nlast\n";
+        const std::string bytes = std::string(bigEndian ? "\xFE\xFF" : "\xFF\xFE") + utf16(text, bigEndian);
+        ASSERT_EQ(bytes.substr(block - 2, 2), utf16(u"\xD83D", bigEndian));
+        const std::string file = dir.write("wide.csv", bytes);
+        const std::string found =
+            "wide.csv:" + std::to_string(line + 1) + ":" + std::string(pad, 'y') + "a=\xF0\x9F\x98\x80=b\n";
+        EXPECT_EQ(search(single("=\xF0\x9F\x98\x80=", true, true), {file}), found);
+        EXPECT_EQ(search(single("\xF0\x9F\x98\x80=B", true, true), {file}), found);
+        EXPECT_EQ(search(single("last", false, true), {file}), "wide.csv:" + std::to_string(line + 2) + ":\n");
+    }
+}
+
+// Closing the program during a search: the run ends where the abort is noticed, in the middle of a
+// long file too, and no row of a later file arrives.
+TEST_F(SearchEngineTest, AbortEndsTheRun) {
+    std::string longText;
+    for (int i = 0; i < 400000; ++i)
+        longText += "line " + std::to_string(i) + "\n";
+    const std::string longFile = dir.write("long.csv", longText);
+    for (unsigned threads : {1u, 2u}) {
+        SCOPED_TRACE(threads);
+        std::atomic<bool> abort{false};
+        struct AbortingSink : RecordingSink {
+            std::atomic<bool>* abort = nullptr;
+            std::size_t rows = 0;
+            void matched(const gs::search::ResultRow& row) override {
+                RecordingSink::matched(row);
+                if (++rows == 10)
+                    abort->store(true);
+            }
+        } sink;
+        sink.abort = &abort;
+        gs::search::EngineConfig config{threads, &abort};
+        const auto summary = SearchEngine(single("line", false, true), config).run({longFile, a, b}, sink);
+        EXPECT_GE(sink.rows, 10u);
+        EXPECT_LT(sink.rows, 400000u);
+        EXPECT_EQ(sink.transcript.find("a.csv"), std::string::npos);
+        EXPECT_EQ(summary.filesSearched, 0u);
+
+        // Set before the run: nothing is searched.
+        RecordingSink idle;
+        EXPECT_EQ(SearchEngine(single("a", false, true), config).run({a, b}, idle).filesSearched, 0u);
+        EXPECT_EQ(idle.transcript, "");
+    }
+}
+
+// Rows kept for files searched ahead stay within the budget, counted in the bytes they take, even
+// when a single file has far more rows: the thread searching ahead waits in the middle of the file.
+TEST_F(SearchEngineTest, RowsKeptAheadStayWithinTheBudget) {
+    std::string text;
+    for (int i = 0; i < 300000; ++i)
+        text += "ab\n";
+    const std::vector<std::string> files = {dir.write("1.csv", text), dir.write("2.csv", text),
+                                            dir.write("3.csv", text)};
+    // A slow reader of the first file's rows lets the other thread run far ahead.
+    struct SlowSink : RecordingSink {
+        std::size_t rows = 0;
+        void matched(const gs::search::ResultRow& row) override {
+            RecordingSink::matched(row);
+            if (row.fileIndex == 0 && ++rows % 20000 == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    constexpr std::size_t kBudget = std::size_t{1} << 20;
+    std::string first;
+    for (unsigned threads : {1u, 2u, 3u}) {
+        SCOPED_TRACE(threads);
+        SlowSink sink;
+        gs::search::EngineConfig config{threads};
+        config.heldBudget = kBudget;
+        const auto summary = SearchEngine(single("ab", true, true), config).run(files, sink);
+        EXPECT_EQ(summary.rows, 900000u);
+        // The budget may be passed by what one read block of lines gives per thread.
+        EXPECT_LT(summary.mostHeldBytes, kBudget + threads * (std::size_t{3} << 20));
+        if (threads == 1)
+            first = std::move(sink.transcript);
+        else
+            EXPECT_TRUE(sink.transcript == first);
+    }
+}
+
+// A line that cannot match is passed over in pieces, however long it is; the rows around it keep
+// their line numbers, and terms are still found right after the pieces dropped.
+TEST_F(SearchEngineTest, LongLineThatCannotMatchIsNotHeld) {
+    const std::size_t length = std::size_t{64} << 20;
+    std::string text = "needle 1\n";
+    text.append(length, 'x');
+    text += "\xC3\xA9needle\nneedle 3\n";
+    const std::string file = dir.write("huge.csv", text);
+    text = std::string(); // free it before measuring
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    for (const auto& options : {single("NEEDLE", false, true), multiple({"needle", "\xC3\xA9NEEDLE"}, false, true)}) {
+        RecordingSink sink;
+        SearchEngine(options, {1}).run({file}, sink);
+        EXPECT_EQ(sink.transcript, options.mode == Mode::Single
+                                       ? "huge.csv:1:\nhuge.csv:2:\nhuge.csv:3:\n"
+                                       : "huge.csv:1:\nhuge.csv:2:\nhuge.csv:2:\nhuge.csv:3:\n");
+    }
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 32 * 1024) << "kilobytes more at the peak";
+}
+
+// Terms without ASCII letters among many with them: the others are found through their anchors
+// and lines holding bytes outside ASCII are tested for the rest. Checked against a plain search of
+// each line for each term, with matchers of every kind (few terms, many, short ones).
+TEST_F(SearchEngineTest, TermsWithoutAsciiAmongManyOthers) {
+    const std::vector<std::string> words = {"Moskva",
+                                            "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0",
+                                            "caf\xC3\xA9",
+                                            "\xCE\xB1\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1",
+                                            "ab",
+                                            "\xC3\x89",
+                                            "plain",
+                                            "\xD0\xBC\xD0\xBE\xD0\xA1\xD0\x9A\xD0\xB2\xD0\x90",
+                                            "x"};
+    std::mt19937 random(5);
+    std::string text;
+    std::vector<std::string> lines;
+    for (int i = 0; i < 3000; ++i) {
+        std::string line;
+        for (int w = random() % 5; w > 0; --w)
+            line += words[random() % words.size()] + (random() % 2 ? " " : "");
+        lines.push_back(line);
+        text += line + "\n";
+    }
+    const std::string file = dir.write("mixed.csv", text);
+    for (const bool matchCase : {false, true}) {
+        // 0 and 8 more terms: the vector prefilter; 200: the automaton, as "ab" is short; 201: the
+        // hashed set, without "ab".
+        for (const std::size_t extra : {std::size_t{0}, std::size_t{8}, std::size_t{200}, std::size_t{201}}) {
+            SCOPED_TRACE(std::to_string(extra) + (matchCase ? " terms, match case" : " terms, ignoring case"));
+            std::vector<std::string> terms = {"\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0", "plain",
+                                              "\xCE\x91\xCE\x98\xCE\x89\xCE\x9D\xCE\x91", "\xC3\xA9"};
+            if (extra != 201)
+                terms.push_back("ab");
+            for (std::size_t i = 0; i < extra; ++i)
+                terms.push_back("zq" + std::to_string(i) + "w");
+            std::string expected;
+            for (std::size_t n = 0; n < lines.size(); ++n) {
+                const std::u32string folded = gs::foldedCodePoints(lines[n]);
+                for (const auto& term : terms) {
+                    const bool found = matchCase ? lines[n].find(term) != std::string::npos
+                                                 : folded.find(gs::foldedCodePoints(term)) != std::u32string::npos;
+                    if (found)
+                        expected += "mixed.csv:" + std::to_string(n + 1) + ":\n";
+                }
+            }
+            EXPECT_EQ(search(multiple(terms, false, true, matchCase), {file}), expected);
+        }
+    }
+    // Matching case, such a term is found by its bytes in the file's encoding, and only there.
+    const std::string cp1252 = dir.write("w.csv", "1,\xE9t\xE9\n2,\xC3\xA9t\xC3\xA9 \xE9\n");
+    const std::string utf8 = dir.write("u.csv", "1,\xC3\xA9t\xC3\xA9\n2,\xC3\x89T\xC3\x89\n");
+    EXPECT_EQ(search(single("\xC3\xA9", true, true, true), {cp1252, utf8}),
+              "w.csv:1:1,\xC3\xA9t\xC3\xA9\nw.csv:2:2,\xC3\x83\xC2\xA9t\xC3\x83\xC2\xA9 "
+              "\xC3\xA9\nu.csv:1:1,\xC3\xA9t\xC3\xA9\n");
+    EXPECT_EQ(search(multiple({"\xC3\x89", "\xC3\xA9", "\xD0\x96"}, false, true, true), {cp1252, utf8}),
+              "w.csv:1:\nw.csv:2:\nu.csv:1:\nu.csv:2:\n");
 }
 
 } // namespace

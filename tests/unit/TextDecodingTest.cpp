@@ -37,6 +37,21 @@ TEST(TextDecoding, DecodeToUtf8ByMarkValidityOrWindows1252) {
          "a",
          Encoding::Utf16LE},
         {"empty", "", "", Encoding::Utf8},
+        // After a UTF-8 mark every ill-formed sequence is one U+FFFD; the rest stays.
+        {"UTF-8 mark, stray lead byte",
+         "\xEF\xBB\xBF\xC3"
+         "ab\xE2\x82\xAC",
+         "\xEF\xBF\xBD"
+         "ab\xE2\x82\xAC",
+         Encoding::Utf8},
+        {"UTF-8 mark, broken sequence then a byte never valid", "\xEF\xBB\xBF\xE2\x82x\xFF",
+         "\xEF\xBF\xBDx\xEF\xBF\xBD", Encoding::Utf8},
+        {"UTF-8 mark, overlong and surrogate forms", "\xEF\xBB\xBF\xC0\xAF\xED\xA0\x80",
+         "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", Encoding::Utf8},
+        {"UTF-8 mark, sequence cut by the end",
+         "\xEF\xBB\xBF"
+         "a\xF0\x9F\x98",
+         "a\xEF\xBF\xBD", Encoding::Utf8},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

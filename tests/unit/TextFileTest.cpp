@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -45,6 +47,15 @@ TEST(TextFile, UnreadableFilesGiveNoLinesAndAnError) {
     const auto folder = gs::ReadFileToStringFSOLine(dir.path(""));
     ASSERT_TRUE(folder.error);
     EXPECT_TRUE(folder.lines.empty());
+
+    // A FIFO exists but is no file to read: the report says so rather than "File not found".
+    const std::string fifo = dir.path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const auto& error : {gs::ReadFileToStringFSOLine(fifo).error, gs::readListFileEntries(fifo).error}) {
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code, 75);
+        EXPECT_EQ(error->description, "Path/File access error: not a regular file");
+    }
 }
 
 TEST(TextFile, LoadFileIntoListKeepsNonBlankLinesUntrimmed) {

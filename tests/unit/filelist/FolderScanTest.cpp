@@ -146,15 +146,16 @@ TEST(FolderScan, ExtensionsNamesAndHiddenFiles) {
     tree.file(".hid/in.csv");       // a hidden folder is entered
     tree.file("caf\xE9.csv");       // names in another encoding are added as they stand,
     tree.file("d\xE9j\xE0/in.csv"); // and such folders are entered
+    tree.file("\xFF\xFEx.csv");     // "ÿþ" in Windows-1252, not a byte-order mark
     struct Case {
         const char* extension;
         const char* expected;
     } cases[] = {
-        {"csv", "B.CSV a.csv c.Csv caf\xE9.csv .hid/in.csv ~dir/in.csv d\xE9j\xE0/in.csv"},
-        {"CSV", "B.CSV a.csv c.Csv caf\xE9.csv .hid/in.csv ~dir/in.csv d\xE9j\xE0/in.csv"},
+        {"csv", "B.CSV a.csv c.Csv caf\xE9.csv \xFF\xFEx.csv .hid/in.csv ~dir/in.csv d\xE9j\xE0/in.csv"},
+        {"CSV", "B.CSV a.csv c.Csv caf\xE9.csv \xFF\xFEx.csv .hid/in.csv ~dir/in.csv d\xE9j\xE0/in.csv"},
         {"txt", "e.txt"},
-        {"*", "B.CSV a.csv c.Csv caf\xE9.csv d.csvx e.txt noext .hid/in.csv ~dir/in.csv d\xE9j\xE0/in.csv"},
-        {"c?v", "B.CSV a.csv c.Csv caf\xE9.csv .hid/in.csv ~dir/in.csv d\xE9j\xE0/in.csv"},
+        {"*", "B.CSV a.csv c.Csv caf\xE9.csv d.csvx e.txt noext \xFF\xFEx.csv .hid/in.csv ~dir/in.csv d\xE9j\xE0/in.csv"},
+        {"c?v", "B.CSV a.csv c.Csv caf\xE9.csv \xFF\xFEx.csv .hid/in.csv ~dir/in.csv d\xE9j\xE0/in.csv"},
         {"xls", ""},
     };
     for (const auto& c : cases) {

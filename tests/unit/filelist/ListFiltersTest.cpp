@@ -60,6 +60,13 @@ TEST(ListFilters, LettersBeyondAscii) {
     EXPECT_EQ(mixed.entries(), (std::vector<std::string>{"\xC3\xA9t\xC3\xA9_DATA.csv"}));
     gs::RemoveEntriesContaining(mixed, "\xC3\x89T\xC3\x89"); // ÉTÉ
     EXPECT_TRUE(mixed.entries().empty());
+
+    // Names that are not UTF-8 read as Windows-1252, even when they begin like a byte-order mark.
+    TextList names({"\xFF\xFE" "data.csv", "\xFE\xFF" "data.csv", "\xE9t\xE9.csv", "data.txt"});
+    gs::RemoveEntriesNotContaining(names, "DATA.CSV");
+    EXPECT_EQ(names.entries().size(), 2u);
+    gs::RemoveEntriesContaining(names, "\xC3\xBF\xC3\xBE"); // ÿþ
+    EXPECT_EQ(names.entries(), (std::vector<std::string>{"\xFE\xFF" "data.csv"}));
 }
 
 } // namespace

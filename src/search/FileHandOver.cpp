@@ -1,0 +1,324 @@
+#include "search/FileHandOver.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+namespace gs::search {
+
+namespace {
+
+// Files a thread may search ahead of the one being delivered, so that a slow file (say one with
+// lines of megabytes) rarely makes the others wait.
+constexpr std::size_t kWindowPerThread = 256;
+
+// Rows dominate what is held ahead: naming the term left a row at 24 bytes.
+static_assert(sizeof(RowBlock::Row) == 24);
+
+// What a block of rows costs in memory while it waits for the caller's thread (all it holds, used
+// or not: huge pages are held whole once touched).
+std::size_t heldBytes(const RowBlock& block) {
+    return block.text.capacity() + block.rows.capacity() * sizeof(RowBlock::Row);
+}
+
+inline void cpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+bool isSet(const std::atomic<bool>* flag) {
+    return flag && flag->load(std::memory_order_relaxed);
+}
+
+// Collects rows on a search thread and hands them over in blocks. Between blocks of the file it
+// checks the budget: a helper waits for room, the caller's thread pauses the file.
+class SlotOutput final : public RowOutput {
+public:
+    SlotOutput(FileHandOver& handOver, std::size_t file, FileSlot& slot, std::atomic<std::size_t>& held,
+               std::atomic<std::size_t>& mostHeld, BlockPool& pool, bool onHelper, bool resumed = false)
+        : m_handOver(handOver), m_file(file), m_slot(slot), m_held(held), m_mostHeld(mostHeld), m_pool(pool),
+          m_onHelper(onHelper), m_flushed(resumed) {}
+
+    void row(std::uint64_t lineNumber, std::string_view line, std::uint32_t term) override {
+        if (m_fromPool && m_block.textSize + line.size() > m_block.text.capacity())
+            makeRoom(line.size());
+        if (!m_fromPool) {
+            // A file's first block is small: most files have few rows, and many files wait at once.
+            m_block = m_pool.take();
+            m_block.text.reserve(std::max(kFirstBlockText, line.size()), 0);
+            m_block.rows.reserve(m_flushed ? kBlockRows : kFirstBlockRows);
+            m_fromPool = true;
+        }
+        m_block.rows.push_back({lineNumber, static_cast<std::uint32_t>(m_block.textSize), term, line.size()});
+        if (!line.empty())
+            std::memcpy(m_block.text.data() + m_block.textSize, line.data(), line.size());
+        m_block.textSize += line.size();
+        if (m_block.rows.size() == m_block.rows.capacity() || m_block.textSize >= kBlockText)
+            flush();
+    }
+
+    bool keepGoing() override {
+        if (m_handOver.withinBudget(m_fromPool ? heldBytes(m_block) : 0))
+            return true;
+        flush();
+        return m_onHelper ? m_handOver.waitForRoom(m_file) : false;
+    }
+
+    void flush() {
+        if (m_block.rows.empty())
+            return;
+        const std::size_t bytes = heldBytes(m_block);
+        const std::size_t held = m_held.fetch_add(bytes, std::memory_order_relaxed) + bytes;
+        std::size_t most = m_mostHeld.load(std::memory_order_relaxed);
+        while (held > most && !m_mostHeld.compare_exchange_weak(most, held, std::memory_order_relaxed)) {
+        }
+        std::unique_lock lock(m_slot.mutex);
+        m_slot.blocks.push_back(std::move(m_block));
+        m_slot.announce(lock);
+        m_block = RowBlock{};
+        m_fromPool = false;
+        m_flushed = true;
+    }
+
+private:
+    // The text of a block grows by doubling up to a huge page, so that short rows do not each take
+    // a share of a 2 MB page; a line that does not fit a full block goes to a block made for it.
+    void makeRoom(std::size_t lineSize) {
+        const std::size_t needed = m_block.textSize + lineSize;
+        if (needed <= kBlockText) {
+            m_block.text.reserve(std::min(kBlockText, std::max(needed, 2 * m_block.text.capacity())), m_block.textSize);
+            return;
+        }
+        flush();
+    }
+
+    static constexpr std::size_t kBlockRows = 16384;
+    static constexpr std::size_t kBlockText = std::size_t{2} << 20; // one huge page
+    static constexpr std::size_t kFirstBlockRows = 256;
+    static constexpr std::size_t kFirstBlockText = std::size_t{64} << 10;
+    FileHandOver& m_handOver;
+    std::size_t m_file;
+    FileSlot& m_slot;
+    std::atomic<std::size_t>& m_held;
+    std::atomic<std::size_t>& m_mostHeld;
+    BlockPool& m_pool;
+    bool m_onHelper;
+    RowBlock m_block;
+    bool m_fromPool = false; // m_block came from the pool (possibly empty-handed)
+    bool m_flushed = false;  // a block of this file was handed over already
+};
+
+} // namespace
+
+RowBlock BlockPool::take() {
+    std::lock_guard lock(m_mutex);
+    if (m_free.empty())
+        return {};
+    RowBlock block = std::move(m_free.back());
+    m_free.pop_back();
+    return block;
+}
+
+void BlockPool::give(RowBlock&& block) {
+    block.textSize = 0;
+    block.rows.clear();
+    std::lock_guard lock(m_mutex);
+    if (m_free.size() < kKept)
+        m_free.push_back(std::move(block));
+}
+
+void FileSlot::announce(std::unique_lock<std::mutex>& lock) {
+    unseen.store(true, std::memory_order_release);
+    const bool wake = waiting;
+    lock.unlock();
+    // Waking a sleeping thread costs system calls; skip it when nobody sleeps.
+    if (wake)
+        changed.notify_one();
+}
+
+FileHandOver::FileHandOver(const std::vector<std::string>& files, unsigned threads, std::size_t heldBudget)
+    : m_files(files), m_window(threads * kWindowPerThread), m_heldBudget(heldBudget), m_slots(m_window) {}
+
+bool FileHandOver::mayStart(std::size_t i) const {
+    const std::size_t next = m_released.load();
+    return i == next || (i < next + m_window && m_held.load(std::memory_order_relaxed) < m_heldBudget);
+}
+
+std::optional<std::size_t> FileHandOver::nextForHelper() {
+    const std::size_t i = m_nextFile.fetch_add(1);
+    if (i >= m_files.size())
+        return std::nullopt;
+    if (!mayStart(i)) {
+        std::unique_lock lock(m_progressMutex);
+        ++m_sleepers;
+        m_progressChanged.wait(lock, [&] { return m_finished.load() || mayStart(i); });
+        --m_sleepers;
+    }
+    if (m_finished.load())
+        return std::nullopt;
+    return i;
+}
+
+void FileHandOver::searchIntoSlot(FileSearcher& searcher, std::size_t i) {
+    FileSlot& slot = slotOf(i);
+    SlotOutput out(*this, i, slot, m_held, m_mostHeld, m_blockPool, true);
+    auto result = searcher.search(m_files[i], out);
+    out.flush();
+    std::unique_lock lock(slot.mutex);
+    slot.error = std::move(result.error);
+    slot.done = true;
+    slot.announce(lock);
+}
+
+// Searches (or goes on with) file i ahead on the caller's thread; at the budget the file is paused
+// and its slot stays open.
+void FileHandOver::searchAheadOnCaller(FileSearcher& searcher, std::size_t i, bool resume) {
+    FileSlot& slot = slotOf(i);
+    SlotOutput out(*this, i, slot, m_held, m_mostHeld, m_blockPool, false, resume);
+    auto result = resume ? searcher.resume(out) : searcher.search(m_files[i], out);
+    out.flush();
+    if (result.paused) {
+        m_paused = i;
+        return;
+    }
+    m_paused.reset();
+    std::unique_lock lock(slot.mutex);
+    slot.error = std::move(result.error);
+    slot.done = true;
+    slot.announce(lock);
+}
+
+bool FileHandOver::withinBudget(std::size_t pending) const {
+    return m_held.load(std::memory_order_relaxed) + pending < m_heldBudget;
+}
+
+bool FileHandOver::waitForRoom(std::size_t i) {
+    // The file being delivered waits only until the caller's thread has taken its rows, which it
+    // does without waiting for anything else.
+    FileSlot& slot = slotOf(i);
+    auto room = [&] {
+        return m_finished.load() || withinBudget() ||
+               (m_released.load() == i && !slot.unseen.load(std::memory_order_acquire));
+    };
+    if (!room()) {
+        std::unique_lock lock(m_progressMutex);
+        ++m_sleepers;
+        while (!room())
+            m_progressChanged.wait_for(lock, std::chrono::milliseconds(50));
+        --m_sleepers;
+    }
+    return !m_finished.load();
+}
+
+void FileHandOver::notifyProgress() {
+    if (m_sleepers.load() > 0) {
+        std::lock_guard lock(m_progressMutex); // pairs with the sleeper's check under the lock
+        m_progressChanged.notify_all();
+    }
+}
+
+bool FileHandOver::claimForCaller(std::size_t i) {
+    std::size_t expected = i;
+    return m_nextFile.compare_exchange_strong(expected, i + 1);
+}
+
+std::optional<std::size_t> FileHandOver::claimAhead(std::size_t delivering) {
+    const std::size_t limit = std::min(m_files.size(), delivering + m_window);
+    std::size_t ahead = m_nextFile.load();
+    while (ahead < limit && !m_nextFile.compare_exchange_weak(ahead, ahead + 1)) {
+    }
+    if (ahead < limit)
+        return ahead;
+    return std::nullopt;
+}
+
+void FileHandOver::takeBlocks(SearchSink& sink, ResultRow& row, std::uint64_t& rows) {
+    for (const RowBlock& block : m_taken) {
+        for (const auto& r : block.rows) {
+            row.lineNumber = r.lineNumber;
+            row.line = std::string_view(block.text.data() + r.offset, r.length);
+            row.term = r.term;
+            sink.matched(row);
+        }
+        rows += block.rows.size();
+        m_held.fetch_sub(heldBytes(block), std::memory_order_relaxed);
+    }
+    for (RowBlock& block : m_taken)
+        m_blockPool.give(std::move(block));
+    m_taken.clear();
+    notifyProgress(); // helpers waiting for room
+}
+
+std::optional<FileError> FileHandOver::deliverRows(std::size_t i, FileSearcher& searcher, SearchSink& sink,
+                                                   const std::atomic<bool>* abort, std::uint64_t& rows) {
+    FileSlot& slot = slotOf(i);
+    ResultRow row{i, m_files[i], 0, {}};
+    if (m_paused == i) {
+        // Paused by this thread: the rows so far wait in the slot, the rest go straight on.
+        {
+            std::lock_guard lock(slot.mutex);
+            m_taken.swap(slot.blocks);
+            slot.unseen.store(false, std::memory_order_relaxed);
+        }
+        takeBlocks(sink, row, rows);
+        m_paused.reset();
+        DirectOutput out(sink, i, m_files[i], rows);
+        return searcher.resume(out).error;
+    }
+    std::optional<FileError> error;
+    bool done = false;
+    while (!done && !isSet(abort)) {
+        // While a helper searches this file, search further ahead rather than wait.
+        if (!slot.unseen.load(std::memory_order_acquire) && withinBudget()) {
+            if (m_paused) {
+                // Only once half the budget is free again, so that the file is not paused again at once.
+                if (withinBudget(m_heldBudget / 2)) {
+                    searchAheadOnCaller(searcher, *m_paused, true);
+                    continue;
+                }
+            } else if (const auto ahead = claimAhead(i)) {
+                searchAheadOnCaller(searcher, *ahead, false);
+                continue;
+            }
+        }
+        {
+            // Small files are done within microseconds: look a while before going to sleep.
+            for (int spin = 0; spin < 500 && !slot.unseen.load(std::memory_order_acquire); ++spin)
+                cpuRelax();
+            std::unique_lock lock(slot.mutex);
+            slot.waiting = true;
+            // Woken at least every 50 ms so that an abort is noticed during a long file.
+            slot.changed.wait_for(lock, std::chrono::milliseconds(50),
+                                  [&] { return slot.done || !slot.blocks.empty(); });
+            slot.waiting = false;
+            slot.unseen.store(false, std::memory_order_relaxed);
+            m_taken.swap(slot.blocks);
+            done = slot.done;
+            if (done) {
+                error = std::move(slot.error);
+                slot.error.reset();
+                slot.done = false;
+            }
+        }
+        takeBlocks(sink, row, rows);
+    }
+    return error;
+}
+
+void FileHandOver::released(std::size_t i) {
+    // Sequentially consistent, like the sleeper's count and check: a helper that counted itself
+    // after this load sees the new value in its check, so none sleeps unwoken.
+    m_released.store(i + 1);
+    notifyProgress();
+}
+
+void FileHandOver::finish() {
+    {
+        std::lock_guard lock(m_progressMutex);
+        m_finished = true;
+    }
+    m_progressChanged.notify_all();
+}
+
+} // namespace gs::search

@@ -1,0 +1,139 @@
+#pragma once
+
+#include "common/TextFile.h"
+#include "search/BlockBuffer.h"
+#include "search/FileSearcher.h"
+#include "search/SearchSink.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace gs::search {
+
+// Rows of one file kept compactly: every line's text in one buffer.
+struct RowBlock {
+    struct Row {
+        std::uint64_t lineNumber;
+        std::uint32_t offset; // a block is full past 2 MB, so a line starts below that
+        std::uint32_t term;
+        std::size_t length;
+    };
+    BlockBuffer text; // in huge pages where the system offers them: a fault per 2 MB
+    std::size_t textSize = 0;
+    std::vector<Row> rows;
+};
+
+// Emptied blocks kept for reuse, so that the search threads do not grow fresh buffers (and fault
+// in fresh pages) for every block of rows. Used from every thread.
+class BlockPool {
+public:
+    RowBlock take();
+    void give(RowBlock&& block);
+
+private:
+    static constexpr std::size_t kKept = 8; // blocks of up to 2 MB
+    std::mutex m_mutex;
+    std::vector<RowBlock> m_free; // guarded by m_mutex
+};
+
+// The rows of one file on their way from the thread that searches it to the caller's thread.
+struct FileSlot {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<RowBlock> blocks;    // guarded by mutex
+    bool done = false;               // guarded by mutex
+    std::optional<FileError> error;  // guarded by mutex
+    bool waiting = false;            // guarded by mutex: the caller's thread sleeps on changed
+    std::atomic<bool> unseen{false}; // blocks or done were added since the caller last looked
+
+    // Called on a search thread with the mutex held, after adding blocks or setting done.
+    void announce(std::unique_lock<std::mutex>& lock);
+};
+
+// Passes rows straight to the sink (files the caller's thread searches while they are delivered).
+class DirectOutput final : public RowOutput {
+public:
+    DirectOutput(SearchSink& sink, std::size_t index, std::string_view path, std::uint64_t& rows)
+        : m_sink(sink), m_row{index, path, 0, {}}, m_rows(rows) {}
+
+    void row(std::uint64_t lineNumber, std::string_view line, std::uint32_t term) override {
+        m_row.lineNumber = lineNumber;
+        m_row.line = line;
+        m_row.term = term;
+        m_sink.matched(m_row);
+        ++m_rows;
+    }
+
+private:
+    SearchSink& m_sink;
+    ResultRow m_row;
+    std::uint64_t& m_rows;
+};
+
+// Hands out the files of a run to the threads that search them, at most a window of files ahead of
+// the one whose rows the caller's thread delivers, and hands their rows back to the caller's thread
+// in file order. The rows kept for files ahead have a budget, counted as they are added: once they
+// reach it, no file but the next one to be delivered is started, a helper waits in the middle of its
+// file, and the caller's thread pauses the file it searches ahead to deliver rows again.
+class FileHandOver {
+public:
+    FileHandOver(const std::vector<std::string>& files, unsigned threads, std::size_t heldBudget);
+
+    // On a helper thread: the next file to search, once it may start; nullopt when there is none or
+    // the run is over.
+    std::optional<std::size_t> nextForHelper();
+    // Searches file i with searcher on a helper thread, keeping its rows in the file's slot.
+    void searchIntoSlot(FileSearcher& searcher, std::size_t i);
+    // The budget is reached: on a helper, waits until the budget allows again, or file i is the one
+    // being delivered and its rows have been taken (true), or the run is over (false).
+    bool waitForRoom(std::size_t i);
+    // Whether rows kept for files ahead (and pending bytes more) are within the budget.
+    bool withinBudget(std::size_t pending = 0) const;
+
+    // On the caller's thread: takes file i to search it directly, when no helper has taken it.
+    bool claimForCaller(std::size_t i);
+    // Passes the rows of file i, searched by a helper, to sink as they come, until the file is done
+    // or abort is set; meanwhile the caller searches files ahead with searcher rather than wait.
+    // Gives the file's error, if any; rows counts the rows passed on.
+    std::optional<FileError> deliverRows(std::size_t i, FileSearcher& searcher, SearchSink& sink,
+                                         const std::atomic<bool>* abort, std::uint64_t& rows);
+    // File i is delivered: its slot may take a later file.
+    void released(std::size_t i);
+    // Ends the run: helpers waiting to start a file return, and the files they search are abandoned.
+    void finish();
+    const std::atomic<bool>* finishedFlag() const { return &m_finished; }
+    std::size_t mostHeldBytes() const { return m_mostHeld.load(); }
+
+private:
+    bool mayStart(std::size_t i) const;
+    std::optional<std::size_t> claimAhead(std::size_t delivering);
+    void searchAheadOnCaller(FileSearcher& searcher, std::size_t i, bool resume);
+    void takeBlocks(SearchSink& sink, ResultRow& row, std::uint64_t& rows);
+    void notifyProgress();
+    FileSlot& slotOf(std::size_t i) { return m_slots[i % m_window]; }
+
+    const std::vector<std::string>& m_files;
+    const std::size_t m_window; // files a slot may hold at once
+    const std::size_t m_heldBudget;
+    std::vector<FileSlot> m_slots;
+    std::atomic<std::size_t> m_nextFile{0}; // the first file no thread has taken
+    std::atomic<std::size_t> m_released{0}; // files delivered, whose slots are free again
+    std::atomic<std::size_t> m_held{0};     // bytes of rows kept in slots
+    std::atomic<std::size_t> m_mostHeld{0};
+    std::atomic<bool> m_finished{false};
+    std::mutex m_progressMutex;
+    std::condition_variable m_progressChanged;
+    std::atomic<int> m_sleepers{0}; // helpers waiting for a file to be released
+    BlockPool m_blockPool;
+    std::vector<RowBlock> m_taken; // caller's thread only
+    // A file the caller's thread searched ahead and paused at the budget, to go on with later (caller's thread only).
+    std::optional<std::size_t> m_paused;
+};
+
+} // namespace gs::search

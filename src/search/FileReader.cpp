@@ -1,0 +1,171 @@
+#include "search/FileReader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <unistd.h>
+
+namespace gs::search {
+
+std::optional<FileError> FileReader::open(const std::string& path, bool smallReads) {
+    m_path = path;
+    m_smallReads = smallReads;
+    m_have = 0;
+    m_linesEnd = nullptr;
+    m_read = 0;
+    m_eof = false;
+    m_first = true;
+    m_wholeFile = false;
+    m_bufferOffset = 0;
+    m_marked.reset();
+    m_conversion = Conversion::None;
+    m_raw.clear();
+    m_validator = nullptr;
+    return openRegularFile(path, m_file, &m_size);
+}
+
+std::optional<FileError> FileReader::fill() {
+    const int fd = m_file.get();
+    if (m_conversion == Conversion::None) {
+        // One row per file ends the read at the first match: small reads then copy less.
+        const std::size_t want = m_have + (m_smallReads ? kBlockSize / 4 : kBlockSize);
+        m_buffer.reserve(want, m_have);
+        while (m_have < want && !m_eof) {
+            std::size_t got = 0;
+            if (auto error = readSome(fd, m_buffer.data() + m_have, want - m_have, got))
+                return error;
+            m_have += got;
+            m_read += got;
+            // Having read as much as the file held when it was opened is the end: this saves a
+            // read per file. Files that report no size are read until a read returns nothing.
+            m_eof = got == 0 || (m_size > 0 && m_read == m_size);
+        }
+        return std::nullopt;
+    }
+    std::size_t rawHave = m_raw.size();
+    m_raw.resize(rawHave + kBlockSize);
+    while (rawHave < m_raw.size() && !m_eof) {
+        std::size_t got = 0;
+        if (auto error = readSome(fd, m_raw.data() + rawHave, m_raw.size() - rawHave, got))
+            return error;
+        rawHave += got;
+        m_read += got;
+        m_eof = got == 0 || (m_size > 0 && m_read == m_size);
+    }
+    m_raw.resize(rawHave);
+    convertRaw();
+    return std::nullopt;
+}
+
+// Appends what m_raw holds, converted, to the buffer, keeping a sequence that may go on in the next read.
+void FileReader::convertRaw() {
+    m_converted.clear();
+    const std::size_t used = m_conversion == Conversion::Utf16
+                                 ? appendUtf16AsUtf8(m_converted, m_raw, m_bigEndian, m_eof)
+                                 : appendRepairedUtf8(m_converted, m_raw, m_eof);
+    m_raw.erase(0, used);
+    m_buffer.reserve(m_have + m_converted.size(), m_have);
+    std::memcpy(m_buffer.data() + m_have, m_converted.data(), m_converted.size());
+    m_have += m_converted.size();
+}
+
+void FileReader::takeByteOrderMark() {
+    const ByteOrderMark mark = detectByteOrderMark(buffered());
+    if (mark.length == 0)
+        return;
+    m_marked = Encoding::Utf8;
+    // From here on the file is converted as it is read, so everything after this works on UTF-8.
+    m_conversion = mark.encoding == Encoding::Utf8 ? Conversion::Utf8 : Conversion::Utf16;
+    m_bigEndian = mark.encoding == Encoding::Utf16BE;
+    m_raw.assign(m_buffer.data() + mark.length, m_have - mark.length);
+    m_have = 0;
+    convertRaw();
+}
+
+std::optional<FileError> FileReader::readLines(std::size_t partialLimit) {
+    m_partial = false;
+    for (;;) {
+        const std::size_t carried = m_have;
+        if (auto error = fill())
+            return error;
+        if (m_first) {
+            takeByteOrderMark();
+            m_wholeFile = m_eof;
+            m_first = false;
+        } else if (m_validator && !m_validator->feed(std::string_view(m_buffer.data() + carried, m_have - carried))) {
+            m_validator = nullptr; // known not to be UTF-8: nothing more to learn
+        }
+        const char* const fresh = m_buffer.data() + std::min(carried, m_have);
+        const void* lastNewline = ::memrchr(fresh, '\n', static_cast<std::size_t>(m_buffer.data() + m_have - fresh));
+        if (!lastNewline && !m_eof) {
+            if (partialLimit > 0 && m_have >= partialLimit) {
+                m_partial = true;
+                m_linesEnd = m_buffer.data();
+                return std::nullopt;
+            }
+            continue; // a line longer than what has been read: read on
+        }
+        m_linesEnd = m_eof ? m_buffer.data() + m_have : static_cast<const char*>(lastNewline) + 1;
+        return std::nullopt;
+    }
+}
+
+void FileReader::dropLines() {
+    const auto used = static_cast<std::size_t>(m_linesEnd - m_buffer.data());
+    m_bufferOffset += used;
+    std::memmove(m_buffer.data(), m_linesEnd, m_have - used);
+    m_have -= used;
+    m_linesEnd = m_buffer.data();
+}
+
+void FileReader::dropLineStart(std::size_t keep) {
+    keep = std::min(keep, m_have);
+    const std::size_t dropped = m_have - keep;
+    m_bufferOffset += dropped;
+    std::memmove(m_buffer.data(), m_buffer.data() + dropped, keep);
+    m_have = keep;
+    m_linesEnd = m_buffer.data();
+}
+
+void FileReader::validateFromStart(Utf8Validator& validator) {
+    if (validateFromFile(validator, 0, m_bufferOffset))
+        validator.feed(buffered());
+    m_validator = validator.valid() ? &validator : nullptr;
+}
+
+bool FileReader::validateRest(Utf8Validator& validator) const {
+    return validateFromFile(validator, m_read, std::numeric_limits<std::uint64_t>::max());
+}
+
+bool FileReader::validateWholeFile(Utf8Validator& validator) const {
+    return validateFromFile(validator, 0, std::numeric_limits<std::uint64_t>::max());
+}
+
+// Feeds the file's bytes from offset from, up to limit of them, to validator (stopping early once it
+// has seen enough to say no), through a descriptor of its own so that the search's reading goes on
+// where it was.
+bool FileReader::validateFromFile(Utf8Validator& validator, std::uint64_t from, std::uint64_t limit) const {
+    if (limit == 0)
+        return true;
+    FileHandle file;
+    if (openRegularFile(m_path, file))
+        return false;
+    if (from > 0 && ::lseek(file.get(), static_cast<off_t>(from), SEEK_SET) < 0)
+        return false;
+    const bool wholeFile = limit == std::numeric_limits<std::uint64_t>::max();
+    const auto block = std::make_unique_for_overwrite<char[]>(kBlockSize);
+    while (limit > 0 && validator.valid()) {
+        std::size_t got = 0;
+        if (readSome(file.get(), block.get(), static_cast<std::size_t>(std::min<std::uint64_t>(limit, kBlockSize)),
+                     got))
+            return false;
+        if (got == 0)
+            return wholeFile; // the end, reached early unless the whole file was wanted
+        validator.feed(std::string_view(block.get(), got));
+        limit -= got;
+    }
+    return true;
+}
+
+} // namespace gs::search

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "common/RegularFile.h"
+#include "common/TextDecoding.h"
+#include "search/BlockBuffer.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace gs::search {
+
+// Reads one file into a buffer of whole lines, a block at a time. A file with a byte-order mark is
+// converted to UTF-8 as it is read (from UTF-16, or from UTF-8 with ill-formed sequences replaced by
+// U+FFFD), so that the buffer holds either the file's own bytes or well-formed UTF-8. One instance per thread, reused
+// from file to file.
+class FileReader {
+public:
+    static constexpr std::size_t kBlockSize = 1 << 18;
+
+    // Opens path and forgets the previous file. smallReads: the caller will likely stop at the first
+    // match, so reads are kept short.
+    std::optional<FileError> open(const std::string& path, bool smallReads);
+
+    // Reads on until the buffer holds at least one whole line past the partial line carried over,
+    // or the rest of the file. The lines are then [begin(), linesEnd()). With partialLimit, reading
+    // stops also when the line in progress holds that many bytes: partialLine() is then true and the
+    // buffer holds no whole line.
+    std::optional<FileError> readLines(std::size_t partialLimit = 0);
+    bool partialLine() const { return m_partial; }
+    // Drops the start of the line in progress (it cannot be wanted), keeping its last keep bytes.
+    void dropLineStart(std::size_t keep);
+    const char* begin() const { return m_buffer.data(); }
+    const char* linesEnd() const { return m_linesEnd; }
+    // Drops the lines, keeping the partial line after them for the next read.
+    void dropLines();
+
+    bool atEnd() const { return m_eof; }
+    bool done() const { return m_eof && m_have == 0; }
+    // The encoding a byte-order mark gave the buffer's text (UTF-8 in both cases), if there was one.
+    std::optional<Encoding> markedEncoding() const { return m_marked; }
+    // The first read held the whole file, which is still all in the buffer.
+    bool wholeFileRead() const { return m_wholeFile; }
+    std::string_view buffered() const { return {m_buffer.data(), m_have}; }
+
+    // Validation of the file's bytes as UTF-8 (files read as bytes only). validateFromStart feeds
+    // validator every byte up to the end of the buffer (reading those before it again) and then
+    // every byte read, until stopValidating() or until validator finds the bytes invalid.
+    void validateFromStart(Utf8Validator& validator);
+    void stopValidating() { m_validator = nullptr; }
+    // Feed validator the rest of the file past what has been read, or the whole file, reading it
+    // ahead of the search. False when the file cannot be read that far.
+    bool validateRest(Utf8Validator& validator) const;
+    bool validateWholeFile(Utf8Validator& validator) const;
+
+private:
+    std::optional<FileError> fill();
+    void takeByteOrderMark();
+    void convertRaw();
+    bool validateFromFile(Utf8Validator& validator, std::uint64_t from, std::uint64_t limit) const;
+
+    std::string m_path;
+    FileHandle m_file;
+    bool m_smallReads = false;
+    BlockBuffer m_buffer; // whole lines plus a carried partial line
+    std::size_t m_have = 0;
+    const char* m_linesEnd = nullptr;
+    std::uint64_t m_size = 0; // as the file reported when opened
+    std::uint64_t m_read = 0;
+    bool m_eof = false;
+    bool m_first = true;
+    bool m_partial = false;
+    bool m_wholeFile = false;
+    std::uint64_t m_bufferOffset = 0; // where in the file the buffer starts (files read as bytes)
+    std::optional<Encoding> m_marked;
+    enum class Conversion { None, Utf8, Utf16 };
+    Conversion m_conversion = Conversion::None;
+    bool m_bigEndian = false;
+    std::string m_raw; // bytes awaiting conversion
+    std::string m_converted;
+    Utf8Validator* m_validator = nullptr;
+};
+
+} // namespace gs::search

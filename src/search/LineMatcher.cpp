@@ -1,0 +1,248 @@
+#include "search/LineMatcher.h"
+
+#include "common/TextDecoding.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+namespace gs::search {
+
+namespace {
+
+const char* lineStartOf(const char* from, const char* at) {
+    const void* nl = at > from ? ::memrchr(from, '\n', static_cast<std::size_t>(at - from)) : nullptr;
+    return nl ? static_cast<const char*>(nl) + 1 : from;
+}
+
+const char* lineEndOf(const char* at, const char* end) {
+    const void* nl = at < end ? std::memchr(at, '\n', static_cast<std::size_t>(end - at)) : nullptr;
+    return nl ? static_cast<const char*>(nl) : end;
+}
+
+// Where a line's text ends: before the CR of a CR LF. A line that ends at end has no LF (the last
+// line of a file without a final break), and a CR there is part of its text.
+const char* contentEndOf(const char* lineStart, const char* lineEnd, const char* end) {
+    return (lineEnd < end && lineEnd > lineStart && lineEnd[-1] == '\r') ? lineEnd - 1 : lineEnd;
+}
+
+// The first byte from p that is not ASCII, or end.
+const char* firstNonAscii(const char* p, const char* end) {
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        if (word & 0x8080808080808080ULL)
+            break;
+    }
+    while (p < end && static_cast<unsigned char>(*p) < 0x80)
+        ++p;
+    return p;
+}
+
+} // namespace
+
+LineMatcher::LineMatcher(const CompiledQuery& query) : m_query(query) {
+    // A character takes at most 4 bytes, and folding maps one character to one.
+    for (const CompiledTerm& term : query.terms())
+        m_longestMatch = std::max(m_longestMatch, 4 * term.text.size());
+}
+
+bool LineMatcher::anyAnchorIn(const char* begin, const char* end) const {
+    const AnchorSet& anchors = m_query.anchors();
+    if (!canRuleOutPieces())
+        return true;
+    if (anchors.teddy)
+        return anchors.teddy->find(begin, end) != nullptr;
+    if (anchors.anchoredByPatternsOnly && !anchors.literalSet && !anchors.automaton)
+        return true;
+    if (anchors.literalSet)
+        return anchors.literalSet->find(begin, end) != nullptr;
+    if (anchors.automaton) {
+        AhoCorasick::Scanner scanner(*anchors.automaton, begin, end);
+        return scanner.next(begin) != nullptr;
+    }
+    return anchors.anchors.front()->find(begin, end) != nullptr;
+}
+
+Step LineMatcher::searchBlock(const char* begin, const char* end, MatchedLines& lines) {
+    if (!m_query.hasTerms() || begin == end)
+        return Step::Continue;
+    m_lines = &lines;
+    // Ignoring case, a block without long s and the Kelvin sign may be searched with anchors that
+    // keep s and k.
+    m_blockWithoutFolding = m_query.hasAnchorsWithoutFolding() && !holdsFoldingIntoAscii(begin, end);
+    m_anchors = m_blockWithoutFolding ? &m_query.anchorsWithoutFolding() : &m_query.anchors();
+    m_lineCacheFor = nullptr;
+    if (!m_anchors->allAnchored) {
+        const bool mixed = m_anchors->teddy || m_anchors->literalSet || m_anchors->automaton;
+        return mixed ? searchPatterns(begin, end) : searchEveryLine(begin, end);
+    }
+    return m_query.terms().size() == 1 && !m_anchors->anchoredByPatternsOnly ? searchOneAnchor(begin, end)
+                                                                             : searchPatterns(begin, end);
+}
+
+bool LineMatcher::lineHasTerm(std::size_t t, const char* lineStart, const char* contentEnd, bool anchorFound) {
+    const CompiledTerm& term = m_query.terms()[t];
+    const auto& anchor = m_anchors->anchors[t];
+    if (anchor && !anchorFound && !anchor->find(lineStart, contentEnd))
+        return false;
+    if (m_anchors->anchorIsTerm[t])
+        return true;
+    const std::string_view bytes(lineStart, static_cast<std::size_t>(contentEnd - lineStart));
+    const bool ignoreCase = !m_query.options().matchCase;
+    if (m_lineCacheFor != lineStart) {
+        m_lineCacheFor = lineStart;
+        m_lineIsAscii = isAscii(bytes);
+        m_lineFolded = false;
+        m_lineFoldingChecked = false;
+    }
+    if (m_lineIsAscii) {
+        // Plain ASCII reads the same in every encoding, and folds to ASCII.
+        if (!ignoreCase)
+            return bytes.find(term.text) != std::string_view::npos;
+        return term.foldedAscii && term.foldedAscii->find(bytes.data(), bytes.data() + bytes.size()) != nullptr;
+    }
+    if (ignoreCase && term.foldedAscii) {
+        // An ASCII term in a line with other bytes: every character outside ASCII, in UTF-8 and in
+        // Windows-1252 alike, folds outside ASCII but two, so without those two the line matches
+        // exactly where its bytes do, whatever the file's encoding turns out to be.
+        if (!m_lineFoldingChecked) {
+            // A block searched with the anchors that keep s and k is known to hold neither.
+            m_lineHoldsFolding =
+                !m_blockWithoutFolding && holdsFoldingIntoAscii(bytes.data(), bytes.data() + bytes.size());
+            m_lineFoldingChecked = true;
+        }
+        if (!m_lineHoldsFolding)
+            return term.foldedAscii->find(bytes.data(), bytes.data() + bytes.size()) != nullptr;
+    }
+    const std::string_view text = m_lines->textOf(lineStart, contentEnd);
+    if (!ignoreCase)
+        return text.find(term.text) != std::string_view::npos;
+    if (!m_lineFolded) {
+        m_foldedLine = foldedCodePoints(text);
+        m_lineFolded = true;
+    }
+    return std::u32string_view(m_foldedLine).find(term.folded) != std::u32string_view::npos;
+}
+
+Step LineMatcher::searchOneAnchor(const char* begin, const char* end) {
+    const LiteralFinder& anchor = *m_anchors->anchors.front();
+    const char* pos = begin;
+    while (pos < end) {
+        const char* hit = anchor.find(pos, end);
+        if (!hit)
+            break;
+        const char* lineStart = lineStartOf(pos, hit);
+        const char* lineEnd = lineEndOf(hit, end);
+        const char* contentEnd = contentEndOf(lineStart, lineEnd, end);
+        if (hit + anchor.size() > contentEnd) {
+            pos = hit + 1; // the text ran into the line break
+            continue;
+        }
+        static constexpr std::uint32_t kOnlyTerm[] = {0};
+        if (lineHasTerm(0, lineStart, contentEnd, true) && report(lineStart, contentEnd, kOnlyTerm) == Step::StopFile)
+            return Step::StopFile;
+        pos = lineEnd < end ? lineEnd + 1 : end;
+    }
+    return Step::Continue;
+}
+
+Step LineMatcher::searchPatterns(const char* begin, const char* end) {
+    if (m_patternSeen.size() < m_anchors->patternTerms.size())
+        m_patternSeen.assign(m_anchors->patternTerms.size(), 0);
+    const Teddy* teddy = m_anchors->teddy.get();
+    const LiteralSet* literalSet = m_anchors->literalSet.get();
+    const AhoCorasick* automaton = m_anchors->automaton.get();
+    std::optional<AhoCorasick::Scanner> scanner;
+    if (automaton)
+        scanner.emplace(*automaton, begin, end);
+    // Terms without an anchor hold characters outside ASCII: lines with such bytes are candidates too.
+    const bool unanchored = !m_anchors->unanchored.empty();
+    const char* nonAscii = unanchored ? firstNonAscii(begin, end) : end;
+    const char* anchorHit = nullptr; // the next anchor found, once looked for
+    const char* anchorFrom = nullptr;
+    const char* pos = begin;
+    while (pos < end) {
+        // Any byte of the first occurrence identifies its line.
+        if (!anchorHit || anchorHit < pos) {
+            if (anchorFrom == end)
+                anchorHit = end;
+            else if (teddy)
+                anchorHit = teddy->find(pos, end);
+            else if (literalSet)
+                anchorHit = literalSet->find(pos, end);
+            else if (const char* hitEnd = scanner->next(pos))
+                anchorHit = hitEnd - 1;
+            else
+                anchorHit = nullptr;
+            if (!anchorHit) {
+                anchorHit = end;
+                anchorFrom = end; // none left in the block
+            }
+        }
+        if (nonAscii < pos)
+            nonAscii = firstNonAscii(pos, end);
+        const char* inLine = std::min(anchorHit, nonAscii);
+        if (inLine >= end)
+            break;
+        const char* lineStart = lineStartOf(pos, inLine);
+        const char* lineEnd = lineEndOf(inLine, end);
+        const char* contentEnd = contentEndOf(lineStart, lineEnd, end);
+        // Every term whose anchor lies in the line, once, in term order.
+        if (++m_stamp == 0) {
+            std::fill(m_patternSeen.begin(), m_patternSeen.end(), 0);
+            m_stamp = 1;
+        }
+        m_lineTerms.clear();
+        auto note = [&](std::uint32_t pattern) {
+            if (m_patternSeen[pattern] != m_stamp) {
+                m_patternSeen[pattern] = m_stamp;
+                const auto& owners = m_anchors->patternTerms[pattern];
+                m_lineTerms.insert(m_lineTerms.end(), owners.begin(), owners.end());
+            }
+        };
+        if (anchorHit < lineEnd) {
+            if (automaton) {
+                automaton->forEachMatch(lineStart, contentEnd, note);
+            } else {
+                m_linePatterns.clear();
+                if (teddy)
+                    teddy->findAll(lineStart, contentEnd, m_linePatterns);
+                else
+                    literalSet->findAll(lineStart, contentEnd, m_linePatterns);
+                for (const std::uint32_t pattern : m_linePatterns)
+                    note(pattern);
+            }
+        }
+        if (nonAscii < lineEnd)
+            m_lineTerms.insert(m_lineTerms.end(), m_anchors->unanchored.begin(), m_anchors->unanchored.end());
+        std::sort(m_lineTerms.begin(), m_lineTerms.end());
+        if (m_anchors->anchoredByPatternsOnly) // a term with several forms may have found more than one
+            m_lineTerms.erase(std::unique(m_lineTerms.begin(), m_lineTerms.end()), m_lineTerms.end());
+        std::erase_if(m_lineTerms, [&](std::uint32_t t) { return !lineHasTerm(t, lineStart, contentEnd, true); });
+        if (report(lineStart, contentEnd, m_lineTerms) == Step::StopFile)
+            return Step::StopFile;
+        pos = lineEnd < end ? lineEnd + 1 : end;
+    }
+    return Step::Continue;
+}
+
+Step LineMatcher::searchEveryLine(const char* begin, const char* end) {
+    const std::size_t termCount = m_query.terms().size();
+    const char* lineStart = begin;
+    while (lineStart < end) {
+        const char* lineEnd = lineEndOf(lineStart, end);
+        const char* contentEnd = contentEndOf(lineStart, lineEnd, end);
+        m_lineTerms.clear();
+        for (std::size_t t = 0; t < termCount; ++t) {
+            if (lineHasTerm(t, lineStart, contentEnd, false))
+                m_lineTerms.push_back(static_cast<std::uint32_t>(t));
+        }
+        if (report(lineStart, contentEnd, m_lineTerms) == Step::StopFile)
+            return Step::StopFile;
+        lineStart = lineEnd + 1;
+    }
+    return Step::Continue;
+}
+
+} // namespace gs::search
