@@ -4,8 +4,8 @@
 # package checks), skipping apt-get when everything is already there.
 set -eu
 PACKAGES="build-essential cmake ninja-build qt6-base-dev libxlsxwriter-dev libgtest-dev libgmock-dev
-python3-openpyxl xvfb xauth fonts-dejavu-core imagemagick xdg-utils
-help2man librsvg2-bin file desktop-file-utils appstream lintian"
+python3-openpyxl xvfb xauth fonts-dejavu-core imagemagick xdg-utils time
+clang libclang-rt-14-dev help2man librsvg2-bin file desktop-file-utils appstream lintian"
 missing=""
 for p in $PACKAGES; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -1,8 +1,8 @@
 #!/bin/sh
-# Sets up, builds and runs every test.
+# Sets up, builds and runs every test. Extra arguments go to CMake's configure step.
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
-./scripts/build.sh
+./scripts/build.sh "$@"
 cd build
-ctest --output-on-failure -j2
+ctest --output-on-failure -j"$(nproc)"

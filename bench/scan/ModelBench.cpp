@@ -3,7 +3,7 @@
 // model that holds QStrings, as a peer. Prints the time of each phase and the longest single batch,
 // the longest the window would go without repainting.
 #include "filelist/FileListModel.h"
-#include "filelist/ListFilters.h"
+#include "common/ListFilters.h"
 
 #include <QAbstractListModel>
 #include <QApplication>

@@ -1,8 +1,14 @@
 // window_bench: runs one search through the real main window (offscreen) and reports the time from
 // the press of "Start Finding" to "Done.", the longest stall of the window's event loop during the
-// run, the rows found and the memory they take. Run by bench/window/run.sh.
+// run and in the 300 ms after it, the rows found and the memory they take. Run by bench/window/run.py.
 //
 //   window_bench --files-from LIST --text T [--line-number] [--line] [--match-case] [--limit N]
+//                [--actions REMOVE_TEXT]
+//
+// With --actions, what a user then tries on the results is timed, each step on the window's thread
+// with the events it causes: scrolling to the last row, resizing the window, ticking a row,
+// removing the rows whose path holds REMOVE_TEXT (the list filter on the model), clearing the
+// results, and a new search for a rare text, with the memory after the clearing and after it.
 
 #include "services/AppSettings.h"
 #include "services/DialogService.h"
@@ -11,11 +17,16 @@
 #include "app/SearchController.h"
 #include "common/TextFile.h"
 #include "filelist/FileListModel.h"
+#include "common/ListFilters.h"
 #include "results/ResultsModel.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -60,6 +71,35 @@ long statusKb(const char* field, const char* file = "/proc/self/status") {
     return 0;
 }
 
+// The results model as a list the filters thin, as "Remove Results Containing X" does.
+class FilterableResults {
+public:
+    explicit FilterableResults(ResultsModel& model) : m_model(model) {}
+    std::size_t size() const { return static_cast<std::size_t>(m_model.rowCount()); }
+    std::string_view textAt(std::size_t row) const { return m_model.table().path(row); }
+    void removePositions(const std::vector<std::size_t>& rows) {
+        m_model.removeRows(std::vector<int>(rows.begin(), rows.end()));
+    }
+
+private:
+    ResultsModel& m_model;
+};
+
+double mb(long kb) {
+    return static_cast<double>(kb) / 1024.0;
+}
+
+// Runs step and the events it causes; returns the milliseconds the window's thread was held.
+template <typename Step> qint64 timed(QWidget& view, Step step) {
+    QElapsedTimer timer;
+    timer.start();
+    step();
+    QCoreApplication::processEvents();
+    view.repaint();
+    QCoreApplication::processEvents();
+    return timer.elapsed();
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -70,6 +110,7 @@ int main(int argc, char* argv[]) {
     bool line = false;
     bool matchCase = false;
     long limit = -1;
+    std::string removeText;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--files-from" && i + 1 < argc)
@@ -84,6 +125,8 @@ int main(int argc, char* argv[]) {
             line = true;
         else if (arg == "--match-case")
             matchCase = true;
+        else if (arg == "--actions" && i + 1 < argc)
+            removeText = argv[++i];
         else {
             std::fprintf(stderr, "window_bench: unknown argument %s\n", arg.c_str());
             return 2;
@@ -117,18 +160,29 @@ int main(int argc, char* argv[]) {
     QElapsedTimer run;
     QElapsedTimer sinceTick;
     qint64 longestStall = 0;
+    qint64 longestStallAfter = 0;
+    bool done = false;
     QTimer heartbeat;
     heartbeat.setInterval(10);
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] { longestStall = std::max(longestStall, sinceTick.restart()); });
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        qint64& longest = done ? longestStallAfter : longestStall;
+        longest = std::max(longest, sinceTick.restart());
+    });
     const long rssBefore = statusKb("VmRSS:");
+    long rssDone = 0;
     double seconds = 0;
     dialogs.onDone = [&] {
         seconds = static_cast<double>(run.nsecsElapsed()) / 1e9;
-        heartbeat.stop();
-        QTimer::singleShot(0, &app, &QApplication::quit);
+        rssDone = statusKb("VmRSS:");
+        done = true;
+        // The view's work on the last rows may come after "Done.": watch the loop a while longer.
+        QTimer::singleShot(300, &app, [&] {
+            heartbeat.stop();
+            QApplication::quit();
+        });
     };
+    auto* start = window.findChild<QAbstractButton*>(QStringLiteral("PushButton1"));
     QTimer::singleShot(0, [&] {
-        auto* start = window.findChild<QAbstractButton*>(QStringLiteral("PushButton1"));
         sinceTick.start();
         heartbeat.start();
         run.start();
@@ -136,20 +190,60 @@ int main(int argc, char* argv[]) {
     });
     QApplication::exec();
 
-    const ResultsModel& model = window.resultsModel();
+    ResultsModel& model = window.resultsModel();
     const auto& table = model.table();
     std::size_t rowText = 0;
     for (std::size_t r = 0; r < table.rowCount(); ++r) {
         for (int c = 0; c < model.columnCount(); ++c)
             rowText += table.cellText(r, static_cast<std::size_t>(c)).size();
     }
-    std::printf("files %lld\nrows %zu\nseconds %.3f\nlongest_stall_ms %lld\nrows_text_mb %.1f\n"
-                "store_mb %.1f\nhuge_pages_mb %.1f\nrss_before_mb %.1f\npeak_rss_mb %.1f\nlongest_model_step_ms "
-                "%lld\nerrors %d\n",
-                static_cast<long long>(paths.size()), table.rowCount(), seconds, static_cast<long long>(longestStall),
-                static_cast<double>(rowText) / 1048576.0, static_cast<double>(table.memoryBytes()) / 1048576.0,
-                static_cast<double>(statusKb("AnonHugePages:", "/proc/self/smaps_rollup")) / 1024.0,
-                static_cast<double>(rssBefore) / 1024.0, static_cast<double>(statusKb("VmHWM:")) / 1024.0,
-                static_cast<long long>(window.searchController().longestStepMs()), dialogs.errors);
+    const std::size_t rows = table.rowCount();
+    std::printf("files %lld\nrows %zu\nseconds %.3f\nlongest_stall_ms %lld\nlongest_stall_after_ms %lld\n"
+                "rows_text_mb %.1f\nstore_mb %.1f\nhuge_pages_mb %.1f\nrss_before_mb %.1f\nrss_done_mb %.1f\n"
+                "peak_rss_mb %.1f\nlongest_model_step_ms %lld\nerrors %d\n",
+                static_cast<long long>(paths.size()), rows, seconds, static_cast<long long>(longestStall),
+                static_cast<long long>(longestStallAfter), static_cast<double>(rowText) / 1048576.0,
+                static_cast<double>(table.memoryBytes()) / 1048576.0,
+                mb(statusKb("AnonHugePages:", "/proc/self/smaps_rollup")), mb(rssBefore), mb(rssDone),
+                mb(statusKb("VmHWM:")), static_cast<long long>(window.searchController().longestStepMs()),
+                dialogs.errors);
+    if (removeText.empty())
+        return 0;
+
+    auto* view = window.findChild<QTableView*>(QStringLiteral("ListView2"));
+    const qint64 scrollMs = timed(*view, [&] { view->scrollToBottom(); });
+    const qint64 resizeMs = timed(window, [&] { window.resize(window.width() + 160, window.height() + 120); });
+    const QModelIndex last = model.index(model.rowCount() - 1, 0);
+    const qint64 tickMs = timed(*view, [&] { model.setData(last, Qt::Unchecked, Qt::CheckStateRole); });
+    FilterableResults results(model);
+    const qint64 removeMs = timed(*view, [&] { gs::RemoveEntriesContaining(results, removeText); });
+    const std::size_t rowsLeft = table.rowCount();
+    const qint64 clearMs = timed(*view, [&] { model.clearRows(); });
+    const long rssCleared = statusKb("VmRSS:");
+
+    // A new search for a rare text: the memory of the old rows is given back.
+    window.findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(QStringLiteral("Thornquist"));
+    done = false;
+    longestStall = 0;
+    QTimer::singleShot(0, [&] {
+        sinceTick.start();
+        heartbeat.start();
+        run.start();
+        start->click();
+    });
+    QApplication::exec();
+    const long rssNewSearch = statusKb("VmRSS:");
+    // What the view's own row header keeps: a fresh one in its place, for comparison.
+    auto* header = new QHeaderView(Qt::Vertical, view);
+    header->hide();
+    view->setVerticalHeader(header);
+    QCoreApplication::processEvents();
+    std::printf("scroll_end_ms %lld\nresize_ms %lld\ntick_ms %lld\nremove_ms %lld\nremoved_rows %zu\n"
+                "clear_ms %lld\nrss_cleared_mb %.1f\nnew_search_seconds %.3f\nnew_search_rows %zu\n"
+                "new_search_stall_ms %lld\nrss_new_search_mb %.1f\nrss_fresh_row_header_mb %.1f\n",
+                static_cast<long long>(scrollMs), static_cast<long long>(resizeMs), static_cast<long long>(tickMs),
+                static_cast<long long>(removeMs), rows - rowsLeft, static_cast<long long>(clearMs), mb(rssCleared),
+                seconds, table.rowCount(), static_cast<long long>(std::max(longestStall, longestStallAfter)),
+                mb(rssNewSearch), mb(statusKb("VmRSS:")));
     return 0;
 }

@@ -3,14 +3,20 @@
 
 The window's time is window_bench's own figure, from the press of "Start Finding" to "Done." (the
 window is built and the file list filled before); the command-line time is the whole process, from
-start to exit. Runs alternate between the two so that a change in the machine's load hits both
+start to exit. Runs alternate between the programs so that a change in the machine's load hits all
 alike. Prints medians, the ratio, and the window's memory and longest event-loop stall.
 
-    bench/window/run.py [--corpus DIR] [--runs N] [--tasks rare,common,millions]
+    bench/window/run.py [--corpus DIR] [--runs N] [--tasks rare,common,millions] [--build DIR]
+                        [--peer DIR] [--actions]
 
-DIR is the corpus written by bench/corpus (default bench/corpus-data); build/ must hold both programs.
+DIR is the corpus written by bench/corpus (default bench/corpus-data); --build (default build/) must
+hold both programs. --peer names a second build (say, of an older commit) whose window is timed in the
+same rounds. --actions then times, on the millions task, what a user tries on five million rows:
+scrolling to the end, resizing, ticking a row, removing the rows whose path holds a text found in
+half of the paths, clearing the results and a new search, with the memory given back.
 """
 import argparse
+import itertools
 import os
 import statistics
 import subprocess
@@ -19,8 +25,6 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-CLI = os.path.join(ROOT, "build/src/cli/gridsleuth-cli")
-WINDOW = os.path.join(ROOT, "build/bench/window/window_bench")
 
 # name: (list, text, options, files taken from the list)
 TASKS = {
@@ -30,13 +34,39 @@ TASKS = {
 }
 
 
+def run_window(window, text, options, files, corpus, env, extra=()):
+    out = subprocess.run([window, "--text", text, *options, "--files-from", files, *extra], cwd=corpus,
+                         env=env, check=True, capture_output=True, text=True).stdout
+    return dict(line.split(" ", 1) for line in out.strip().splitlines())
+
+
+def half_text(paths):
+    """The text (a piece of a file name) held by the number of paths nearest to half of them."""
+    names = [os.path.basename(p).lower() for p in paths]
+    pieces = {n[i:i + k] for n in names for k in range(1, 9) for i in range(len(n) - k + 1)}
+    return min(sorted(pieces), key=lambda t: abs(sum(t in n for n in names) - len(names) / 2))
+
+
+def rows_mb(report):
+    """The rows' text plus 24 bytes a row, in MB."""
+    return float(report["rows_text_mb"]) + 24 * int(report["rows"]) / 1048576
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--corpus", default=os.path.join(ROOT, "bench/corpus-data"))
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--tasks", default="rare,common,millions")
+    parser.add_argument("--build", default=os.path.join(ROOT, "build"))
+    parser.add_argument("--peer", help="a second build whose window is timed in the same rounds")
+    parser.add_argument("--actions", action="store_true")
     args = parser.parse_args()
-    for tool in (CLI, WINDOW):
+    args.build = os.path.abspath(args.build)
+    cli = os.path.join(args.build, "src/cli/gridsleuth-cli")
+    windows = {"window": os.path.join(args.build, "bench/window/window_bench")}
+    if args.peer:
+        windows["peer"] = os.path.join(os.path.abspath(args.peer), "bench/window/window_bench")
+    for tool in (cli, *windows.values()):
         if not os.access(tool, os.X_OK):
             sys.exit(f"missing {tool}: build first")
     if not os.path.exists(os.path.join(args.corpus, "big.list")):
@@ -48,33 +78,76 @@ def main():
     for name in args.tasks.split(","):
         list_name, text, options, limit = TASKS[name]
         files = os.path.join(args.corpus, list_name)
+        with open(files) as source:
+            lines = source.readlines()[:limit] if limit else source.readlines()
         if limit:
-            with open(files) as source:
-                lines = source.readlines()[:limit]
             files = os.path.join(work, f"{name}.list")
             with open(files, "w") as target:
                 target.writelines(lines)
-        cli_times, window_times, reports = [], [], []
+        cli_times = []
+        reports = {label: [] for label in windows}
+        order = ["cli", *windows]
         for run in range(args.runs + 1):  # the first round warms the page cache and is not counted
-            started = time.perf_counter()
-            subprocess.run([CLI, "--text", text, *options, "--files-from", files, "--output", "/dev/null"],
-                           cwd=args.corpus, env=env, check=False)
-            cli_time = time.perf_counter() - started
-            out = subprocess.run([WINDOW, "--text", text, *options, "--files-from", files], cwd=args.corpus,
-                                 env=env, check=True, capture_output=True, text=True).stdout
-            report = dict(line.split(" ", 1) for line in out.strip().splitlines())
-            if run > 0:
-                cli_times.append(cli_time)
-                window_times.append(float(report["seconds"]))
-                reports.append(report)
-        cli, window = statistics.median(cli_times), statistics.median(window_times)
-        last = reports[-1]
+            for tool in order[run % len(order):] + order[:run % len(order)]:
+                if tool == "cli":
+                    started = time.perf_counter()
+                    subprocess.run([cli, "--text", text, *options, "--files-from", files, "--output", "/dev/null"],
+                                   cwd=args.corpus, env=env, check=False)
+                    if run > 0:
+                        cli_times.append(time.perf_counter() - started)
+                else:
+                    report = run_window(windows[tool], text, options, files, args.corpus, env)
+                    if run > 0:
+                        reports[tool].append(report)
+        cli_median = statistics.median(cli_times)
+        last = reports["window"][-1]
         print(f"{name}: \"{text}\" {' '.join(options)}, {last['files']} files, {last['rows']} rows")
-        print(f"  median cli {cli:.3f} s, window {window:.3f} s, window/cli {window / cli:.2f}"
-              f"  (cli {[round(t, 3) for t in cli_times]}, window {[round(t, 3) for t in window_times]})")
-        print(f"  window: longest stall {max(int(r['longest_stall_ms']) for r in reports)} ms, "
-              f"peak RSS {last['peak_rss_mb']} MB (before the run {last['rss_before_mb']} MB), "
-              f"rows' text {last['rows_text_mb']} MB, row store {last['store_mb']} MB")
+        print(f"  cli median {cli_median:.3f} s  {[round(t, 3) for t in cli_times]}")
+        for label, runs in reports.items():
+            times = [float(r["seconds"]) for r in runs]
+            window = statistics.median(times)
+            r = runs[-1]
+            stall = max(int(r["longest_stall_ms"]) for r in runs)
+            after = max(int(r.get("longest_stall_after_ms", 0)) for r in runs)
+            grown = statistics.median(float(r.get("rss_done_mb", r["peak_rss_mb"])) - float(r["rss_before_mb"])
+                                      for r in runs)
+            print(f"  {label}: median {window:.3f} s, window/cli {window / cli_median:.2f}"
+                  f"  {[round(t, 3) for t in times]}")
+            step = max(int(r.get("longest_model_step_ms", 0)) for r in runs)
+            print(f"    longest stall {stall} ms during, {after} ms in the 300 ms after (longest step of the"
+                  f" window's own work on rows {step} ms); RSS before {r['rss_before_mb']}"
+                  f" MB, at the end +{grown:.1f} MB, peak {r['peak_rss_mb']} MB; rows' text {r['rows_text_mb']} MB,"
+                  f" row store {r['store_mb']} MB ({float(r['store_mb']) / max(rows_mb(r), 1e-9):.2f}x text + 24 B"
+                  f" a row; RSS growth {grown / max(rows_mb(r), 1e-9):.2f}x)")
+
+        if args.actions and name == "millions":
+            # As many files, half of them from the list's second thousand, so that a piece of their
+            # names ("orders-1" in the generated corpus) is held by half of the paths.
+            with open(os.path.join(args.corpus, list_name)) as source:
+                every = source.readlines()
+            mixed = every[:limit // 2] + every[limit:limit + limit // 2]
+            action_files = os.path.join(work, f"{name}-actions.list")
+            with open(action_files, "w") as target:
+                target.writelines(mixed)
+            text_half = half_text([line.strip() for line in mixed])
+            action_runs = [run_window(windows["window"], text, options, action_files, args.corpus, env,
+                                      ["--actions", text_half]) for _ in range(args.runs)]
+            med = lambda key: statistics.median(float(r[key]) for r in action_runs)
+            worst = lambda key: max(float(r[key]) for r in action_runs)
+            r = action_runs[-1]
+            print(f"  actions at {r['rows']} rows of {len(mixed)} files, after a search of"
+                  f" {med('seconds'):.3f} s (medians of {args.runs}, worst in brackets):")
+            for key, what in (("scroll_end_ms", "scroll to the end"), ("resize_ms", "resize the window"),
+                              ("tick_ms", "tick a row"), ("remove_ms", f"remove rows containing \"{text_half}\""),
+                              ("clear_ms", "clear the results")):
+                print(f"    {what}: {med(key):.0f} ms ({worst(key):.0f})")
+            print(f"    removed {r['removed_rows']} of {r['rows']} rows")
+            print(f"    RSS before the first search {med('rss_before_mb'):.1f} MB, at its end {med('rss_done_mb'):.1f} MB,"
+                  f" after clearing {med('rss_cleared_mb'):.1f} MB, after a new search ({r['new_search_rows']} rows,"
+                  f" {med('new_search_seconds'):.3f} s, longest stall {worst('new_search_stall_ms'):.0f} ms)"
+                  f" {med('rss_new_search_mb'):.1f} MB: {med('rss_new_search_mb') / med('rss_before_mb'):.2f}x;"
+                  f" with a fresh row header in the view {med('rss_fresh_row_header_mb'):.1f} MB:"
+                  f" {med('rss_fresh_row_header_mb') / med('rss_before_mb'):.2f}x")
 
 
 if __name__ == "__main__":

@@ -197,8 +197,8 @@ private:
     std::map<int, QPushButton*> m_buttons; // by number: 1 is "Start Finding"
 
     QCursor m_handCursor{Qt::PointingHandCursor};
-    QString m_savedCaption; // caption of PushButton1 when the run started
-    bool m_busy = false; // a search or term load holds the busy pointer
+    QString m_savedCaption;   // caption of PushButton1 when the run started
+    bool m_busy = false;      // a search or term load holds the busy pointer
     bool m_restoring = false; // start-up is filling controls: their change handlers store nothing
     bool m_dragging = false;  // a mouse button is held on the file list
     int m_dragEntry = -1;     // the file-list position clicked last, or moved to by the drag; -1: none yet

@@ -115,6 +115,8 @@ void MainWindow::searchEnded() {
 
 void MainWindow::reportUnreadableFile(const QString& path, const QString& description) {
     // The reading routine reports the files it cannot open, and the run goes on with the next file.
-    ErrorTrap trap(m_dialogs, "Main.ReadFileToStringFSOLine");
-    trap.report(description.isEmpty() ? path : description, __LINE__);
+    // The file's path follows the report on a line of its own: several unreadable files would
+    // otherwise give identical boxes.
+    const QString report = ErrorTrap::reportText(description, "Main.ReadFileToStringFSOLine", __LINE__);
+    m_dialogs.errorReport(report + QStringLiteral("\r\n") + path);
 }

@@ -8,7 +8,7 @@
 #include "services/DialogService.h"
 #include "services/ErrorTrap.h"
 #include "services/Launcher.h"
-#include "app/StoredForms.h"
+#include "appcore/StoredForms.h"
 #include "common/BuildConfig.h"
 #include "common/PathHelpers.h"
 #include "filelist/FileListModel.h"

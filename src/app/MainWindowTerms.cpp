@@ -5,7 +5,7 @@
 #include "services/AppSettings.h"
 #include "services/DialogService.h"
 #include "services/ErrorTrap.h"
-#include "app/StoredForms.h"
+#include "appcore/StoredForms.h"
 #include "common/TextFile.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "app/SampleCommands.h"
 
-#include "app/SampleList.h"
+#include "appcore/SampleList.h"
 #include "common/BuildConfig.h"
 #include "common/PathHelpers.h"
 #include "filelist/FileListModel.h"

@@ -13,9 +13,10 @@
 
 class ResultsModel;
 
-// Runs the search engine on a thread of its own and feeds the results model. Rows are collected on
-// the search thread in small batches and moved into the model on the user-interface thread a slice
-// at a time, so the window stays responsive however fast rows come. Each start() begins a new run;
+// Runs the search engine on a thread of its own and feeds the results model. The search thread
+// writes rows straight into the results' storage; the user-interface thread only tells the view how
+// many rows there are, a few times a second, so the window stays responsive however fast rows
+// come and no row is copied on its way. Each start() begins a new run;
 // an older run that is still finishing its file is abandoned and nothing of it reaches the model or
 // the window. Lives on the user-interface thread; its signals are emitted there.
 class SearchController : public QObject {
@@ -36,7 +37,7 @@ public:
     void abortAll();
     bool isRunning() const { return m_current != nullptr; }
 
-    // The longest time one step of moving rows into the model took, for measurements.
+    // The longest time one step of showing rows and progress took, for measurements.
     qint64 longestStepMs() const { return m_longestStepMs; }
 
 signals:
@@ -51,11 +52,9 @@ private:
     struct Run;
     class RunSink;
 
-    // Moves rows of the current run into the model for at most a slice of time; true when none
-    // are left waiting.
-    bool drain(Run& run);
+    // Shows the rows the run has finished and the file it searches.
+    void publish(Run& run);
     void pump();
-    void schedulePump();
     void onFailure(const std::shared_ptr<Run>& run);
     void onRunEnded(const std::shared_ptr<Run>& run, bool stopped);
     void forget(const std::shared_ptr<Run>& run);
@@ -63,9 +62,7 @@ private:
     ResultsModel& m_model;
     unsigned m_threads = 0;
     QTimer m_timer;
-    bool m_pumpScheduled = false;
     std::shared_ptr<Run> m_current;           // the run whose rows the model shows
     std::vector<std::shared_ptr<Run>> m_runs; // every run whose thread has not been joined
     qint64 m_longestStepMs = 0;
-    QElapsedTimer m_sincePublish;
 };

@@ -3,7 +3,7 @@
 #include "app/MainWindow.h"
 #include "app/QtDialogService.h"
 #include "app/QtLauncher.h"
-#include "app/WindowArguments.h"
+#include "appcore/WindowArguments.h"
 #include "common/BuildConfig.h"
 #include "common/DataFolder.h"
 #include "services/AppSettings.h"

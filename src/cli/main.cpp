@@ -2,6 +2,7 @@
 
 #include "cli/CliOptions.h"
 #include "cli/FolderArguments.h"
+#include "cli/InputLists.h"
 #include "common/BuildConfig.h"
 #include "common/PathHelpers.h"
 #include "common/TextFile.h"
@@ -11,19 +12,22 @@
 #include "results/WorkbookExport.h"
 #include "search/SearchEngine.h"
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 using namespace gs;
 
-// Buffered writes to a file descriptor.
+// Buffered writes to a file descriptor. The first failed write ends all writing and is kept, so that
+// it can be named.
 class Output {
 public:
     explicit Output(int fd) : m_fd(fd) { m_buffer.reserve(kFlushAt + 65536); }
@@ -54,6 +58,9 @@ public:
         return !m_failed;
     }
     bool failed() const { return m_failed; }
+    int error() const { return m_error; }
+    // Set at the first failed write, for ending the search there.
+    const std::atomic<bool>& failedFlag() const { return m_failedFlag; }
 
 private:
     void write(std::string_view text) {
@@ -63,7 +70,9 @@ private:
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
+                m_error = errno;
                 m_failed = true;
+                m_failedFlag.store(true, std::memory_order_relaxed);
                 break;
             }
             done += static_cast<std::size_t>(n);
@@ -74,6 +83,8 @@ private:
     int m_fd;
     std::string m_buffer;
     bool m_failed = false;
+    int m_error = 0;
+    std::atomic<bool> m_failedFlag{false};
 };
 
 class PlainSink final : public search::SearchSink {
@@ -87,6 +98,7 @@ public:
                          search::progressText(path).c_str());
         }
     }
+    bool stopRequested() override { return m_out.failed(); }
     void matched(const search::ResultRow& row) override {
         m_out.append(row.path);
         if (m_options.lineNumber) {
@@ -104,6 +116,8 @@ public:
         m_out.append('\n');
     }
     void fileFailed(std::size_t, std::string_view path, const FileError& error) override {
+        if (m_out.failed())
+            return; // the failed write is what the run ends with
         std::fprintf(stderr, "gridsleuth-cli: %.*s: %s\n", static_cast<int>(path.size()), path.data(),
                      error.description.c_str());
     }
@@ -137,6 +151,7 @@ public:
         if (m_next)
             m_next->fileFailed(index, path, error);
     }
+    bool stopRequested() override { return m_next && m_next->stopRequested(); }
 
 private:
     results::ResultTable& m_table;
@@ -191,6 +206,59 @@ bool appendLoaded(const std::string& list, const LoadResult& loaded, std::vector
     return true;
 }
 
+// The first input that is the same file as the output (same device and inode), if any: writing the
+// rows would empty it before it is searched, or make it grow while it is read.
+const std::string* inputAlsoOutput(const struct stat& output, const std::vector<std::string>& files) {
+    if (!S_ISREG(output.st_mode))
+        return nullptr;
+    for (const auto& file : files) {
+        struct stat info {};
+        if (::stat(file.c_str(), &info) == 0 && info.st_dev == output.st_dev && info.st_ino == output.st_ino)
+            return &file;
+    }
+    return nullptr;
+}
+
+int refuseSameFile(const std::string& file) {
+    std::fprintf(stderr, "gridsleuth-cli: %s: input file is also the output\n", file.c_str());
+    return -1;
+}
+
+// Opens where the rows go, or says why not and gives -1. An existing output is compared with the
+// inputs before it is truncated; a new one is created, compared, and removed again if an input
+// names it.
+int openOutput(const std::string& output, const std::vector<std::string>& files) {
+    struct stat info {};
+    if (output.empty()) {
+        if (::fstat(STDOUT_FILENO, &info) == 0) {
+            if (const std::string* same = inputAlsoOutput(info, files))
+                return refuseSameFile(*same);
+        }
+        return STDOUT_FILENO;
+    }
+    if (::stat(output.c_str(), &info) == 0) {
+        if (const std::string* same = inputAlsoOutput(info, files))
+            return refuseSameFile(*same);
+        const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0)
+            std::fprintf(stderr, "gridsleuth-cli: %s: %s\n", output.c_str(), std::strerror(errno));
+        return fd;
+    }
+    const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        std::fprintf(stderr, "gridsleuth-cli: %s: %s\n", output.c_str(), std::strerror(errno));
+        return -1;
+    }
+    if (::fstat(fd, &info) == 0) {
+        if (const std::string* same = inputAlsoOutput(info, files)) {
+            ::close(fd);
+            ::unlink(output.c_str());
+            return refuseSameFile(*same);
+        }
+    }
+    return fd;
+}
+
 int usageError(const std::string& message) {
     std::fprintf(stderr, "gridsleuth-cli: %s\n%s", message.c_str(), cli::kUsage);
     return 2;
@@ -216,11 +284,11 @@ int run(const std::vector<std::string>& args) {
         std::fprintf(stderr, "gridsleuth-cli: %s: %s\n", folder.c_str(), failure.error.description.c_str());
     });
     for (const auto& list : o.filesFrom) {
-        if (!appendLoaded(list, readListFileEntries(list), o.files))
+        if (!appendLoaded(list, cli::readFileListInput(list), o.files))
             return 2;
     }
     for (const auto& list : o.termsFrom) {
-        if (!appendLoaded(list, LoadFileIntoList(list), o.search.terms))
+        if (!appendLoaded(list, cli::readTermListInput(list), o.search.terms))
             return 2;
     }
     if (o.files.empty()) {
@@ -232,6 +300,14 @@ int run(const std::vector<std::string>& args) {
         return 2;
     }
     if (o.format == cli::Format::Text) {
+        // The aligned table replaces its output only when complete, but an input is never replaced.
+        struct stat info {};
+        if (!o.output.empty() && ::stat(o.output.c_str(), &info) == 0) {
+            if (const std::string* same = inputAlsoOutput(info, o.files)) {
+                refuseSameFile(*same);
+                return 2;
+            }
+        }
         // The aligned table needs every row before its first line: the rows are kept, then written.
         results::ResultTable table;
         table.reset(o.search.entireLine, o.search.lineNumber, termColumn(o.search));
@@ -243,30 +319,27 @@ int run(const std::vector<std::string>& args) {
         return exitStatus(summary);
     }
 
-    int fd = STDOUT_FILENO;
-    if (!o.output.empty()) {
-        fd = ::open(o.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            std::fprintf(stderr, "gridsleuth-cli: %s: %s\n", o.output.c_str(), std::strerror(errno));
-            return 2;
-        }
-    }
+    const int fd = openOutput(o.output, o.files);
+    if (fd < 0)
+        return 2;
     search::SearchSummary summary;
-    bool writeFailed = false;
+    int writeError = 0;
     results::ResultTable table; // rows for the workbook, when one is asked for
     table.reset(o.search.entireLine, o.search.lineNumber, termColumn(o.search));
     {
         Output out(fd);
         PlainSink plain(out, o.search, o.progress);
         TableSink keep(table, &plain);
-        search::SearchEngine engine(o.search, search::EngineConfig{o.threads});
+        search::SearchEngine engine(o.search, search::EngineConfig{o.threads, &out.failedFlag()});
         summary = engine.run(o.files, o.xlsx.empty() ? static_cast<search::SearchSink&>(plain) : keep);
-        writeFailed = !out.flush();
+        if (!out.flush())
+            writeError = out.error();
     }
-    if (fd != STDOUT_FILENO && ::close(fd) != 0)
-        writeFailed = true;
-    if (writeFailed) {
-        std::fprintf(stderr, "gridsleuth-cli: writing the results failed: %s\n", std::strerror(errno));
+    if (fd != STDOUT_FILENO && ::close(fd) != 0 && writeError == 0)
+        writeError = errno;
+    if (writeError != 0) {
+        std::fprintf(stderr, "gridsleuth-cli: writing to %s failed: %s\n",
+                     o.output.empty() ? "standard output" : o.output.c_str(), std::strerror(writeError));
         return 2;
     }
     if (!writeExports(o, table))

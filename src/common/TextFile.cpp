@@ -82,13 +82,19 @@ LoadResult LoadFileIntoList(const std::string& path) {
     result.found = FileExists(path);
     if (!result.found)
         return result;
-    LinesResult lines = ReadFileToStringFSOLine(path);
-    result.error = std::move(lines.error);
-    for (auto& line : lines.lines) {
-        if (line.find_first_not_of(' ') != std::string::npos)
-            result.entries.push_back(std::move(line));
+    std::string bytes;
+    if (auto error = readFileBytes(path, bytes)) {
+        result.error = std::move(error);
+        return result;
     }
+    result.entries = nonBlankLines(decodeToUtf8(bytes));
     return result;
+}
+
+std::vector<std::string> nonBlankLines(std::string_view text) {
+    std::vector<std::string> lines = splitLines(text);
+    std::erase_if(lines, [](const std::string& line) { return line.find_first_not_of(' ') == std::string::npos; });
+    return lines;
 }
 
 std::vector<std::string> splitListFileEntries(std::string_view text) {

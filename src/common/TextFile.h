@@ -42,6 +42,8 @@ struct LoadResult {
 // The lines of a term file to append to a list: lines that are empty or hold only spaces are left
 // out, the others kept untrimmed.
 LoadResult LoadFileIntoList(const std::string& path);
+// The lines of decoded text that hold something besides spaces, as a term file's entries.
+std::vector<std::string> nonBlankLines(std::string_view text);
 
 // The entries of a list of files: lines end at CR, CR LF or LF; empty lines are entries; a break at
 // the very end adds no entry.

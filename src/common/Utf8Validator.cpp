@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-
 namespace gs {
 
 namespace {
@@ -42,7 +41,7 @@ struct Checker {
     __m256i firstHigh, firstLow, secondHigh, last, low, thirdLead, fourthLead, high;
 
     __attribute__((target("avx2"), always_inline)) inline void check(__m256i input, __m256i& previous,
-                                                                    __m256i& incomplete, __m256i& error) const {
+                                                                     __m256i& incomplete, __m256i& error) const {
         const __m256i prev1 = before<1>(input, previous);
         const __m256i special =
             _mm256_and_si256(_mm256_and_si256(_mm256_shuffle_epi8(firstHigh, highNibbles(prev1)),
@@ -63,9 +62,9 @@ struct Checker {
     // after a block that ended inside a longer sequence, takes the full check. openLead: the block
     // before ended with a two-byte lead; openLonger: it ended inside a longer sequence.
     __attribute__((target("avx2"), always_inline)) inline void step(__m256i input, __m256i& previous,
-                                                                   __m256i& incomplete, __m256i& error,
-                                                                   std::uint32_t& openLead,
-                                                                   std::uint32_t& openLonger) const {
+                                                                    __m256i& incomplete, __m256i& error,
+                                                                    std::uint32_t& openLead,
+                                                                    std::uint32_t& openLonger) const {
         // As signed bytes, continuations 80..BF are -128..-65 and two-byte leads C2..DF are -62..-33.
         const auto nonAscii = static_cast<std::uint32_t>(_mm256_movemask_epi8(input));
         const auto continuations =
@@ -155,10 +154,7 @@ __attribute__((target("avx2"))) void checkBlocksAvx2(const unsigned char* blocks
     __m256i incomplete = _mm256_load_si256(reinterpret_cast<const __m256i*>(previousIncomplete));
     __m256i previous = _mm256_load_si256(reinterpret_cast<const __m256i*>(previousBytes));
     const Checker checker{firstHigh, firstLow, secondHigh, last, low, thirdLead, fourthLead, high};
-    // Most accented text is ASCII and two-byte sequences (C2..DF then 80..BF). Such a block is
-    // checked with three comparisons and bit masks: every byte above 0x7F is a lead or a
-    // continuation, and continuations are exactly the bytes after leads. Any other block, or one
-    // after a block that ended inside a longer sequence, takes the full check.
+    // How the block before this run ended (see Checker::step).
     std::uint32_t openLead = openState[0] & 1;
     std::uint32_t openLonger = openState[0] >> 1;
     std::size_t b = 0;
@@ -186,8 +182,8 @@ __attribute__((target("avx2"))) void checkBlocksAvx2(const unsigned char* blocks
         checker.step(in3, previous, incomplete, error, openLead, openLonger);
     }
     for (; b < count; ++b) {
-        checker.step(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(blocks + 32 * b)), previous, incomplete,
-                     error, openLead, openLonger);
+        checker.step(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(blocks + 32 * b)), previous, incomplete, error,
+                     openLead, openLonger);
     }
     openState[0] = openLead | (openLonger << 1);
     _mm256_store_si256(reinterpret_cast<__m256i*>(errors), error);

@@ -49,7 +49,8 @@ bool IsFolder(const std::string& path);
 bool IsExistingFile(const std::string& path);
 
 // True when a folder name must not be entered: it holds a control character (below 32, or 127 to
-// 159), or it is not valid UTF-8 and so cannot be shown or passed on faithfully.
+// 159). A name that is not valid UTF-8 is entered unless it holds a byte below 32 or 127, the control
+// codes of every encoding.
 bool HasUnsafeCharacter(std::string_view name);
 
 // True for the root of the file system ("/", or any run of separators).

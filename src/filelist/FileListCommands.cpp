@@ -7,7 +7,7 @@
 #include "filelist/FileListModel.h"
 #include "filelist/FolderScan.h"
 #include "filelist/FolderScanJob.h"
-#include "filelist/ListFilters.h"
+#include "common/ListFilters.h"
 #include "services/AppSettings.h"
 #include "services/BusyPointer.h"
 #include "services/DialogService.h"

@@ -1,6 +1,6 @@
 #include "filelist/FileListModel.h"
 
-#include "filelist/ListFilters.h"
+#include "common/ListFilters.h"
 
 #include <algorithm>
 

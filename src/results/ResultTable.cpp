@@ -10,12 +10,11 @@
 #include <new>
 #include <stdexcept>
 
+#ifdef __linux__
+#include <malloc.h>
+#endif
 
 namespace gs::results {
-
-void ResultTable::BlockDeleter::operator()(char* block) const {
-    std::free(block);
-}
 
 ResultTable::Block ResultTable::allocateBlock(std::size_t size) {
     // Millions of rows fill hundreds of blocks; huge pages spare most of the page faults.
@@ -24,7 +23,7 @@ ResultTable::Block ResultTable::allocateBlock(std::size_t size) {
         block = std::malloc(size);
     if (!block)
         throw std::bad_alloc();
-    return Block(static_cast<char*>(block), BlockDeleter{});
+    return Block(static_cast<char*>(block), [](char* memory) { std::free(memory); });
 }
 
 ResultTable::ResultTable() {
@@ -33,85 +32,202 @@ ResultTable::ResultTable() {
 
 ResultTable::~ResultTable() = default;
 
+std::vector<ResultTable::Column> ResultTable::columnsFor(bool entireLine, bool lineNumber, bool matchedTerm) {
+    if (matchedTerm) {
+        // The term takes its room from the widest columns.
+        auto columns = columnsFor(entireLine, lineNumber);
+        const int room = 1400;
+        columns.front().widthTwips -= entireLine ? room / 2 : room;
+        if (entireLine)
+            columns.back().widthTwips -= room / 2;
+        columns.insert(columns.begin() + (lineNumber ? 2 : 1), {"Term", room});
+        return columns;
+    }
+    if (entireLine && lineNumber)
+        return {{"Results", 2900}, {"Line number", 1400}, {"Line contents", 2900}};
+    if (entireLine)
+        return {{"Results", 3600}, {"Line contents", 3600}};
+    if (lineNumber)
+        return {{"Results", 5900}, {"Line number", 1400}};
+    return {{"Results", 7300}};
+}
+
 void ResultTable::reset(bool entireLine, bool lineNumber, std::vector<std::string> terms) {
     if (terms.size() > kMostTerms)
         throw std::length_error("Too many terms for the Term column");
-    m_columns.clear();
-    for (auto& column : search::resultColumns(entireLine, lineNumber, !terms.empty()))
-        m_columns.push_back({std::move(column.header), column.widthTwips});
+    m_columns = columnsFor(entireLine, lineNumber, !terms.empty());
     m_entireLine = entireLine;
     m_lineNumber = lineNumber;
     m_terms = terms.empty() ? nullptr : std::make_shared<const std::vector<std::string>>(std::move(terms));
+    // A feed still attached belongs to a search whose rows are no longer wanted; it keeps the
+    // blocks it writes to alive by itself.
+    m_feed.reset();
     clearRows();
+}
+
+void ResultTable::dropStorage() {
+    const bool large = m_blocks.size() + m_rowChunks.size() > 8;
+    m_blocks.clear();
+    m_blockSizes.clear();
+    m_shared = nullptr;
+    m_sharedUsed = 0;
+    m_paths.clear();
+    m_pathLists.clear();
+    m_rowChunks.clear();
+    std::vector<bool>().swap(m_checked);
+#ifdef __linux__
+    // Blocks of 2 MB come from the heap once it has handed out and taken back larger ones; give
+    // their pages back to the system, so that clearing millions of rows lowers the memory in use.
+    if (large)
+        ::malloc_trim(0);
+#endif
 }
 
 void ResultTable::clearRows() {
     ++m_generation;
-    m_blocks.clear();
-    m_blockSizes.clear();
-    m_blockUsed = 0;
-    m_sharedBlock = UINT32_MAX;
-    m_paths.clear();
-    m_rowChunks.clear();
+    if (m_feed) {
+        // Rows the feed has finished were found before the clear: they go too. The feed goes on
+        // writing after them, with the paths and blocks it was given, which stay until it is
+        // detached; rows taken later move down to the start, into chunks no snapshot reads.
+        takeRows();
+        m_rowCount = 0;
+        for (std::size_t chunk = 0; chunk < m_feedTaken / kRowsPerChunk; ++chunk) {
+            if (m_rowChunks[chunk].use_count() > 1)
+                m_rowChunks[chunk] = allocateBlock(kBlockSize);
+        }
+        m_checked.clear();
+        return;
+    }
     m_rowCount = 0;
-    m_checked.clear();
+    dropStorage();
+    m_feedTaken = 0;
 }
 
-ResultTable::TextRef ResultTable::storeText(std::string_view text) {
+const char* ResultTable::storeText(std::string_view text) {
     if (text.empty())
-        return {};
+        return nullptr;
     if (text.size() > UINT32_MAX)
         throw std::length_error("Line too long for the results list");
-    // Long texts get a block of their own so that shared blocks are not left half empty.
-    if (text.size() > kBlockSize / 8) {
+    if (text.size() > kLongText) {
         Block block = allocateBlock(text.size());
         std::memcpy(block.get(), text.data(), text.size());
         m_blocks.push_back(std::move(block));
         m_blockSizes.push_back(text.size());
-        return {static_cast<std::uint32_t>(m_blocks.size() - 1), 0, static_cast<std::uint32_t>(text.size())};
+        return m_blocks.back().get();
     }
-    if (m_sharedBlock == UINT32_MAX || m_blockUsed + text.size() > kBlockSize) {
+    if (!m_shared || m_sharedUsed + text.size() > kBlockSize) {
         m_blocks.push_back(allocateBlock(kBlockSize));
         m_blockSizes.push_back(kBlockSize);
-        m_sharedBlock = static_cast<std::uint32_t>(m_blocks.size() - 1);
-        m_blockUsed = 0;
+        m_shared = m_blocks.back().get();
+        m_sharedUsed = 0;
     }
-    std::memcpy(m_blocks[m_sharedBlock].get() + m_blockUsed, text.data(), text.size());
-    TextRef ref{m_sharedBlock, static_cast<std::uint32_t>(m_blockUsed), static_cast<std::uint32_t>(text.size())};
-    m_blockUsed += text.size();
-    return ref;
-}
-
-std::string_view ResultTable::textAt(const TextRef& ref) const {
-    if (ref.length == 0)
-        return {};
-    return {m_blocks[ref.block].get() + ref.offset, ref.length};
+    char* stored = m_shared + m_sharedUsed;
+    std::memcpy(stored, text.data(), text.size());
+    m_sharedUsed += text.size();
+    return stored;
 }
 
 std::uint32_t ResultTable::addPath(std::string_view path) {
-    m_paths.push_back(storeText(path));
+    m_paths.push_back({storeText(path), path.size()});
     return static_cast<std::uint32_t>(m_paths.size() - 1);
 }
 
 void ResultTable::appendRow(std::uint32_t pathId, std::uint64_t lineNumber, std::string_view line, std::uint32_t term) {
-    static_assert(sizeof(Row) == 24, "the term shares the line number's word");
+    if (m_feed)
+        throw std::logic_error("Rows are appended through the attached feed");
     if (m_rowCount % kRowsPerChunk == 0 && m_rowCount / kRowsPerChunk == m_rowChunks.size())
         m_rowChunks.push_back(allocateBlock(kBlockSize));
     Row& row = rowAt(m_rowCount);
     row.lineNumber = m_lineNumber ? lineNumber : 0;
     row.term = m_terms && term < m_terms->size() ? term : 0;
     row.pathId = pathId;
-    row.line = m_entireLine ? storeText(line) : TextRef{};
+    const std::string_view kept = m_entireLine ? line : std::string_view();
+    row.text = storeText(kept);
+    row.length = static_cast<std::uint32_t>(kept.size());
     ++m_rowCount;
+    m_feedTaken = m_rowCount;
     m_checked.push_back(true);
 }
 
+std::shared_ptr<RowFeed> ResultTable::attachFeed(std::shared_ptr<const std::vector<std::string>> paths) {
+    if (m_feed) {
+        // Its rows are not wanted any more; the rows taken from it stay.
+        m_feed.reset();
+        m_rowChunks.resize((m_rowCount + kRowsPerChunk - 1) / kRowsPerChunk);
+    }
+    const auto pathBase = static_cast<std::uint32_t>(m_paths.size());
+    for (const std::string& path : *paths)
+        m_paths.push_back({path.data(), path.size()});
+    m_pathLists.push_back(std::move(paths));
+    // The feed's first row goes right after the table's rows: into the last chunk when that has room.
+    m_rowChunks.resize((m_rowCount + kRowsPerChunk - 1) / kRowsPerChunk);
+    Block startChunk;
+    if (m_rowCount % kRowsPerChunk != 0) {
+        if (m_rowChunks.back().use_count() > 1) {
+            // A snapshot reads it; rows in it may move while the feed writes to it.
+            Block copy = allocateBlock(kBlockSize);
+            std::memcpy(copy.get(), m_rowChunks.back().get(), kBlockSize);
+            m_rowChunks.back() = std::move(copy);
+        }
+        startChunk = m_rowChunks.back();
+    }
+    m_feedTaken = m_rowCount;
+    m_feed.reset(new RowFeed(m_rowCount, std::move(startChunk), pathBase, m_entireLine, m_lineNumber,
+                             m_terms ? m_terms->size() : 0));
+    return m_feed;
+}
+
+std::size_t ResultTable::takeRows() {
+    if (!m_feed)
+        return 0;
+    const std::size_t end = m_feed->m_finished.load(std::memory_order_acquire);
+    {
+        // Every block that a finished row refers to is listed by now.
+        std::lock_guard lock(m_feed->m_mutex);
+        for (Block& chunk : m_feed->m_newChunks)
+            m_rowChunks.push_back(std::move(chunk));
+        m_feed->m_newChunks.clear();
+        for (auto& [block, size] : m_feed->m_newBlocks) {
+            m_blocks.push_back(std::move(block));
+            m_blockSizes.push_back(size);
+        }
+        m_feed->m_newBlocks.clear();
+    }
+    const std::size_t taken = end - m_feedTaken;
+    if (taken == 0)
+        return 0;
+    if (m_rowCount != m_feedTaken) {
+        // Rows were removed while the feed wrote on: close the gap. The feed only writes past end.
+        for (std::size_t from = m_feedTaken; from < end; ++from)
+            rowAt(m_rowCount + (from - m_feedTaken)) = rowAt(from);
+    }
+    m_rowCount += taken;
+    m_feedTaken = end;
+    m_checked.resize(m_rowCount, true);
+    return taken;
+}
+
+void ResultTable::detachFeed() {
+    if (!m_feed)
+        return;
+    takeRows();
+    m_feed.reset();
+    if (m_rowCount == 0) {
+        dropStorage();
+    } else {
+        m_rowChunks.resize((m_rowCount + kRowsPerChunk - 1) / kRowsPerChunk);
+    }
+    m_feedTaken = m_rowCount;
+}
+
 std::string_view ResultTable::path(std::size_t row) const {
-    return textAt(m_paths[rowAt(row).pathId]);
+    const PathRef& ref = m_paths[rowAt(row).pathId];
+    return {ref.text, ref.length};
 }
 
 std::string_view ResultTable::line(std::size_t row) const {
-    return textAt(rowAt(row).line);
+    const Row& r = rowAt(row);
+    return r.length == 0 ? std::string_view() : std::string_view(r.text, r.length);
 }
 
 std::string_view ResultTable::term(std::size_t row) const {
@@ -141,8 +257,12 @@ void ResultTable::removeRows(std::vector<std::size_t> rows) {
         return;
     ++m_generation;
     // Rows move within the chunks from the first removed row on: a chunk a snapshot still reads is
-    // copied first.
-    for (std::size_t chunk = rows.front() / kRowsPerChunk; chunk < m_rowChunks.size(); ++chunk) {
+    // copied first. The chunk an attached feed may be writing to is never given to a snapshot (see
+    // snapshot()), and those past it hold no row taken yet.
+    const std::size_t lastMoved = (m_rowCount - 1) / kRowsPerChunk;
+    for (std::size_t chunk = rows.front() / kRowsPerChunk; chunk <= lastMoved; ++chunk) {
+        if (m_feed && chunk >= m_feedTaken / kRowsPerChunk)
+            break;
         if (m_rowChunks[chunk].use_count() > 1) {
             Block copy = allocateBlock(kBlockSize);
             std::memcpy(copy.get(), m_rowChunks[chunk].get(), kBlockSize);
@@ -163,7 +283,11 @@ void ResultTable::removeRows(std::vector<std::size_t> rows) {
     }
     m_rowCount = write;
     m_checked.resize(write);
-    m_rowChunks.resize((write + kRowsPerChunk - 1) / kRowsPerChunk);
+    // While a feed is attached its chunks stay: it writes on past the rows taken.
+    if (!m_feed) {
+        m_rowChunks.resize((write + kRowsPerChunk - 1) / kRowsPerChunk);
+        m_feedTaken = m_rowCount;
+    }
 }
 
 ResultSnapshot ResultTable::snapshot(std::size_t rowCount) const {
@@ -176,32 +300,26 @@ ResultSnapshot ResultTable::snapshot(std::size_t rowCount) const {
     s.m_rowCount = std::min(rowCount, m_rowCount);
     s.m_blocks = m_blocks;
     s.m_paths = m_paths;
-    s.m_rowChunks.assign(m_rowChunks.begin(),
-                         m_rowChunks.begin() +
-                             static_cast<std::ptrdiff_t>((s.m_rowCount + kRowsPerChunk - 1) / kRowsPerChunk));
+    s.m_pathLists = m_pathLists;
+    const std::size_t chunks = (s.m_rowCount + kRowsPerChunk - 1) / kRowsPerChunk;
+    s.m_rowChunks.assign(m_rowChunks.begin(), m_rowChunks.begin() + static_cast<std::ptrdiff_t>(chunks));
+    if (m_feed && chunks > 0 && chunks - 1 >= m_feedTaken / kRowsPerChunk) {
+        // The feed may still write to this chunk (past the rows taken), so the table would not copy
+        // it before moving rows in it: the snapshot gets a copy of its own rows.
+        Block copy = allocateBlock(kBlockSize);
+        std::memcpy(copy.get(), s.m_rowChunks.back().get(),
+                    (s.m_rowCount - (chunks - 1) * kRowsPerChunk) * sizeof(Row));
+        s.m_rowChunks.back() = std::move(copy);
+    }
     s.m_checked.assign(m_checked.begin(), m_checked.begin() + static_cast<std::ptrdiff_t>(s.m_rowCount));
     s.m_generation = m_generation;
     return s;
 }
 
-std::string_view ResultSnapshot::textAt(const ResultTable::TextRef& ref) const {
-    if (ref.length == 0)
-        return {};
-    return {m_blocks[ref.block].get() + ref.offset, ref.length};
-}
-
-std::string_view ResultSnapshot::path(std::size_t row) const {
-    return textAt(m_paths[rowAt(row).pathId]);
-}
-
-std::string_view ResultSnapshot::pathText(std::uint32_t id) const {
-    return textAt(m_paths[id]);
-}
-
 std::string_view ResultSnapshot::cell(std::size_t row, std::size_t column, std::string& scratch) const {
     const Row& r = rowAt(row);
     if (column == 0)
-        return textAt(m_paths[r.pathId]);
+        return pathText(r.pathId);
     if (column == 1 && m_lineNumber) {
         char digits[24];
         const auto end = std::to_chars(digits, digits + sizeof digits, std::uint64_t{r.lineNumber}).ptr;
@@ -212,16 +330,66 @@ std::string_view ResultSnapshot::cell(std::size_t row, std::size_t column, std::
     if (m_terms && column == termColumn)
         return (*m_terms)[r.term];
     if (m_entireLine && column == termColumn + (m_terms ? 1 : 0))
-        return textAt(r.line);
+        return r.length == 0 ? std::string_view() : std::string_view(r.text, r.length);
     return {};
 }
 
 std::size_t ResultTable::memoryBytes() const {
     std::size_t bytes =
-        m_rowChunks.size() * kBlockSize + m_paths.capacity() * sizeof(TextRef) + m_checked.capacity() / 8;
+        m_rowChunks.size() * kBlockSize + m_paths.capacity() * sizeof(PathRef) + m_checked.capacity() / 8;
     for (std::size_t size : m_blockSizes)
         bytes += size;
     return bytes;
+}
+
+RowFeed::RowFeed(std::size_t start, Block startChunk, std::uint32_t pathBase, bool entireLine, bool lineNumber,
+                 std::size_t termCount)
+    : m_start(start), m_next(start), m_chunk(std::move(startChunk)), m_pathBase(pathBase), m_entireLine(entireLine),
+      m_lineNumber(lineNumber), m_termCount(termCount), m_finished(start) {}
+
+const char* RowFeed::storeText(std::string_view text) {
+    if (text.size() > UINT32_MAX)
+        throw std::length_error("Line too long for the results list");
+    if (text.size() > ResultTable::kLongText) {
+        Block block = ResultTable::allocateBlock(text.size());
+        std::memcpy(block.get(), text.data(), text.size());
+        const char* stored = block.get();
+        std::lock_guard lock(m_mutex);
+        m_newBlocks.emplace_back(std::move(block), text.size());
+        return stored;
+    }
+    if (!m_text || m_textUsed + text.size() > ResultTable::kBlockSize) {
+        m_text = ResultTable::allocateBlock(ResultTable::kBlockSize);
+        m_textUsed = 0;
+        std::lock_guard lock(m_mutex);
+        m_newBlocks.emplace_back(m_text, ResultTable::kBlockSize);
+    }
+    char* stored = m_text.get() + m_textUsed;
+    std::memcpy(stored, text.data(), text.size());
+    m_textUsed += text.size();
+    return stored;
+}
+
+void RowFeed::append(std::size_t path, std::uint64_t lineNumber, std::string_view line, std::uint32_t term) {
+    const std::size_t slot = m_next % ResultTable::kRowsPerChunk;
+    if (slot == 0) {
+        m_chunk = ResultTable::allocateBlock(ResultTable::kBlockSize);
+        std::lock_guard lock(m_mutex);
+        m_newChunks.push_back(m_chunk);
+    }
+    Row& row = reinterpret_cast<Row*>(m_chunk.get())[slot];
+    row.lineNumber = m_lineNumber ? lineNumber : 0;
+    row.term = term < m_termCount ? term : 0;
+    row.pathId = m_pathBase + static_cast<std::uint32_t>(path);
+    if (m_entireLine && !line.empty()) {
+        row.text = storeText(line);
+        row.length = static_cast<std::uint32_t>(line.size());
+    } else {
+        row.text = nullptr;
+        row.length = 0;
+    }
+    // Releases the row, and the blocks listed for it, to the table's thread.
+    m_finished.store(++m_next, std::memory_order_release);
 }
 
 } // namespace gs::results

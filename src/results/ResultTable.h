@@ -1,8 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,17 +13,23 @@
 
 namespace gs::results {
 
+class RowFeed;
 class ResultSnapshot;
 
-// The rows of the results list, held compactly: the text of every path and line lives in large shared
-// blocks, a row is a fixed 24-byte record, and the check state is one bit. Qt-free; not thread-safe
-// (the window's thread owns it).
+// The rows of the results list, held compactly: the text of every path and line lives in large
+// blocks, a row is a fixed 24-byte record, and the check state is one bit. Qt-free. The window's
+// thread owns the table; a search thread may append rows through a RowFeed (see attachFeed), which
+// writes them straight into the table's storage, and the window's thread takes them in with
+// takeRows().
 class ResultTable {
 public:
     struct Column {
         std::string header;
         int widthTwips = 0;
     };
+    // The columns of the results list for the reporting options, in order, with their widths; with
+    // matchedTerm a "Term" column follows the line number.
+    static std::vector<Column> columnsFor(bool entireLine, bool lineNumber, bool matchedTerm = false);
 
     ResultTable();
     ~ResultTable();
@@ -30,7 +38,7 @@ public:
 
     // Drops every row and sets the columns for the reporting options: "Results", then "Line number"
     // when lineNumber, then "Term" when there are terms (the term list of a multiple search whose
-    // rows name their term), then "Line contents" when entireLine.
+    // rows name their term), then "Line contents" when entireLine. Detaches the feed.
     void reset(bool entireLine, bool lineNumber, std::vector<std::string> terms = {});
     const std::vector<Column>& columns() const { return m_columns; }
     bool hasLineNumber() const { return m_lineNumber; }
@@ -39,11 +47,23 @@ public:
     // At most this many terms (the row keeps a term's index in 24 bits).
     static constexpr std::size_t kMostTerms = std::size_t{1} << 24;
 
-    // A path that rows refer to; the id stays valid until the next reset() or clearRows().
+    // A path that rows refer to; the id stays valid until the next reset() or clearRows(), or a
+    // detachFeed() that leaves no rows.
     std::uint32_t addPath(std::string_view path);
     // Appends a row, checked. lineNumber, line and term (an index in the term list) are kept only
-    // when their column is present.
+    // when their column is present. Not while a feed is attached.
     void appendRow(std::uint32_t pathId, std::uint64_t lineNumber, std::string_view line, std::uint32_t term = 0);
+
+    // Attaches a feed for another thread to append rows to, after the rows the table has; a row's
+    // path is given as an index into paths, which the table keeps. The table takes the feed's rows
+    // with takeRows() until detachFeed() or reset(). A feed attached before is dropped, and rows
+    // it finished since the last takeRows() with it.
+    std::shared_ptr<RowFeed> attachFeed(std::shared_ptr<const std::vector<std::string>> paths);
+    const RowFeed* feed() const { return m_feed.get(); }
+    // Takes in the rows the feed has finished since the last call; returns how many.
+    std::size_t takeRows();
+    // Takes the feed's last rows and lets go of it; call once its thread has stopped appending.
+    void detachFeed();
 
     std::size_t rowCount() const { return m_rowCount; }
     std::string_view path(std::size_t row) const;
@@ -57,56 +77,61 @@ public:
     bool isChecked(std::size_t row) const { return m_checked[row]; }
     void setChecked(std::size_t row, bool checked) { m_checked[row] = checked; }
 
-    // Removes every row; the columns stay.
+    // Removes every row, those the feed has finished included; the columns stay.
     void clearRows();
     // Removes the given rows (any order, duplicates ignored); the others keep their order.
     void removeRows(std::vector<std::size_t> rows);
 
-    // The first rowCount rows (at most every row) as they stand now, with their check states, for
-    // reading on another thread: later changes to the table do not reach it, and it keeps the
+    // The first rowCount rows (at most every row taken) as they stand now, with their check states,
+    // for reading on another thread: later changes to the table do not reach it, and it keeps the
     // text it refers to alive. Cheap: rows and text are shared, not copied.
     ResultSnapshot snapshot(std::size_t rowCount = SIZE_MAX) const;
 
     // Changes when rows are removed or paths dropped (clearRows, reset, removeRows); appending rows
-    // leaves it. Row positions and path ids taken under one generation hold while it lasts.
+    // (taking them from a feed included) leaves it. Row positions and path ids taken under one
+    // generation hold while it lasts.
     std::uint64_t generation() const { return m_generation; }
 
     // Bytes held for rows, paths and text (for measurements).
     std::size_t memoryBytes() const;
 
 private:
+    friend class RowFeed;
     friend class ResultSnapshot;
-    struct TextRef {
-        std::uint32_t block = 0;
-        std::uint32_t offset = 0;
-        std::uint32_t length = 0;
-    };
+
     struct Row {
         // A file of 2^40 lines would be a terabyte at least.
         std::uint64_t lineNumber : 40;
         std::uint64_t term : 24;
+        const char* text; // the line, in one of the table's text blocks; null when empty
+        std::uint32_t length;
         std::uint32_t pathId;
-        TextRef line; // block, offset and length of the line text
+    };
+    struct PathRef {
+        const char* text;
+        std::size_t length;
     };
     static constexpr std::size_t kBlockSize = 2 << 20; // one huge page where the system offers them
     static constexpr std::size_t kRowsPerChunk = kBlockSize / sizeof(Row);
+    // Longer texts get a block of their own, so that shared blocks are not left half empty.
+    static constexpr std::size_t kLongText = kBlockSize / 8;
 
-    struct BlockDeleter {
-        void operator()(char* block) const;
-    };
-    // Shared with snapshots: text is only ever appended to a block, and a row chunk that a
-    // snapshot holds is copied before rows in it are moved.
+    // Shared: a feed keeps the blocks it writes to alive even once the table has let go of them,
+    // and snapshots keep those they read. Text is only ever appended to a block, and a row chunk
+    // that a snapshot holds is copied before rows in it are moved.
     using Block = std::shared_ptr<char>;
     static Block allocateBlock(std::size_t size);
 
-    TextRef storeText(std::string_view text);
-    std::string_view textAt(const TextRef& ref) const;
+    const char* storeText(std::string_view text);
     const Row& rowAt(std::size_t row) const {
         return reinterpret_cast<const Row*>(m_rowChunks[row / kRowsPerChunk].get())[row % kRowsPerChunk];
     }
     Row& rowAt(std::size_t row) {
         return reinterpret_cast<Row*>(m_rowChunks[row / kRowsPerChunk].get())[row % kRowsPerChunk];
     }
+    void dropStorage();
+
+    static_assert(sizeof(Row) == 24, "the term shares the line number's word");
 
     using Terms = std::shared_ptr<const std::vector<std::string>>;
     std::size_t termColumn() const { return m_lineNumber ? 2 : 1; }
@@ -115,18 +140,23 @@ private:
     std::vector<Column> m_columns;
     bool m_entireLine = false;
     bool m_lineNumber = false;
-    Terms m_terms; // shared with snapshots; null without a Term column
+    Terms m_terms; // shared with snapshots and feeds; null without a Term column
 
-    std::vector<Block> m_blocks;
+    std::vector<Block> m_blocks;           // text blocks, owned; rows point into them
     std::vector<std::size_t> m_blockSizes; // capacity of each block
-    std::size_t m_blockUsed = 0;           // bytes used in the last shared block
-    std::uint32_t m_sharedBlock = UINT32_MAX;
+    char* m_shared = nullptr;              // the block that short texts of appendRow/addPath fill
+    std::size_t m_sharedUsed = 0;
 
-    std::vector<TextRef> m_paths;
-    std::vector<Block> m_rowChunks; // kRowsPerChunk rows each
+    std::vector<PathRef> m_paths;
+    std::vector<std::shared_ptr<const std::vector<std::string>>> m_pathLists; // text of feeds' paths
+    std::vector<Block> m_rowChunks; // kRowsPerChunk rows each; row r lies at position r
     std::size_t m_rowCount = 0;
     std::vector<bool> m_checked;
+
     std::uint64_t m_generation = 0;
+
+    std::shared_ptr<RowFeed> m_feed;
+    std::size_t m_feedTaken = 0; // position after the last row taken from the feed
 };
 
 // A frozen copy of a ResultTable's rows (see ResultTable::snapshot). Immutable, so any thread may
@@ -141,11 +171,11 @@ public:
     std::string_view cell(std::size_t row, std::size_t column, std::string& scratch) const override;
     bool isMarked(std::size_t row) const override { return m_checked[row]; }
 
-    std::string_view path(std::size_t row) const;
+    std::string_view path(std::size_t row) const { return pathText(rowAt(row).pathId); }
     // The id of the row's path: rows with equal ids have equal paths.
     std::uint32_t pathId(std::size_t row) const { return rowAt(row).pathId; }
     std::size_t pathCount() const { return m_paths.size(); }
-    std::string_view pathText(std::uint32_t id) const;
+    std::string_view pathText(std::uint32_t id) const { return {m_paths[id].text, m_paths[id].length}; }
     // The generation of the table when the snapshot was taken.
     std::uint64_t generation() const { return m_generation; }
 
@@ -156,18 +186,58 @@ private:
         return reinterpret_cast<const Row*>(
             m_rowChunks[row / ResultTable::kRowsPerChunk].get())[row % ResultTable::kRowsPerChunk];
     }
-    std::string_view textAt(const ResultTable::TextRef& ref) const;
 
     std::vector<std::string> m_headers;
     bool m_entireLine = false;
     bool m_lineNumber = false;
     ResultTable::Terms m_terms;
     std::vector<ResultTable::Block> m_blocks;
-    std::vector<ResultTable::TextRef> m_paths;
+    std::vector<ResultTable::PathRef> m_paths;
+    std::vector<std::shared_ptr<const std::vector<std::string>>> m_pathLists;
     std::vector<ResultTable::Block> m_rowChunks;
     std::size_t m_rowCount = 0;
     std::vector<bool> m_checked;
     std::uint64_t m_generation = 0;
+};
+
+// Appends rows to a ResultTable from one other thread. Rows are written straight into blocks that
+// then belong to the table, so nothing is copied again on the way to the window. Blocks only ever
+// grow in number and never move, so the table's thread reads rows the feed has finished while the
+// feed writes further ones.
+class RowFeed {
+public:
+    // Called on the appending thread. path indexes the list given to attachFeed.
+    void append(std::size_t path, std::uint64_t lineNumber, std::string_view line, std::uint32_t term = 0);
+    // Rows appended so far (any thread).
+    std::size_t appended() const { return m_finished.load(std::memory_order_acquire) - m_start; }
+
+private:
+    friend class ResultTable;
+    using Row = ResultTable::Row;
+    using Block = ResultTable::Block;
+
+    RowFeed(std::size_t start, Block startChunk, std::uint32_t pathBase, bool entireLine, bool lineNumber,
+            std::size_t termCount);
+    const char* storeText(std::string_view text);
+
+    // Appending thread only.
+    const std::size_t m_start; // the table position of the feed's first row
+    std::size_t m_next;        // position of the next row
+    Block m_chunk;             // the row chunk that holds position m_next, when started
+    Block m_text;              // the block that short lines fill
+    std::size_t m_textUsed = 0;
+    const std::uint32_t m_pathBase;
+    const bool m_entireLine;
+    const bool m_lineNumber;
+    const std::size_t m_termCount; // terms of the Term column; 0 without one
+
+    std::atomic<std::size_t> m_finished; // position after the last finished row
+
+    // Blocks allocated by the feed, for the table to take. A block is listed before any finished
+    // row refers to it.
+    std::mutex m_mutex;
+    std::vector<Block> m_newChunks;                         // in position order; guarded by m_mutex
+    std::vector<std::pair<Block, std::size_t>> m_newBlocks; // text blocks and sizes; guarded by m_mutex
 };
 
 } // namespace gs::results

@@ -2,7 +2,7 @@
 
 #include "common/ErrorReport.h"
 #include "common/PathHelpers.h"
-#include "filelist/ListFilters.h"
+#include "common/ListFilters.h"
 #include "results/ReplacingFile.h"
 #include "results/ResultTable.h"
 #include "results/ResultsModel.h"

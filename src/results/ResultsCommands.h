@@ -41,7 +41,7 @@ public:
     // Ctrl+C on the list: the given rows (from 0, in list order) on the clipboard in the layout of
     // the clipboard copy, with no message.
     void copyRows(const std::vector<int>& rows);
-    void saveResultsAsExcelFile();     // "Save Results As Excel File"
+    void saveResultsAsExcelFile(); // "Save Results As Excel File"
 
     // True while a filter or an export runs.
     bool isRunning() const { return !m_jobs.empty(); }

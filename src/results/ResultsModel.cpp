@@ -63,6 +63,7 @@ void ResultsModel::reset(bool entireLine, bool lineNumber, std::vector<std::stri
 }
 
 void ResultsModel::publish() {
+    m_table.takeRows();
     const std::size_t total = std::min<std::size_t>(m_table.rowCount(), std::numeric_limits<int>::max());
     if (static_cast<int>(total) <= m_shown)
         return;

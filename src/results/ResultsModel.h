@@ -27,7 +27,8 @@ public:
     // Rows appended here stay hidden from the view until publish().
     gs::results::ResultTable& table() { return m_table; }
     const gs::results::ResultTable& table() const { return m_table; }
-    // Shows the rows appended since the last call, in one insertion.
+    // Takes in the rows of the table's feed and shows the rows appended since the last call, in one
+    // insertion.
     void publish();
     int pendingRows() const { return static_cast<int>(m_table.rowCount()) - m_shown; }
 

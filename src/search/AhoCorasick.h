@@ -13,7 +13,6 @@ class AhoCorasick {
 public:
     AhoCorasick(const std::vector<std::string>& patterns, bool ignoreAsciiCase);
 
-
     // Calls found(patternIndex) for every occurrence lying wholly in [begin, end).
     template <typename Found> void forEachMatch(const char* begin, const char* end, Found&& found) const {
         std::uint32_t state = 0;
@@ -25,7 +24,6 @@ public:
                 found(m_outputs[out].pattern);
         }
     }
-
 
     // Finds matches in a block of whole lines, in order, by running the automaton over four parts
     // of the block at once: with many patterns the automaton's table is larger than the caches, and

@@ -51,7 +51,7 @@ private:
     std::uint64_t m_keyMask = 0;
     std::uint64_t m_fold = 0; // ORed into keys when ignoring case: 0x20 in every key byte
     std::vector<std::uint64_t> m_filter;
-    std::vector<Slot> m_slots;     // open addressing by key
+    std::vector<Slot> m_slots;    // open addressing by key
     std::vector<Entry> m_entries; // grouped by key
 };
 

@@ -25,15 +25,6 @@ struct SearchOptions {
     bool onePerLine() const { return mode == Mode::Multiple && !entireLine && !lineNumber && !matchedTerm; }
 };
 
-struct ResultColumn {
-    std::string header;
-    int widthTwips = 0;
-};
-
-// The columns of the results list for the two reporting options, in order, with their widths;
-// with matchedTerm a "Term" column follows the line number.
-std::vector<ResultColumn> resultColumns(bool entireLine, bool lineNumber, bool matchedTerm = false);
-
 // True when text holds nothing but spaces (the search refuses it in single mode).
 bool isBlankText(std::string_view text);
 

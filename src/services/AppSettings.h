@@ -6,7 +6,20 @@
 
 // Every key the program keeps in the settings store, with its default, in one table. Values are text
 // and are written the moment they change. Lives on the user-interface thread.
-enum class SettingKey { Check2, Check3, Check4, Text1, FindSets, Option3, Option4, Extension, LastFolder, Snapshot, EditorCommand, MatchedTerm };
+enum class SettingKey {
+    Check2,
+    Check3,
+    Check4,
+    Text1,
+    FindSets,
+    Option3,
+    Option4,
+    Extension,
+    LastFolder,
+    Snapshot,
+    EditorCommand,
+    MatchedTerm
+};
 
 class AppSettings {
 public:

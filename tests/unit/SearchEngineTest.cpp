@@ -393,8 +393,10 @@ TEST_F(SearchEngineTest, RowsKeptAheadStayWithinTheBudget) {
         config.heldBudget = kBudget;
         const auto summary = SearchEngine(single("ab", true, true), config).run(files, sink);
         EXPECT_EQ(summary.rows, 900000u);
-        // The budget may be passed by what one read block of lines gives per thread.
-        EXPECT_LT(summary.mostHeldBytes, kBudget + threads * (std::size_t{3} << 20));
+        // The budget may be passed by what one read block of lines gives per thread, and by the
+        // block being filled when a thread sees it reached (a few blocks' worth, whatever the timing;
+        // before the budget was counted as rows came, this case held hundreds of megabytes).
+        EXPECT_LT(summary.mostHeldBytes, kBudget + threads * (std::size_t{4} << 20));
         if (threads == 1)
             first = std::move(sink.transcript);
         else
@@ -422,7 +424,9 @@ TEST_F(SearchEngineTest, LongLineThatCannotMatchIsNotHeld) {
     }
     rusage after{};
     ::getrusage(RUSAGE_SELF, &after);
+#ifndef GS_SANITIZED
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 32 * 1024) << "kilobytes more at the peak";
+#endif
 }
 
 // Terms without ASCII letters among many with them: the others are found through their anchors

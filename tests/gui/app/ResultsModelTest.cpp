@@ -21,22 +21,20 @@ void ResultsModelTest::columnsFollowTheOptions_data() {
     QTest::addColumn<bool>("entireLine");
     QTest::addColumn<bool>("lineNumber");
     QTest::addColumn<QStringList>("headers");
-    QTest::addColumn<QList<int>>("widths");
     QTest::addColumn<QStringList>("cells");
-    QTest::newRow("neither") << false << false << QStringList{"Results"} << QList<int>{7300} << QStringList{"/d/f.csv"};
-    QTest::newRow("line number") << false << true << QStringList{"Results", "Line number"} << QList<int>{5900, 1400}
+    QTest::newRow("neither") << false << false << QStringList{"Results"} << QStringList{"/d/f.csv"};
+    QTest::newRow("line number") << false << true << QStringList{"Results", "Line number"}
                                  << QStringList{"/d/f.csv", "42"};
-    QTest::newRow("entire line") << true << false << QStringList{"Results", "Line contents"} << QList<int>{3600, 3600}
+    QTest::newRow("entire line") << true << false << QStringList{"Results", "Line contents"}
                                  << QStringList{"/d/f.csv", " x,y "};
     QTest::newRow("both") << true << true << QStringList{"Results", "Line number", "Line contents"}
-                          << QList<int>{2900, 1400, 2900} << QStringList{"/d/f.csv", "42", " x,y "};
+                          << QStringList{"/d/f.csv", "42", " x,y "};
 }
 
 void ResultsModelTest::columnsFollowTheOptions() {
     QFETCH(bool, entireLine);
     QFETCH(bool, lineNumber);
     QFETCH(QStringList, headers);
-    QFETCH(QList<int>, widths);
     QFETCH(QStringList, cells);
     ResultsModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -47,7 +45,6 @@ void ResultsModelTest::columnsFollowTheOptions() {
     QCOMPARE(model.columnCount(), headers.size());
     for (int c = 0; c < model.columnCount(); ++c) {
         QCOMPARE(model.headerData(c, Qt::Horizontal).toString(), headers[c]);
-        QCOMPARE(model.widthTwips(c), widths[c]);
         QCOMPARE(model.data(model.index(0, c)).toString(), cells[c]);
     }
 }

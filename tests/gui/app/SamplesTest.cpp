@@ -5,7 +5,7 @@
 #include "WindowHarness.h"
 
 #include "app/SampleCommands.h"
-#include "app/SampleList.h"
+#include "appcore/SampleList.h"
 #include "common/BuildConfig.h"
 #include "filelist/FileListModel.h"
 #include "services/AppSettings.h"

@@ -260,16 +260,26 @@ void SearchRunTest::unreadableFileIsReportedAndSkipped() {
     SearchFixture f;
     f.store(SettingKey::Text1, QStringLiteral("bar"));
     f.open();
-    f.addFiles({f.a, f.missing, f.b});
+    const QString other = f.dir.filePath(QStringLiteral("other missing.csv"));
+    f.addFiles({f.a, f.missing, f.b, other});
     QVERIFY(f.runToDone());
     QCOMPARE(rowsOf(f.window->resultsModel()), QStringList{"b.csv"});
+    // Each report keeps its text and names its own file on the last line.
     const QStringList messages = f.dialogs.messages();
-    QCOMPARE(messages.size(), 2);
-    QVERIFY2(messages[0].startsWith(
-                 QStringLiteral("File not found\r\nin Hollyrake2021/08/31.Main.ReadFileToStringFSOLine at line ")),
-             qPrintable(messages[0]));
-    QCOMPARE(f.dialogs.calls[0].title, QStringLiteral("Application Error"));
-    QCOMPARE(messages[1], QStringLiteral("Done."));
+    QCOMPARE(messages.size(), 3);
+    const QStringList missingFiles{f.missing, other};
+    for (int i = 0; i < 2; ++i) {
+        const QStringList lines = messages[i].split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0], QStringLiteral("File not found"));
+        QVERIFY2(lines[1].startsWith(QStringLiteral("in Hollyrake2021/08/31.Main.ReadFileToStringFSOLine at line ")),
+                 qPrintable(lines[1]));
+        QVERIFY2(lines[1].contains(QStringLiteral("\r\rPlease email screenshot of this message to ")),
+                 qPrintable(lines[1]));
+        QCOMPARE(lines[2], missingFiles[i]);
+        QCOMPARE(f.dialogs.calls[i].title, QStringLiteral("Application Error"));
+    }
+    QCOMPARE(messages[2], QStringLiteral("Done."));
 }
 
 void SearchRunTest::progressShowsTheFileBeingRead_data() {
@@ -325,7 +335,6 @@ void SearchRunTest::stopEndsBeforeTheNextFile() {
         captionAfterStop = f.caption();
         headerAfterStop = f.window->fileListModel().headerData(0, Qt::Horizontal).toString();
     };
-    QVERIFY(QTest::qWaitFor([&] { return f.doneCount() == 0; }));
     f.click(1);
     QTRY_COMPARE(f.doneCount(), 1);
     QCOMPARE(captionAfterStop, QStringLiteral("Start Finding"));

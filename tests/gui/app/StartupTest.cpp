@@ -132,8 +132,9 @@ void StartupTest::firstStartShowsTheDesignedState() {
     QCOMPARE(w.resultsModel().columnCount(), 1);
     QCOMPARE(w.resultsModel().rowCount(), 0);
     QCOMPARE(w.resultsModel().headerData(0, Qt::Horizontal).toString(), QStringLiteral("Results"));
-    const int width = w.twipsToPixels(7300);
-    QCOMPARE(width, qRound(7300 * w.logicalDpiX() / 1440.0));
+    // 7300 twips on the offscreen screen of 96 dots per inch.
+    QCOMPARE(w.logicalDpiX(), 96);
+    const int width = 487;
     // Each list's one column starts at that width and stretches to fill the list.
     QVERIFY(h.find<QTreeView>("ListView1")->header()->sectionSize(0) >= width);
     QVERIFY(h.find<QTableView>("ListView2")->horizontalHeader()->sectionSize(0) >= width);

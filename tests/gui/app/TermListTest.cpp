@@ -26,7 +26,7 @@ private slots:
     void clearAsksFirst();
     void loadAppendsTheFilesInOrder();
     void entryWithSeparatorComesBackSplit();
-    void holdsMoreTermsThanTheOldLimit();
+    void keepsFortyThousandTermsAcrossRestarts();
     void storeFailureIsReported();
 };
 
@@ -206,7 +206,7 @@ void TermListTest::entryWithSeparatorComesBackSplit() {
     QCOMPARE(comboEntries(h.find<QComboBox>("Combo1")), (QStringList{"x", "y"}));
 }
 
-void TermListTest::holdsMoreTermsThanTheOldLimit() {
+void TermListTest::keepsFortyThousandTermsAcrossRestarts() {
     WindowHarness h;
     h.open();
     QByteArray content;

@@ -1,7 +1,7 @@
 // window_shots OUTDIR [WIDTH HEIGHT] [--dark] [--terms]: saves pictures of the main window at rest,
 // during a search and after it, for looking at the layout; --dark paints it with a dark palette, as a
-// dark desktop theme would; --terms searches for the terms, with the Term column. Not a test; run by hand (offscreen or on a display, QT_SCALE_FACTOR=2 for a
-// high-density screen).
+// dark desktop theme would; --terms searches for the terms, with the Term column. Not a test; run by
+// hand (offscreen or on a display, QT_SCALE_FACTOR=2 for a high-density screen).
 
 #include "WindowHarness.h"
 #include "services/AppSettings.h"

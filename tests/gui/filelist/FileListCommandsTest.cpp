@@ -286,7 +286,8 @@ void FileListCommandsTest::loadListOfFiles() {
     // reported and the command goes on.
     m_model->clear();
     m_dialogs->calls.clear();
-    m_dialogs->openFilesAnswers.enqueue({tree.path("lf.txt"), tree.path("gone.txt"), tree.path("afolder"), tree.path("bom.txt")});
+    m_dialogs->openFilesAnswers.enqueue(
+        {tree.path("lf.txt"), tree.path("gone.txt"), tree.path("afolder"), tree.path("bom.txt")});
     m_commands->loadListOfFiles();
     QCOMPARE(entries(*m_model), (QStringList{"/y/1.csv", "/y/1.csv", "/z/\u00e9.csv"}));
     QCOMPARE(m_dialogs->transcript().size(), 4);
@@ -328,7 +329,7 @@ void FileListCommandsTest::nameFilters() {
         m_commands->removeFilenamesNotContaining();
     QCOMPARE(entries(*m_model), left);
     QCOMPARE(m_dialogs->transcript(), QStringList{containing ? "input: Remove entries containing:  []"
-                                                      : "input: Remove entries not containing:  []"});
+                                                             : "input: Remove entries not containing:  []"});
     QCOMPARE(m_busyShown->count(), answer.isEmpty() ? 0 : 2); // shown, then taken away
 }
 
@@ -350,8 +351,9 @@ void FileListCommandsTest::unreadableFolderIsReported() {
     QStringList listed = entries(*m_model);
     listed.sort();
     QCOMPARE(listed, (QStringList{tree.path("open/seen.csv"), tree.path("top.csv")}));
-    QCOMPARE(m_dialogs->transcript().last(), "message: Some folders could not be read, so files in them were not added:\n" +
-                                          tree.path("locked") + " (Permission denied)");
+    QCOMPARE(m_dialogs->transcript().last(),
+             "message: Some folders could not be read, so files in them were not added:\n" + tree.path("locked") +
+                 " (Permission denied)");
 }
 
 // The list fills while the scan runs, in several insertions, and ends in the scan's exact order.

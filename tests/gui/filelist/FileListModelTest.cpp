@@ -1,5 +1,5 @@
 #include "filelist/FileListModel.h"
-#include "filelist/ListFilters.h"
+#include "common/ListFilters.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

@@ -212,11 +212,13 @@ private slots:
         const QString path = h.launcher.paths.front();
         QVERIFY2(path.startsWith(h.dir.path()) && path.endsWith(QStringLiteral(".xlsx")), qPrintable(path));
         QVERIFY(h.dialogs.calls.isEmpty());
-        const QJsonArray expected{sheet({{"Results", "Line number"},
-                                         {"/d/a.csv", "1"},
-                                         {"/d/b=1.csv", "2", "=SUM(A1)"},
-                                         {"/d/c.csv", "3", "id=7,url=a?b=c"},
-                                         {"/d/d.csv", "4", "tab\there _x0041_ ünï"}})};
+        // One sheet; appended, since braces around a single array read as a copy to some compilers.
+        QJsonArray expected;
+        expected.append(sheet({{"Results", "Line number"},
+                               {"/d/a.csv", "1"},
+                               {"/d/b=1.csv", "2", "=SUM(A1)"},
+                               {"/d/c.csv", "3", "id=7,url=a?b=c"},
+                               {"/d/d.csv", "4", "tab\there _x0041_ ünï"}}));
         QCOMPARE(readWorkbook(path), expected);
     }
 

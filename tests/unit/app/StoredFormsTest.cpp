@@ -1,4 +1,4 @@
-#include "app/StoredForms.h"
+#include "appcore/StoredForms.h"
 
 #include <gtest/gtest.h>
 

@@ -75,17 +75,24 @@ TEST(FolderRules, ProtectedFoldersAndDriveRoots) {
     EXPECT_FALSE(isDriveRoot(""));
 }
 
-TEST(FileAttributes, MappedFromTheFileSystem) {
+// One entry of each kind the file system holds.
+class FileKinds : public ::testing::Test {
+protected:
+    FileKinds() {
+        tree.file("plain.csv");
+        tree.file(".hidden.csv");
+        tree.folder("dir");
+        tree.folder(".hiddendir");
+        tree.link("tofile", "plain.csv");
+        tree.link("todir", "dir");
+        tree.link("dangling", "missing");
+        tree.fifo("pipe");
+        tree.link("device", "/dev/null");
+    }
     TempTree tree;
-    tree.file("plain.csv");
-    tree.file(".hidden.csv");
-    tree.folder("dir");
-    tree.folder(".hiddendir");
-    tree.link("tofile", "plain.csv");
-    tree.link("todir", "dir");
-    tree.link("dangling", "missing");
-    tree.fifo("pipe");
+};
 
+TEST_F(FileKinds, AttributesMappedFromTheFileSystem) {
     EXPECT_EQ(FileAttributes(tree.path("plain.csv")), 32u);
     EXPECT_EQ(FileAttributes(tree.path(".hidden.csv")), 34u);
     EXPECT_EQ(FileAttributes(tree.path("dir")), 16u);
@@ -107,21 +114,13 @@ TEST(FileAttributes, MappedFromTheFileSystem) {
     EXPECT_EQ(seen, "33 32");
 }
 
-TEST(FileAttributes, FolderAndFileTests) {
-    TempTree tree;
-    tree.file("a.csv");
-    tree.folder("dir");
-    tree.link("tofile", "a.csv");
-    tree.link("todir", "dir");
-    tree.link("dangling", "missing");
-    tree.fifo("pipe");
-    tree.link("device", "/dev/null");
+TEST_F(FileKinds, FolderAndFileTests) {
     struct Case {
         std::string path;
         bool folder;
         bool file;
     } cases[] = {
-        {tree.path("a.csv"), false, true},
+        {tree.path("plain.csv"), false, true},
         {tree.path("dir"), true, false},
         {tree.path("dir/"), true, false},
         {tree.path("tofile"), false, true},

@@ -154,7 +154,8 @@ TEST(FolderScan, ExtensionsNamesAndHiddenFiles) {
         {"csv", "B.CSV a.csv c.Csv caf\xE9.csv \xFF\xFEx.csv .hid/in.csv ~dir/in.csv d\xE9j\xE0/in.csv"},
         {"CSV", "B.CSV a.csv c.Csv caf\xE9.csv \xFF\xFEx.csv .hid/in.csv ~dir/in.csv d\xE9j\xE0/in.csv"},
         {"txt", "e.txt"},
-        {"*", "B.CSV a.csv c.Csv caf\xE9.csv d.csvx e.txt noext \xFF\xFEx.csv .hid/in.csv ~dir/in.csv d\xE9j\xE0/in.csv"},
+        {"*",
+         "B.CSV a.csv c.Csv caf\xE9.csv d.csvx e.txt noext \xFF\xFEx.csv .hid/in.csv ~dir/in.csv d\xE9j\xE0/in.csv"},
         {"c?v", "B.CSV a.csv c.Csv caf\xE9.csv \xFF\xFEx.csv .hid/in.csv ~dir/in.csv d\xE9j\xE0/in.csv"},
         {"xls", ""},
     };

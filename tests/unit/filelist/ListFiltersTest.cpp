@@ -1,4 +1,4 @@
-#include "filelist/ListFilters.h"
+#include "common/ListFilters.h"
 
 #include <gtest/gtest.h>
 
@@ -62,11 +62,16 @@ TEST(ListFilters, LettersBeyondAscii) {
     EXPECT_TRUE(mixed.entries().empty());
 
     // Names that are not UTF-8 read as Windows-1252, even when they begin like a byte-order mark.
-    TextList names({"\xFF\xFE" "data.csv", "\xFE\xFF" "data.csv", "\xE9t\xE9.csv", "data.txt"});
+    TextList names({"\xFF\xFE"
+                    "data.csv",
+                    "\xFE\xFF"
+                    "data.csv",
+                    "\xE9t\xE9.csv", "data.txt"});
     gs::RemoveEntriesNotContaining(names, "DATA.CSV");
     EXPECT_EQ(names.entries().size(), 2u);
     gs::RemoveEntriesContaining(names, "\xC3\xBF\xC3\xBE"); // ÿþ
-    EXPECT_EQ(names.entries(), (std::vector<std::string>{"\xFE\xFF" "data.csv"}));
+    EXPECT_EQ(names.entries(), (std::vector<std::string>{"\xFE\xFF"
+                                                         "data.csv"}));
 }
 
 } // namespace

@@ -57,3 +57,41 @@ TEST(ResultSnapshot, KeepsTheRowsAsTheyStoodWhateverTheTableDoesNext) {
     EXPECT_EQ(first.columnCount(), 3u);
     EXPECT_EQ(second.pathText(second.pathId(0)), "/a.csv");
 }
+
+TEST(ResultSnapshot, KeepsItsRowsWhileASearchFeedsTheTable) {
+    ResultTable table;
+    table.reset(true, true);
+    const auto kept = table.addPath("/kept.csv");
+    for (std::size_t i = 0; i < 100; ++i)
+        table.appendRow(kept, i + 1, "kept " + std::to_string(i));
+    const ResultSnapshot beforeFeed = table.snapshot(); // shares the chunk the feed starts in
+    const std::vector<std::string> rowsBeforeFeed = rowsOf(beforeFeed);
+
+    auto feed = table.attachFeed(std::make_shared<const std::vector<std::string>>(1, "/fed.csv"));
+    std::size_t next = 0;
+    auto feedRows = [&](std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i, ++next)
+            feed->append(0, next + 1, "fed " + std::to_string(next));
+    };
+    feedRows(100000); // into a second chunk of row records
+    table.takeRows();
+    feedRows(10);
+    const ResultSnapshot during = table.snapshot(); // its last chunk is the one the feed writes to
+    const std::vector<std::string> rowsDuring = rowsOf(during);
+    ASSERT_EQ(rowsDuring.size(), 100100u);
+    EXPECT_EQ(rowsDuring.back(), "/fed.csv|100000|fed 99999|x");
+
+    // Rows removed and cleared while the feed writes on move rows within the chunks.
+    table.removeRows({0, 50, 99000});
+    feedRows(10);
+    table.takeRows();
+    table.clearRows();
+    feedRows(5);
+    table.takeRows();
+    ASSERT_EQ(table.rowCount(), 5u);
+    EXPECT_EQ(table.line(0), "fed " + std::to_string(next - 5));
+    EXPECT_EQ(rowsOf(beforeFeed), rowsBeforeFeed);
+    EXPECT_EQ(rowsOf(during), rowsDuring);
+    table.detachFeed();
+    EXPECT_EQ(rowsOf(during), rowsDuring);
+}

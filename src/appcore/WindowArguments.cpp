@@ -1,4 +1,4 @@
-#include "app/WindowArguments.h"
+#include "appcore/WindowArguments.h"
 
 #include "common/PathHelpers.h"
 

@@ -1,4 +1,4 @@
-#include "app/SampleList.h"
+#include "appcore/SampleList.h"
 
 #include <stdexcept>
 

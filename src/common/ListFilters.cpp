@@ -1,4 +1,4 @@
-#include "filelist/ListFilters.h"
+#include "common/ListFilters.h"
 
 #include "common/TextDecoding.h"
 

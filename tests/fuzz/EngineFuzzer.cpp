@@ -1,0 +1,164 @@
+// The search engine against a plain line-by-line search of the decoded text: one term, several or
+// thousands, both case rules, one and two threads, files with and without marks, UTF-16, and
+// contents placed across the engine's read blocks. Rows must agree in content and order.
+
+#include "FuzzInput.h"
+#include "Reference.h"
+#include "common/TextDecoding.h"
+#include "search/SearchEngine.h"
+
+#include <filesystem>
+#include <unistd.h>
+#include <fstream>
+#include <vector>
+
+namespace {
+
+using gs::search::Mode;
+using gs::search::SearchOptions;
+
+constexpr std::size_t kReadBlock = std::size_t{1} << 18;
+
+class Transcript : public gs::search::SearchSink {
+public:
+    std::string text;
+    void matched(const gs::search::ResultRow& row) override {
+        text +=
+            std::to_string(row.fileIndex) + ":" + std::to_string(row.lineNumber) + ":" + std::string(row.line) + "\n";
+    }
+    void fileFailed(std::size_t index, std::string_view, const gs::FileError& error) override {
+        text += std::to_string(index) + " failed " + error.description + "\n";
+    }
+};
+
+std::string utf8Term(std::string_view bytes) {
+    if (reference::isValidUtf8(bytes))
+        return std::string(bytes);
+    std::string out;
+    gs::appendWindows1252AsUtf8(out, bytes);
+    return out;
+}
+
+bool contains(const std::string& line, const std::string& term, bool matchCase) {
+    if (matchCase)
+        return line.find(term) != std::string::npos;
+    return gs::foldedCodePoints(line).find(gs::foldedCodePoints(term)) != std::u32string::npos;
+}
+
+std::string expectedRows(const SearchOptions& o, const std::vector<std::string>& files) {
+    std::string out;
+    auto row = [&](std::size_t file, std::size_t number, const std::string& line) {
+        out += std::to_string(file) + ":" + std::to_string(o.lineNumber ? number : 0) + ":" +
+               (o.entireLine ? line : std::string()) + "\n";
+    };
+    for (std::size_t f = 0; f < files.size(); ++f) {
+        const auto lines = reference::lines(gs::decodeToUtf8(files[f]));
+        bool fileDone = false;
+        for (std::size_t n = 0; n < lines.size() && !fileDone; ++n) {
+            if (o.mode == Mode::Single) {
+                if (contains(lines[n], o.text, o.matchCase)) {
+                    row(f, n + 1, lines[n]);
+                    fileDone = o.onePerFile();
+                }
+                continue;
+            }
+            for (const auto& term : o.terms) {
+                if (contains(lines[n], term, o.matchCase)) {
+                    row(f, n + 1, lines[n]);
+                    if (o.onePerLine())
+                        break;
+                }
+            }
+        }
+    }
+    return out;
+}
+
+// Puts a filler line in front of body so that body starts shortly before the end of the first read
+// block, in the file's own encoding.
+std::string padded(std::string_view mark, std::string_view body, std::size_t before) {
+    const bool utf16 = mark == "\xFF\xFE" || mark == "\xFE\xFF";
+    const std::size_t start = kReadBlock - before * (utf16 ? 2 : 1);
+    std::string out(start, 'x');
+    out.replace(0, mark.size(), mark);
+    out.back() = '\n';
+    if (utf16) {
+        // Every unit an ASCII character: the high byte first in big-endian files.
+        const std::size_t high = mark == "\xFE\xFF" ? 0 : 1;
+        for (std::size_t at = mark.size() + high; at < start; at += 2)
+            out[at] = '\0';
+        out[start - 2 + (1 - high)] = '\n';
+        out[start - 1 - (1 - high)] = '\0';
+    }
+    out += body;
+    return out;
+}
+
+const std::filesystem::path& folder() {
+    static const std::filesystem::path dir = [] {
+        std::filesystem::path base =
+            std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+        auto d = base / ("gs-engine-fuzz-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(d);
+        return d;
+    }();
+    return dir;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzInput input(data, size);
+    const std::uint8_t flags = input.byte();
+    const std::uint8_t layout = input.byte();
+    SearchOptions o;
+    o.matchCase = flags & 1;
+    o.mode = (flags & 2) ? Mode::Multiple : Mode::Single;
+    o.entireLine = flags & 4;
+    o.lineNumber = flags & 8;
+    const unsigned threads = (flags & 16) ? 2 : 1;
+    const bool acrossBlocks = flags & 32;
+
+    std::string_view termBytes = input.piece('\0');
+    while (!termBytes.empty()) {
+        const std::size_t at = termBytes.find('\1');
+        std::string term = utf8Term(termBytes.substr(0, at));
+        if (!term.empty() && term.find('\n') == std::string::npos && o.terms.size() < 16)
+            o.terms.push_back(std::move(term));
+        termBytes.remove_prefix(at == std::string_view::npos ? termBytes.size() : at + 1);
+    }
+    if (o.terms.empty())
+        return 0;
+    if (o.mode == Mode::Single) {
+        o.text = o.terms.front();
+        o.terms.clear();
+        if (gs::search::isBlankText(o.text))
+            return 0;
+    } else if (flags & 64) {
+        // Thousands of terms: the hashed set instead of the nibble tables.
+        for (int i = 0; i < 3000; ++i)
+            o.terms.push_back("t" + std::to_string(i * 7919) + (i % 2 ? "Z" : "é"));
+    }
+
+    static const char* const kMarks[] = {"", "\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"};
+    std::vector<std::string> contents;
+    std::vector<std::string> paths;
+    for (std::size_t f = 0; f < 3 && (f == 0 || !input.empty()); ++f) {
+        const std::string_view mark = kMarks[(layout >> (2 * f)) & 3];
+        const std::string_view body = input.piece('\2');
+        std::string content =
+            acrossBlocks && f == 0 ? padded(mark, body, (layout >> 6) * 3 + 1) : std::string(mark) + std::string(body);
+        const auto path = folder() / ("f" + std::to_string(f) + ".csv");
+        std::ofstream(path, std::ios::binary | std::ios::trunc).write(content.data(), std::streamsize(content.size()));
+        contents.push_back(std::move(content));
+        paths.push_back(path.string());
+    }
+
+    Transcript actual;
+    gs::search::SearchEngine engine(o, gs::search::EngineConfig{threads});
+    engine.run(paths, actual);
+    const std::string expected = expectedRows(o, contents);
+    if (actual.text != expected)
+        reportMismatch("rows of the engine against a line-by-line search", expected, actual.text);
+    return 0;
+}
