@@ -78,6 +78,9 @@ void MainWindow::PushButton1_Click() {
         options.lineNumber = m_check3->isChecked();
         options.matchCase = m_check4->isChecked();
         options.matchedTerm = withMatchedTerm();
+        // The rows' matches are drawn as this run found them, whatever the options become later.
+        m_results->setMatchLocator(
+            std::make_shared<const gs::search::MatchLocator>(gs::search::MatchLocator::forSearch(options)));
     });
     started = started && trap.step(__LINE__, [&] { m_search->start(std::move(options), m_fileList->paths()); });
     if (!started)
@@ -86,6 +89,11 @@ void MainWindow::PushButton1_Click() {
 
 bool MainWindow::withMatchedTerm() const {
     return m_option4->isChecked() && m_checkTerm->isChecked();
+}
+
+void MainWindow::showMatchHighlights() {
+    m_results->setHighlightMatches(m_checkHighlight->isChecked());
+    m_listView2->viewport()->update();
 }
 
 void MainWindow::resetResultColumns() {

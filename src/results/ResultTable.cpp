@@ -139,7 +139,7 @@ void ResultTable::appendRow(std::uint32_t pathId, std::uint64_t lineNumber, std:
         m_rowChunks.push_back(allocateBlock(kBlockSize));
     Row& row = rowAt(m_rowCount);
     row.lineNumber = m_lineNumber ? lineNumber : 0;
-    row.term = m_terms && term < m_terms->size() ? term : 0;
+    row.term = keptTerm(term);
     row.pathId = pathId;
     const std::string_view kept = m_entireLine ? line : std::string_view();
     row.text = storeText(kept);
@@ -172,8 +172,7 @@ std::shared_ptr<RowFeed> ResultTable::attachFeed(std::shared_ptr<const std::vect
         startChunk = m_rowChunks.back();
     }
     m_feedTaken = m_rowCount;
-    m_feed.reset(new RowFeed(m_rowCount, std::move(startChunk), pathBase, m_entireLine, m_lineNumber,
-                             m_terms ? m_terms->size() : 0));
+    m_feed.reset(new RowFeed(m_rowCount, std::move(startChunk), pathBase, m_entireLine, m_lineNumber));
     return m_feed;
 }
 
@@ -231,7 +230,8 @@ std::string_view ResultTable::line(std::size_t row) const {
 }
 
 std::string_view ResultTable::term(std::size_t row) const {
-    return m_terms ? std::string_view((*m_terms)[rowAt(row).term]) : std::string_view();
+    const std::uint32_t index = rowAt(row).term;
+    return m_terms && index < m_terms->size() ? std::string_view((*m_terms)[index]) : std::string_view();
 }
 
 std::string ResultTable::cellText(std::size_t row, std::size_t column) const {
@@ -328,7 +328,7 @@ std::string_view ResultSnapshot::cell(std::size_t row, std::size_t column, std::
     }
     const std::size_t termColumn = m_lineNumber ? 2 : 1;
     if (m_terms && column == termColumn)
-        return (*m_terms)[r.term];
+        return r.term < m_terms->size() ? std::string_view((*m_terms)[r.term]) : std::string_view();
     if (m_entireLine && column == termColumn + (m_terms ? 1 : 0))
         return r.length == 0 ? std::string_view() : std::string_view(r.text, r.length);
     return {};
@@ -342,10 +342,9 @@ std::size_t ResultTable::memoryBytes() const {
     return bytes;
 }
 
-RowFeed::RowFeed(std::size_t start, Block startChunk, std::uint32_t pathBase, bool entireLine, bool lineNumber,
-                 std::size_t termCount)
+RowFeed::RowFeed(std::size_t start, Block startChunk, std::uint32_t pathBase, bool entireLine, bool lineNumber)
     : m_start(start), m_next(start), m_chunk(std::move(startChunk)), m_pathBase(pathBase), m_entireLine(entireLine),
-      m_lineNumber(lineNumber), m_termCount(termCount), m_finished(start) {}
+      m_lineNumber(lineNumber), m_finished(start) {}
 
 const char* RowFeed::storeText(std::string_view text) {
     if (text.size() > UINT32_MAX)
@@ -379,7 +378,7 @@ void RowFeed::append(std::size_t path, std::uint64_t lineNumber, std::string_vie
     }
     Row& row = reinterpret_cast<Row*>(m_chunk.get())[slot];
     row.lineNumber = m_lineNumber ? lineNumber : 0;
-    row.term = term < m_termCount ? term : 0;
+    row.term = ResultTable::keptTerm(term);
     row.pathId = m_pathBase + static_cast<std::uint32_t>(path);
     if (m_entireLine && !line.empty()) {
         row.text = storeText(line);

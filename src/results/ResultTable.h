@@ -44,14 +44,18 @@ public:
     bool hasLineNumber() const { return m_lineNumber; }
     bool hasLine() const { return m_entireLine; }
     bool hasTerm() const { return m_terms != nullptr; }
-    // At most this many terms (the row keeps a term's index in 24 bits).
-    static constexpr std::size_t kMostTerms = std::size_t{1} << 24;
+    // The position of the "Line contents" column, when hasLine().
+    std::size_t lineColumn() const { return termColumn() + (m_terms ? 1 : 0); }
+    // A row keeps its term's index in 24 bits: this value stands for an index that does not fit.
+    static constexpr std::uint32_t kNoTerm = (std::uint32_t{1} << 24) - 1;
+    // At most this many terms in a Term column.
+    static constexpr std::size_t kMostTerms = kNoTerm;
 
     // A path that rows refer to; the id stays valid until the next reset() or clearRows(), or a
     // detachFeed() that leaves no rows.
     std::uint32_t addPath(std::string_view path);
-    // Appends a row, checked. lineNumber, line and term (an index in the term list) are kept only
-    // when their column is present. Not while a feed is attached.
+    // Appends a row, checked. lineNumber and line are kept only when their column is present; term
+    // (the index of the term that gave the row, 0 in single mode) always. Not while a feed is attached.
     void appendRow(std::uint32_t pathId, std::uint64_t lineNumber, std::string_view line, std::uint32_t term = 0);
 
     // Attaches a feed for another thread to append rows to, after the rows the table has; a row's
@@ -71,6 +75,8 @@ public:
     std::string_view line(std::size_t row) const;
     // The text of the row's term; empty without a Term column.
     std::string_view term(std::size_t row) const;
+    // The index of the term that gave the row, kNoTerm when it was too large to keep.
+    std::uint32_t termIndex(std::size_t row) const { return rowAt(row).term; }
     // The text of column (from 0) of row: the path, then the sub-items in column order.
     std::string cellText(std::size_t row, std::size_t column) const;
 
@@ -135,7 +141,7 @@ private:
 
     using Terms = std::shared_ptr<const std::vector<std::string>>;
     std::size_t termColumn() const { return m_lineNumber ? 2 : 1; }
-    std::size_t lineColumn() const { return termColumn() + (m_terms ? 1 : 0); }
+    static std::uint32_t keptTerm(std::uint32_t term) { return term < kNoTerm ? term : kNoTerm; }
 
     std::vector<Column> m_columns;
     bool m_entireLine = false;
@@ -216,8 +222,7 @@ private:
     using Row = ResultTable::Row;
     using Block = ResultTable::Block;
 
-    RowFeed(std::size_t start, Block startChunk, std::uint32_t pathBase, bool entireLine, bool lineNumber,
-            std::size_t termCount);
+    RowFeed(std::size_t start, Block startChunk, std::uint32_t pathBase, bool entireLine, bool lineNumber);
     const char* storeText(std::string_view text);
 
     // Appending thread only.
@@ -229,7 +234,6 @@ private:
     const std::uint32_t m_pathBase;
     const bool m_entireLine;
     const bool m_lineNumber;
-    const std::size_t m_termCount; // terms of the Term column; 0 without one
 
     std::atomic<std::size_t> m_finished; // position after the last finished row
 

@@ -18,7 +18,8 @@ enum class SettingKey {
     LastFolder,
     Snapshot,
     EditorCommand,
-    MatchedTerm
+    MatchedTerm,
+    HighlightMatches
 };
 
 class AppSettings {
@@ -28,7 +29,7 @@ public:
         const char* name;
         const char* defaultValue;
     };
-    static constexpr std::array<Entry, 12> kTable{{
+    static constexpr std::array<Entry, 13> kTable{{
         {SettingKey::Check2, "Check2", "0"},
         {SettingKey::Check3, "Check3", "0"},
         {SettingKey::Check4, "Check4", "0"},
@@ -44,6 +45,8 @@ public:
         {SettingKey::EditorCommand, "EditorCommand", ""},
         // "Return matched term in results": rows of a multiple search name the term that gave them.
         {SettingKey::MatchedTerm, "MatchedTerm", "0"},
+        // "Highlight matches": the matched text is drawn highlighted in the "Line contents" column.
+        {SettingKey::HighlightMatches, "HighlightMatches", "0"},
     }};
     static constexpr const char* kApplicationName = "Ferncrest";
     static constexpr const char* kSection = "Gridsleuth";

@@ -67,6 +67,11 @@ TEST(ResultTable, CellsFollowTheColumnLayout) {
         EXPECT_EQ(table.term(1), c.terms.empty() ? "" : "alpha");
         EXPECT_EQ(table.lineNumber(1), c.lineNumber ? lastLine : 0);
         EXPECT_TRUE(table.isChecked(0));
+        // The term's index is kept with or without its column (the line's matches are drawn from it).
+        EXPECT_EQ(table.termIndex(0), 1u);
+        table.appendRow(0, 1, "", ResultTable::kNoTerm + 5);
+        EXPECT_EQ(table.termIndex(2), ResultTable::kNoTerm);
+        EXPECT_EQ(table.term(2), "");
     }
 }
 
@@ -144,7 +149,7 @@ TEST(ResultTable, TakesRowsWhileAnotherThreadFeedsThem) {
     auto feed = table.attachFeed(pathList({"/p/a.csv", "/p/b.csv"}));
     std::thread writer([&feed] {
         for (std::size_t i = 0; i < kRows; ++i)
-            feed->append(i < kRows / 2 ? 0 : 1, i + 1, feedLine(i));
+            feed->append(i < kRows / 2 ? 0 : 1, i + 1, feedLine(i), static_cast<std::uint32_t>(i % 3));
     });
     std::size_t checked = 0;
     while (checked < kRows) {
@@ -154,6 +159,7 @@ TEST(ResultTable, TakesRowsWhileAnotherThreadFeedsThem) {
         for (; checked < table.rowCount(); ++checked) {
             ASSERT_EQ(table.lineNumber(checked), checked + 1);
             ASSERT_EQ(table.line(checked), feedLine(checked));
+            ASSERT_EQ(table.termIndex(checked), checked % 3);
             ASSERT_EQ(table.path(checked), checked < kRows / 2 ? "/p/a.csv" : "/p/b.csv");
             ASSERT_TRUE(table.isChecked(checked));
         }
