@@ -4,6 +4,7 @@
 #include "services/BusyPointer.h"
 #include "services/DialogService.h"
 #include "app/ElidingDelegate.h"
+#include "app/ResultsView.h"
 #include "app/SearchController.h"
 #include "app/TextProgressBar.h"
 #include "filelist/FileListCommands.h"
@@ -252,19 +253,13 @@ QWidget* MainWindow::buildResultsPane() {
     auto* layout = new QHBoxLayout(pane);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    m_listView2 = new QTableView;
+    m_listView2 = new ResultsView;
     m_listView2->setObjectName(QStringLiteral("ListView2"));
     m_listView2->setModel(m_results);
-    m_listView2->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_listView2->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_listView2->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_listView2->setShowGrid(false);
     m_listView2->setWordWrap(false);
     m_listView2->setAlternatingRowColors(true);
     m_listView2->setItemDelegate(new ElidingDelegate(1, m_listView2));
-    m_listView2->verticalHeader()->hide();
-    m_listView2->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_listView2->verticalHeader()->setDefaultSectionSize(m_listView2->fontMetrics().height() + 6);
     m_listView2->horizontalHeader()->setStretchLastSection(true);
     // By pixel, so that one column widened past the window's edge can be scrolled through.
     m_listView2->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
