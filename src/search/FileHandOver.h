@@ -36,7 +36,7 @@ public:
     void give(RowBlock&& block);
 
 private:
-    static constexpr std::size_t kKept = 8; // blocks of up to 2 MB
+    static constexpr std::size_t kKept = 24; // blocks of up to 2 MB
     std::mutex m_mutex;
     std::vector<RowBlock> m_free; // guarded by m_mutex
 };
