@@ -224,13 +224,11 @@ int main(int argc, char* argv[]) {
     const qint64 removeMs = timed(*view, [&] { gs::RemoveEntriesContaining(results, removeText); });
     const std::size_t rowsLeft = table.rowCount();
     const qint64 clearMs = timed(*view, [&] { model.clearRows(); });
-    // The rows' memory is given back on the block store's thread, and the old row header goes when
-    // the event loop next runs: wait for both before taking the memory.
+    // The rows' memory is given back on the block store's thread: wait for it before taking the memory.
     QElapsedTimer givingBack;
     givingBack.start();
     gs::results::BlockStore::instance().settle();
     const qint64 givenBackMs = givingBack.elapsed();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const long rssCleared = statusKb("VmRSS:");
 
     // A new search for a rare text: the memory of the old rows is given back.

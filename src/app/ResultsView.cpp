@@ -1,5 +1,7 @@
 #include "app/ResultsView.h"
 
+#include "results/BlockStore.h"
+
 #include <QHeaderView>
 
 #include <algorithm>
@@ -27,14 +29,12 @@ void ResultsView::setUpRowHeader(QHeaderView* header, int rowHeight) {
 void ResultsView::reset() {
     QTableView::reset();
     if (model() && model()->rowCount() == 0 && m_headerRows >= kManyRows) {
-        QHeaderView* old = verticalHeader();
         auto* fresh = new QHeaderView(Qt::Vertical, this);
-        setUpRowHeader(fresh, old->defaultSectionSize());
-        // The old header may still be in the middle of handling the reset: it goes once that is over.
-        old->setParent(nullptr);
-        setVerticalHeader(fresh);
-        old->deleteLater();
+        setUpRowHeader(fresh, verticalHeader()->defaultSectionSize());
+        setVerticalHeader(fresh); // deletes the old one, which has handled the reset already
         m_headerRows = 0;
+        // What it held lies free on the heap: hand that back to the system too.
+        gs::results::BlockStore::instance().trimHeap();
     }
     if (model())
         m_headerRows = std::max(m_headerRows, model()->rowCount());

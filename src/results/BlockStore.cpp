@@ -103,6 +103,12 @@ void BlockStore::removeWriter() {
     m_wake.notify_one();
 }
 
+void BlockStore::trimHeap() {
+    std::lock_guard lock(m_mutex);
+    m_trimDue = true;
+    m_wake.notify_one();
+}
+
 void BlockStore::discard(std::shared_ptr<void> garbage) {
     std::lock_guard lock(m_mutex);
     m_garbage.push_back(std::move(garbage));
@@ -133,7 +139,8 @@ void BlockStore::work() {
         // The last search has ended: what it freed on the heap goes back too (not while a search
         // runs, since the trim holds the heap's locks that its threads allocate under).
         const bool trim = m_writers == 0 && (m_trimDue || !garbage.empty());
-        m_trimDue = false;
+        if (trim)
+            m_trimDue = false;
         lock.unlock();
         garbage.clear(); // the blocks whose last owner it was come back through recycle()
         for (char* block : surplus)

@@ -31,6 +31,9 @@ public:
     // Drops garbage (storage moved out of a table) on the store's thread, so that the caller does not
     // wait for its memory to be given back.
     void discard(std::shared_ptr<void> garbage);
+    // Hands the memory that lies free on the heap back to the system, on the store's thread, once no
+    // search is writing (say, after a large structure was freed).
+    void trimHeap();
     // Waits until everything discarded so far is dropped and, when no search is writing, every block
     // kept ahead is given back. For measurements and tests.
     void settle();

@@ -57,6 +57,7 @@ void ResultsViewTest::clearingManyRowsGivesAFreshRowHeader() {
     else
         model.clearRows();
     QCOMPARE(model.rowCount(), 0);
+    QCOMPARE(old.isNull(), fresh); // gone at once, and what it held with it
     QCOMPARE(view.verticalHeader() != old.data(), fresh);
     QHeaderView* header = view.verticalHeader();
     QVERIFY(header->isHidden());
@@ -68,7 +69,6 @@ void ResultsViewTest::clearingManyRowsGivesAFreshRowHeader() {
     QCOMPARE(header->sectionResizeMode(1), QHeaderView::Fixed);
     QCOMPARE(view.rowViewportPosition(2) - view.rowViewportPosition(0), 2 * rowHeight);
     QCOMPARE(view.rowHeight(1), rowHeight);
-    QTRY_VERIFY(old.isNull() == fresh); // the old header goes once the event loop runs
 }
 
 QTEST_MAIN(ResultsViewTest)
