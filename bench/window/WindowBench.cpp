@@ -10,9 +10,9 @@
 // removing the rows whose path holds REMOVE_TEXT (the list filter on the model), clearing the
 // results, and a new search for a rare text, with the memory after the clearing and after it.
 
+#include "BenchServices.h"
+
 #include "services/AppSettings.h"
-#include "services/DialogService.h"
-#include "services/Launcher.h"
 #include "app/MainWindow.h"
 #include "app/SearchController.h"
 #include "common/TextFile.h"
@@ -37,30 +37,6 @@
 #include <string>
 
 namespace {
-
-// Answers every box at once; "Done." ends the measurement.
-class BenchDialogs final : public DialogService {
-public:
-    std::function<void()> onDone;
-    int errors = 0;
-    void message(const QString& text, const QString&, Icon) override {
-        if (text == QLatin1String("Done.") && onDone)
-            onDone();
-        else
-            ++errors;
-    }
-    bool question(const QString&, const QString&) override { return false; }
-    QString input(const QString&, const QString&, const QString&) override { return {}; }
-    QStringList openFiles(const QString&, const QString&, const QString&) override { return {}; }
-    QString saveFile(const QString&, const QString&, const QString&) override { return {}; }
-    QString pickFolder(const QString&, const QString&) override { return {}; }
-};
-
-class NoLauncher final : public Launcher {
-public:
-    bool openPath(const QString&) override { return false; }
-    bool openUrl(const QUrl&) override { return false; }
-};
 
 long statusKb(const char* field, const char* file = "/proc/self/status") {
     std::ifstream status(file);
@@ -172,7 +148,13 @@ int main(int argc, char* argv[]) {
     const long rssBefore = statusKb("VmRSS:");
     long rssDone = 0;
     double seconds = 0;
-    dialogs.onDone = [&] {
+    int errors = 0;
+    // "Done." ends the measurement; any other message is an error.
+    dialogs.onMessage = [&](const QString& message) {
+        if (message != QLatin1String("Done.")) {
+            ++errors;
+            return;
+        }
         seconds = static_cast<double>(run.nsecsElapsed()) / 1e9;
         rssDone = statusKb("VmRSS:");
         done = true;
@@ -182,14 +164,18 @@ int main(int argc, char* argv[]) {
             QApplication::quit();
         });
     };
+    // Presses "Start Finding" with the clocks started and runs the event loop until the search is done.
     auto* start = window.findChild<QAbstractButton*>(QStringLiteral("PushButton1"));
-    QTimer::singleShot(0, [&] {
-        sinceTick.start();
-        heartbeat.start();
-        run.start();
-        start->click();
-    });
-    QApplication::exec();
+    auto search = [&] {
+        QTimer::singleShot(0, [&] {
+            sinceTick.start();
+            heartbeat.start();
+            run.start();
+            start->click();
+        });
+        QApplication::exec();
+    };
+    search();
     gs::results::BlockStore::instance().settle();
     const long rssSettled = statusKb("VmRSS:");
 
@@ -210,8 +196,7 @@ int main(int argc, char* argv[]) {
                 static_cast<double>(table.memoryBytes()) / 1048576.0,
                 mb(statusKb("AnonHugePages:", "/proc/self/smaps_rollup")), mb(rssBefore), mb(rssDone), mb(rssSettled),
                 gs::results::BlockStore::instance().takenReady(), gs::results::BlockStore::instance().takenFresh(),
-                mb(statusKb("VmHWM:")), static_cast<long long>(window.searchController().longestStepMs()),
-                dialogs.errors);
+                mb(statusKb("VmHWM:")), static_cast<long long>(window.searchController().longestStepMs()), errors);
     if (removeText.empty())
         return 0;
 
@@ -235,13 +220,7 @@ int main(int argc, char* argv[]) {
     window.findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(QStringLiteral("Thornquist"));
     done = false;
     longestStall = 0;
-    QTimer::singleShot(0, [&] {
-        sinceTick.start();
-        heartbeat.start();
-        run.start();
-        start->click();
-    });
-    QApplication::exec();
+    search();
     gs::results::BlockStore::instance().settle();
     const long rssNewSearch = statusKb("VmRSS:");
     // What the view's own row header keeps: a fresh one in its place, for comparison.
