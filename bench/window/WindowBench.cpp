@@ -3,7 +3,11 @@
 // run and in the 300 ms after it, the rows found and the memory they take. Run by bench/window/run.py.
 //
 //   window_bench --files-from LIST --text T [--line-number] [--line] [--match-case] [--limit N]
-//                [--actions REMOVE_TEXT]
+//                [--actions REMOVE_TEXT] [--scroll PAGES [--highlight]]
+//
+// With --scroll, the results list is then scrolled down page by page from its middle, each page
+// painted at once, and the time each page took is reported (median and longest); --highlight
+// ticks "Highlight matches" first, so that every page finds and draws its matches.
 //
 // With --actions, what a user then tries on the results is timed, each step on the window's thread
 // with the events it causes: scrolling to the last row, resizing the window, ticking a row,
@@ -25,16 +29,19 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -77,6 +84,31 @@ template <typename Step> qint64 timed(QWidget& view, Step step) {
     return timer.elapsed();
 }
 
+// Scrolls the list down a page at a time from its middle, painting each page at once; prints the
+// time a page took, median and longest, in milliseconds.
+void scrollByPages(QTableView& view, int pages) {
+    QScrollBar* bar = view.verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    QCoreApplication::processEvents();
+    // Painted into an image of the list's size, as the screen would get it, whatever the platform
+    // does with a window that no one sees.
+    QImage image(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    view.viewport()->render(&image);
+    std::vector<qint64> times;
+    int rowsShown = 0;
+    for (int page = 0; page < pages; ++page) {
+        QElapsedTimer timer;
+        timer.start();
+        bar->setValue(bar->value() + bar->pageStep());
+        view.viewport()->render(&image);
+        times.push_back(timer.nsecsElapsed());
+        rowsShown = view.rowAt(view.viewport()->height() - 1) - view.rowAt(0) + 1;
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("scroll_pages %d\nscroll_rows_a_page %d\nscroll_page_median_ms %.3f\nscroll_page_max_ms %.3f\n", pages,
+                rowsShown, static_cast<double>(times[times.size() / 2]) / 1e6, static_cast<double>(times.back()) / 1e6);
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -88,6 +120,8 @@ int main(int argc, char* argv[]) {
     bool matchCase = false;
     long limit = -1;
     std::string removeText;
+    int scrollPages = 0;
+    bool highlight = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--files-from" && i + 1 < argc)
@@ -104,6 +138,10 @@ int main(int argc, char* argv[]) {
             matchCase = true;
         else if (arg == "--actions" && i + 1 < argc)
             removeText = argv[++i];
+        else if (arg == "--scroll" && i + 1 < argc)
+            scrollPages = std::stoi(argv[++i]);
+        else if (arg == "--highlight")
+            highlight = true;
         else {
             std::fprintf(stderr, "window_bench: unknown argument %s\n", arg.c_str());
             return 2;
@@ -128,6 +166,7 @@ int main(int argc, char* argv[]) {
     settings.setValue(SettingKey::Check2, line ? QStringLiteral("1") : QStringLiteral("0"));
     settings.setValue(SettingKey::Check3, lineNumber ? QStringLiteral("1") : QStringLiteral("0"));
     settings.setValue(SettingKey::Check4, matchCase ? QStringLiteral("1") : QStringLiteral("0"));
+    settings.setValue(SettingKey::HighlightMatches, highlight ? QStringLiteral("1") : QStringLiteral("0"));
     BenchDialogs dialogs;
     NoLauncher launcher;
     MainWindow window(MainWindowServices{settings, dialogs, launcher, dir.path(), [] { return 0.5; }});
@@ -197,10 +236,12 @@ int main(int argc, char* argv[]) {
                 mb(statusKb("AnonHugePages:", "/proc/self/smaps_rollup")), mb(rssBefore), mb(rssDone), mb(rssSettled),
                 gs::results::BlockStore::instance().takenReady(), gs::results::BlockStore::instance().takenFresh(),
                 mb(statusKb("VmHWM:")), static_cast<long long>(window.searchController().longestStepMs()), errors);
+    auto* view = window.findChild<QTableView*>(QStringLiteral("ListView2"));
+    if (scrollPages > 0)
+        scrollByPages(*view, scrollPages);
     if (removeText.empty())
         return 0;
 
-    auto* view = window.findChild<QTableView*>(QStringLiteral("ListView2"));
     const qint64 scrollMs = timed(*view, [&] { view->scrollToBottom(); });
     const qint64 resizeMs = timed(window, [&] { window.resize(window.width() + 160, window.height() + 120); });
     const QModelIndex last = model.index(model.rowCount() - 1, 0);

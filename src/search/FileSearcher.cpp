@@ -81,9 +81,9 @@ std::string_view FileSearcher::textOf(const char* begin, const char* end) {
     return m_encoding.textOf(begin, end, m_reader);
 }
 
-Step FileSearcher::lineMatched(const char* lineStart, const char* contentEnd, std::size_t terms) {
+Step FileSearcher::lineMatched(const char* lineStart, const char* contentEnd, std::span<const std::uint32_t> terms) {
     const SearchOptions& options = m_query.options();
-    const std::size_t rows = options.onePerLine() ? 1 : terms;
+    const std::span<const std::uint32_t> rows = options.onePerLine() ? terms.first(1) : terms;
     const std::uint64_t lineNumber = options.lineNumber ? lineNumberAt(lineStart) : 0;
     std::string_view line;
     if (options.entireLine) {
@@ -92,8 +92,8 @@ Step FileSearcher::lineMatched(const char* lineStart, const char* contentEnd, st
             return Step::Continue;
         line = m_encoding.textOf(lineStart, contentEnd, m_reader);
     }
-    for (std::size_t i = 0; i < rows; ++i)
-        m_out->row(lineNumber, line);
+    for (const std::uint32_t term : rows)
+        m_out->row(lineNumber, line, term);
     return options.onePerFile() ? Step::StopFile : Step::Continue;
 }
 
