@@ -72,6 +72,7 @@ void MainWindow::Form_Load() {
     trap.step(__LINE__, [&] { restoreMatchOption(m_check2, SettingKey::Check2); });
     trap.step(__LINE__, [&] { restoreMatchOption(m_check3, SettingKey::Check3); });
     trap.step(__LINE__, [&] { m_text1->setText(m_settings.value(SettingKey::Text1)); });
+    trap.step(__LINE__, [&] { m_inColumn->setText(m_settings.value(SettingKey::InColumn)); });
     trap.step(__LINE__, [&] { restoreTerms(); });
     trap.step(__LINE__, [&] {
         const auto single = gs::app::parseStoredBool(m_settings.value(SettingKey::Option3).toStdString());

@@ -35,8 +35,7 @@ public:
     std::optional<std::string_view> fieldOn(const char* lineStart, const char* contentEnd, const char* next);
 
 private:
-    // From a line start outside quotes: the start of the first line, before to, whose record goes on
-    // past its line break, or to when every record up to there ends on its own line.
+    // From a line start outside quotes: where the first record that spans lines starts, or to.
     const char* passWholeRecords(const char* from, const char* to) const;
 
     std::string m_column;

@@ -17,7 +17,8 @@ enum class SettingKey {
     Extension,
     LastFolder,
     Snapshot,
-    EditorCommand
+    EditorCommand,
+    InColumn
 };
 
 class AppSettings {
@@ -27,7 +28,7 @@ public:
         const char* name;
         const char* defaultValue;
     };
-    static constexpr std::array<Entry, 11> kTable{{
+    static constexpr std::array<Entry, 12> kTable{{
         {SettingKey::Check2, "Check2", "0"},
         {SettingKey::Check3, "Check3", "0"},
         {SettingKey::Check4, "Check4", "0"},
@@ -41,6 +42,8 @@ public:
         // A program and its arguments that open a file at a line ("{file}", "{line}"); empty: the
         // file opens with its associated program.
         {SettingKey::EditorCommand, "EditorCommand", ""},
+        // "In column": the column a search looks in, by name or number; empty: the whole line.
+        {SettingKey::InColumn, "InColumn", ""},
     }};
     static constexpr const char* kApplicationName = "Ferncrest";
     static constexpr const char* kSection = "Gridsleuth";

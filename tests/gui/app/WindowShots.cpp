@@ -41,6 +41,7 @@ int main(int argc, char* argv[]) {
     h.settings->setValue(SettingKey::FindSets, QStringLiteral("::Springfield::Shelbyville::Ogdenville"));
     h.settings->setValue(SettingKey::Check2, QStringLiteral("1"));
     h.settings->setValue(SettingKey::Check3, QStringLiteral("1"));
+    h.settings->setValue(SettingKey::InColumn, QStringLiteral("city"));
     h.open();
     h.window->resize(argc > 3 ? args.at(2).toInt() : 1040, argc > 3 ? args.at(3).toInt() : 800);
 
