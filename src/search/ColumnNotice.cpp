@@ -1,10 +1,18 @@
 #include "search/ColumnNotice.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace gs::search {
 
-std::string columnNotice(std::string_view column, const std::vector<std::string>& paths, std::size_t mostNames) {
+std::string columnNotice(std::string_view column, const std::vector<std::string>& listed, std::size_t mostNames) {
+    // A file listed twice is named once.
+    std::vector<std::string> paths;
+    std::unordered_set<std::string_view> seen;
+    for (const std::string& path : listed) {
+        if (seen.insert(path).second)
+            paths.push_back(path);
+    }
     if (paths.empty())
         return {};
     const bool one = paths.size() == 1;

@@ -1,3 +1,4 @@
+#include "search/ColumnNotice.h"
 #include "search/FileSearcher.h"
 #include "search/SearchEngine.h"
 
@@ -161,6 +162,15 @@ TEST_F(ColumnSearchTest, RecordStateAcrossBlocks) {
     EXPECT_EQ(search(single("who", "kestrel"), {f}), inWho);
     EXPECT_EQ(search(single("note", "KESTREL"), {f}), inNote);
     EXPECT_EQ(search(single("id", "kestrel"), {f}), "");
+}
+
+TEST(ColumnNotice, NamesEachFileOnceAndCutsLongLists) {
+    using gs::search::columnNotice;
+    EXPECT_EQ(columnNotice("city", {}, 10), "");
+    EXPECT_EQ(columnNotice("city", {"/a.csv", "/a.csv"}, 10),
+              "No column \"city\" in 1 file (no rows from it):\n/a.csv\n");
+    EXPECT_EQ(columnNotice("3", {"/a.csv", "/b.csv", "/a.csv", "/c.csv", "/d.csv"}, 2),
+              "No column \"3\" in 4 files (no rows from them):\n/a.csv\n/b.csv\nand 2 more.\n");
 }
 
 } // namespace
