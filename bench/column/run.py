@@ -8,16 +8,19 @@ country, order_date, amount, currency, status, note), every round runs, in a rot
 
 - gridsleuth-cli on every big file, whole lines and --column note, for a rare and a common term
   (line numbers and lines, exact case: the unscoped search is task a or c of bench/run.py);
-- csvgrep -c note -m TERM of Debian's csvkit, one run per file as it takes one file at a time, on
-  the first --csvgrep-files UTF-8 big files, beside gridsleuth-cli --column note on the same files.
+- csvgrep -c note -m TERM of Debian's csvkit on the first --csvgrep-files UTF-8 big files, beside
+  gridsleuth-cli --column note on the same files: csvgrep once per file (it takes one file at a
+  time), and both on one file that joins them (header once), so that csvgrep starts only once.
 
-One warm-up round, then --runs timed rounds; medians of wall seconds. Rows are counted and compared:
-gridsleuth-cli's rows within the column against csvgrep's records, file by file.
+One warm-up round, then --runs timed rounds; medians of wall seconds (and, for csvgrep and its peer,
+of processor seconds, which a busy machine disturbs less). Rows are counted: gridsleuth-cli's rows
+within the column next to csvgrep's records.
 """
 
 import argparse
 import csv
 import os
+import resource
 import shutil
 import statistics
 import subprocess
@@ -28,14 +31,21 @@ RARE = "Thornquist"
 COMMON = "Brightwater"
 
 
+def cpu_of_children():
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
 def timed(command, out_path, shell, cwd):
+    """Wall seconds and processor seconds (user and system, the command's children included)."""
     with open(out_path, "wb") as out:
+        cpu = cpu_of_children()
         start = time.perf_counter()
         result = subprocess.run(command, stdout=out, stderr=subprocess.PIPE, shell=shell, cwd=cwd)
         elapsed = time.perf_counter() - start
     if result.returncode not in (0, 1):
         sys.exit(f"failed ({result.returncode}): {command}\n{result.stderr.decode(errors='replace')}")
-    return elapsed
+    return elapsed, cpu_of_children() - cpu
 
 
 def main():
@@ -61,31 +71,43 @@ def main():
     with open(subset_list, "w") as f:
         f.write("".join(p + "\n" for p in subset))
     subset_bytes = sum(os.path.getsize(p) for p in subset)
+    # The same records in one file (the header once), so that csvgrep starts once.
+    joined = os.path.join(args.out, "subset.csv")
+    with open(joined, "wb") as out:
+        for i, path in enumerate(subset):
+            with open(path, "rb") as f:
+                if i > 0:
+                    f.readline()
+                shutil.copyfileobj(f, out)
 
-    def gs(term, files_from, column):
-        command = [cli, "--files-from", files_from, "--text", term, "--line-number", "--line", "--match-case"]
+    def gs(term, inputs, column):
+        command = [cli, *inputs, "--text", term, "--line-number", "--line", "--match-case"]
         return command + (["--column", "note"] if column else [])
 
     # csvgrep takes one file at a time: one process per file, as a user would run it.
     csvgrep_loop = "for f in " + " ".join(f"'{p}'" for p in subset) + f"; do {csvgrep} -c note -m {COMMON} \"$f\"; done"
     tasks = {
-        "rare, whole lines": (gs(RARE, big_list, False), False),
-        "rare, in column": (gs(RARE, big_list, True), False),
-        "common, whole lines": (gs(COMMON, big_list, False), False),
-        "common, in column": (gs(COMMON, big_list, True), False),
-        "subset, gridsleuth in column": (gs(COMMON, subset_list, True), False),
+        "rare, whole lines": (gs(RARE, ["--files-from", big_list], False), False),
+        "rare, in column": (gs(RARE, ["--files-from", big_list], True), False),
+        "common, whole lines": (gs(COMMON, ["--files-from", big_list], False), False),
+        "common, in column": (gs(COMMON, ["--files-from", big_list], True), False),
+        "subset, gridsleuth in column": (gs(COMMON, ["--files-from", subset_list], True), False),
         "subset, csvgrep -c": (csvgrep_loop, True),
+        "joined, gridsleuth in column": (gs(COMMON, [joined], True), False),
+        "joined, csvgrep -c": ([csvgrep, "-c", "note", "-m", COMMON, joined], False),
     }
     names = list(tasks)
     times = {name: [] for name in names}
+    cpus = {name: [] for name in names}
     for round_number in range(args.runs + 1):
         order = names[round_number % len(names):] + names[: round_number % len(names)]
         for name in order:
             command, shell = tasks[name]
             out = os.path.join(args.out, name.replace(" ", "_").replace(",", "") + ".out")
-            elapsed = timed(command, out, shell, corpus)
+            elapsed, cpu = timed(command, out, shell, corpus)
             if round_number > 0:
                 times[name].append(elapsed)
+                cpus[name].append(cpu)
         print(f"round {round_number}{' (warm-up)' if round_number == 0 else ''} done", file=sys.stderr)
 
     def rows(name):
@@ -93,23 +115,31 @@ def main():
             return sum(1 for _ in f)
 
     # csvgrep prints each file's header and its matching records; count the records.
-    with open(os.path.join(args.out, "subset_csvgrep_-c.out"), newline="", encoding="utf-8") as f:
-        records = sum(1 for row in csv.reader(f) if row[:1] != ["id"])
+    def records(name):
+        with open(os.path.join(args.out, name.replace(" ", "_").replace(",", "") + ".out"), newline="",
+                  encoding="utf-8") as f:
+            return sum(1 for row in csv.reader(f) if row[:1] != ["id"])
 
     median = {name: statistics.median(times[name]) for name in names}
-    print(f"gridsleuth-cli {cli}; {shutil.which('csvgrep')}; median wall seconds of {args.runs} interleaved runs\n")
-    print("| search | whole lines | in column | in column / whole lines | rows (whole lines) | rows (in column) |")
+    cpu = {name: statistics.median(cpus[name]) for name in names}
+    print(f"gridsleuth-cli {cli}; {shutil.which('csvgrep')}; median of {args.runs} interleaved runs, seconds\n")
+    print("| search | whole lines, wall (CPU) | in column, wall (CPU) | in column / whole lines, wall (CPU) "
+          "| rows (whole lines) | rows (in column) |")
     print("|---|---|---|---|---|---|")
+    with open(big_list) as f:
+        files = sum(1 for line in f if line.strip())
     for term, label in ((RARE, "rare"), (COMMON, "common")):
-        whole, scoped = median[f"{label}, whole lines"], median[f"{label}, in column"]
-        print(f"| {label} term ({term}), {len(open(big_list).readlines()):,} files | {whole:.3f} | {scoped:.3f} | "
-              f"{scoped / whole:.2f} | {rows(label + ', whole lines'):,} | {rows(label + ', in column'):,} |")
-    gs_subset, grep_subset = median["subset, gridsleuth in column"], median["subset, csvgrep -c"]
-    print(f"\n| {len(subset)} UTF-8 files, {subset_bytes / 1e6:.0f} MB, {COMMON} in column note | seconds | rows |")
-    print("|---|---|---|")
-    print(f"| gridsleuth-cli --column note | {gs_subset:.3f} | {rows('subset, gridsleuth in column'):,} |")
-    print(f"| csvgrep -c note -m (one process per file) | {grep_subset:.3f} | {records:,} |")
-    print(f"\ncsvgrep / gridsleuth-cli: {grep_subset / gs_subset:.1f}x")
+        w, c = f"{label}, whole lines", f"{label}, in column"
+        print(f"| {label} term ({term}), {files:,} files | {median[w]:.3f} ({cpu[w]:.3f}) | {median[c]:.3f} "
+              f"({cpu[c]:.3f}) | {median[c] / median[w]:.2f} ({cpu[c] / cpu[w]:.2f}) | {rows(w):,} | {rows(c):,} |")
+    print(f"\n{len(subset)} UTF-8 big files, {subset_bytes / 1e6:.0f} MB, {COMMON} in the column note:\n")
+    print("| how | gridsleuth-cli --column note: wall s (CPU s) | csvgrep -c note -m: wall s (CPU s) "
+          "| csvgrep / gridsleuth, wall (CPU) | rows gs | records csvgrep |")
+    print("|---|---|---|---|---|---|")
+    for key, how in (("subset", "the files, csvgrep run once per file"), ("joined", "the files joined into one")):
+        g, c = f"{key}, gridsleuth in column", f"{key}, csvgrep -c"
+        print(f"| {how} | {median[g]:.3f} ({cpu[g]:.3f}) | {median[c]:.3f} ({cpu[c]:.3f}) | "
+              f"{median[c] / median[g]:.1f}x ({cpu[c] / cpu[g]:.1f}x) | {rows(g):,} | {records(c):,} |")
 
 
 if __name__ == "__main__":
