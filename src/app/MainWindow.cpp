@@ -138,10 +138,10 @@ void MainWindow::setTabOrderTopToBottom() {
     // Top to bottom, and left to right within a row: the file list and its buttons, the search
     // options row by row, the match options, the run, the results and their buttons, the footer.
     auto b = [this](int number) -> QWidget* { return m_buttons.at(number); };
-    QWidget* const chain[] = {m_listView1, b(3),      b(4),     b(5),        b(9),  b(10), b(7),  m_option3,
-                              m_text1,     m_option4, m_combo1, b(18),       b(19), b(20), b(22), m_inColumn,
-                              m_check2,    m_check3,  m_check4, b(1),        m_listView2, b(2), b(8),  b(14),
-                              b(15),       b(16),     b(17),    b(11),       b(6),  b(12), b(13)};
+    QWidget* const chain[] = {m_listView1, b(3),      b(4),     b(5),  b(9),        b(10), b(7),  m_option3,
+                              m_text1,     m_option4, m_combo1, b(18), b(19),       b(20), b(22), m_inColumn,
+                              m_check2,    m_check3,  m_check4, b(1),  m_listView2, b(2),  b(8),  b(14),
+                              b(15),       b(16),     b(17),    b(11), b(6),        b(12), b(13)};
     for (std::size_t i = 0; i + 1 < std::size(chain); ++i)
         setTabOrder(chain[i], chain[i + 1]);
 }

@@ -249,7 +249,7 @@ void FileHandOver::takeBlocks(SearchSink& sink, ResultRow& row, std::uint64_t& r
 }
 
 SearchResult FileHandOver::deliverRows(std::size_t i, FileSearcher& searcher, SearchSink& sink,
-                                      const std::atomic<bool>* abort, std::uint64_t& rows) {
+                                       const std::atomic<bool>* abort, std::uint64_t& rows) {
     FileSlot& slot = slotOf(i);
     ResultRow row{i, m_files[i], 0, {}};
     if (m_paused == i) {

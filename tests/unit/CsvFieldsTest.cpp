@@ -106,13 +106,13 @@ TEST(CsvFields, LocatesAFieldAcrossTheLinesOfARecord) {
         "4,short", // a ragged line: no field 2
         "",
         "5,\"x\",87\r",
-        "6,\"\"\"\"",        // a quoted field of one quote
-        "7,\"\"\"left",       // opens with a quote and goes on ...
+        "6,\"\"\"\"",                    // a quoted field of one quote
+        "7,\"\"\"left",                  // opens with a quote and goes on ...
         "still \"\"in\"\" quotes\"x,88", // ... and closes before text that stays with it
-        "8,5\"\" screen,89",  // quotes in an unquoted field are text, doubled or not
+        "8,5\"\" screen,89",             // quotes in an unquoted field are text, doubled or not
     };
-    EXPECT_EQ(columnOnEachLine(lines, 1), (Found{"plain", "two", "lines, still", "a \"q\"", "short", std::nullopt,
-                                                 "x", "\"", "\"left", "still \"in\" quotesx", "5\"\" screen"}));
+    EXPECT_EQ(columnOnEachLine(lines, 1), (Found{"plain", "two", "lines, still", "a \"q\"", "short", std::nullopt, "x",
+                                                 "\"", "\"left", "still \"in\" quotesx", "5\"\" screen"}));
     EXPECT_EQ(columnOnEachLine(lines, 2), (Found{"85", std::nullopt, "85", "86", std::nullopt, std::nullopt, "87",
                                                  std::nullopt, std::nullopt, "88", "89"}));
     EXPECT_EQ(columnOnEachLine(lines, 0),
