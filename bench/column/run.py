@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Times a search within one column against the same search of whole lines, and against csvgrep.
 
-    bench/column/run.py [--corpus DIR] [--cli PATH] [--runs 7] [--csvgrep-files 20] [--out DIR]
+    bench/column/run.py [--corpus DIR] [--cli PATH] [--runs 7] [--csvgrep-files 20] [--out DIR] [--check]
 
 On the generated corpus (bench/corpus; its big files all have the columns id, customer, city,
 country, order_date, amount, currency, status, note), every round runs, in a rotating order:
@@ -15,6 +15,10 @@ country, order_date, amount, currency, status, note), every round runs, in a rot
 One warm-up round, then --runs timed rounds; medians of wall seconds (and, for csvgrep and its peer,
 of processor seconds, which a busy machine disturbs less). Rows are counted: gridsleuth-cli's rows
 within the column next to csvgrep's records.
+
+--check instead compares the rows of gridsleuth-cli --column (line numbers and lines, exact case)
+with those of Python's csv module, line by line, on every big file without lines of megabytes
+(all encodings of the corpus), for a few terms in their columns; it exits 1 on a difference.
 """
 
 import argparse
@@ -48,6 +52,59 @@ def timed(command, out_path, shell, cwd):
     return elapsed, cpu_of_children() - cpu
 
 
+def reference_rows(corpus, paths, term, column):
+    """path:line number:line of each line whose field in column holds term, read by Python's csv."""
+    rows = []
+    for path in paths:
+        with open(os.path.join(corpus, path), "rb") as f:
+            raw = f.read()
+        if raw.startswith(b"\xff\xfe"):
+            text = raw[2:].decode("utf-16-le", errors="replace")
+        elif raw.startswith(b"\xef\xbb\xbf"):
+            text = raw[3:].decode("utf-8", errors="replace")
+        else:
+            try:
+                text = raw.decode("utf-8")
+            except UnicodeDecodeError:
+                text = raw.decode("cp1252")
+        lines = text.split("\n")
+        last_has_break = lines[-1] == ""
+        if last_has_break:
+            lines.pop()
+        header = next(csv.reader([lines[0].rstrip("\r")]))
+        index = [name.strip().lower() for name in header].index(column)
+        for number, line in enumerate(lines[1:], start=2):
+            # The CR of a CR LF is no part of the line; a CR that ends the file without a break is.
+            if line.endswith("\r") and (number < len(lines) or last_has_break):
+                line = line[:-1]
+            fields = next(csv.reader([line]), [])
+            if index < len(fields) and term in fields[index]:
+                rows.append(f"{path}:{number}:{line}")
+    return rows
+
+
+def check(corpus, cli, out_dir):
+    with open(os.path.join(corpus, "big-files.tsv")) as f:
+        table = list(csv.DictReader(f, delimiter="\t"))
+    paths = [row["path"] for row in table if row["long_lines"] == "0"]
+    listed = os.path.join(out_dir, "check.list")
+    with open(listed, "w") as f:
+        f.write("".join(p + "\n" for p in paths))
+    failures = 0
+    for term, column in (("Z\u00fcrich", "city"), (COMMON, "note"), ("M\u00fcller", "customer"), ("EUR", "currency")):
+        result = subprocess.run([cli, "--files-from", listed, "--column", column, "--text", term, "--line-number",
+                                 "--line", "--match-case"], cwd=corpus, capture_output=True)
+        got = sorted(result.stdout.decode("utf-8").splitlines())
+        expected = sorted(reference_rows(corpus, paths, term, column))
+        same = got == expected
+        failures += not same
+        print(f"{term} in {column}: {len(got):,} rows, Python's csv {len(expected):,}: {'same' if same else 'DIFFERENT'}")
+    print(f"{len(paths):,} files, encodings: " + ", ".join(
+        f"{sum(1 for row in table if row['long_lines'] == '0' and row['encoding'] == e)} {e}"
+        for e in sorted({row["encoding"] for row in table})))
+    return failures
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -56,7 +113,11 @@ def main():
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--csvgrep-files", type=int, default=20)
     parser.add_argument("--out", default="/tmp/gs-bench-column")
+    parser.add_argument("--check", action="store_true", help="compare rows with Python's csv module instead")
     args = parser.parse_args()
+    if args.check:
+        os.makedirs(args.out, exist_ok=True)
+        sys.exit(1 if check(os.path.abspath(args.corpus), os.path.abspath(args.cli), args.out) else 0)
 
     csvgrep = shutil.which("csvgrep")
     if not csvgrep:
