@@ -22,11 +22,12 @@ const char* const kUsage =
     "  --line-number     report the line number of each match\n"
     "  --line            report the whole line of each match\n"
     "  --match-case      compare exactly (default: ignore case)\n"
+    "  --with-term       with terms: report the term that gave each row, after the line number\n"
     "  --column C        match only within column C: a name from each file's header\n"
     "                    line (ignoring case) or a number from 1; the header line\n"
     "                    never matches, and files without the column are named\n"
     "                    on standard error\n"
-    "  --format plain    path[:line number][:line] per row (default)\n"
+    "  --format plain    path[:line number][:term][:line] per row (default)\n"
     "  --format text     the column-aligned layout of a saved results file\n"
     "  --output F        write the rows to F instead of standard output\n"
     "  --xlsx F          also write the rows to the spreadsheet workbook F (.xlsx)\n"
@@ -87,6 +88,8 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
             o.search.entireLine = true;
         } else if (arg == "--match-case") {
             o.search.matchCase = true;
+        } else if (arg == "--with-term") {
+            o.search.matchedTerm = true;
         } else if (arg == "--progress") {
             o.progress = true;
         } else if (arg == "--text") {
@@ -152,6 +155,8 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
     if (sawText && sawTerms)
         return fail("option --text cannot be combined with --term or --terms-from");
     o.search.mode = sawTerms ? search::Mode::Multiple : search::Mode::Single;
+    // A single search has no term to report.
+    o.search.matchedTerm = o.search.matchedTerm && sawTerms;
     return result;
 }
 

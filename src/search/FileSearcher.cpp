@@ -6,15 +6,15 @@
 
 namespace gs::search {
 
-// Counts the terms that the field of a line holds; its text is the file's, decoded as the line's is.
+// Collects the terms that the field of a line holds, in term order; its text is the file's, decoded
+// as the line's is.
 class FileSearcher::FieldTerms final : public MatchedLines {
 public:
     explicit FieldTerms(FileSearcher& searcher) : m_searcher(searcher) {}
-    std::size_t terms = 0;
 
 private:
-    Step lineMatched(const char*, const char*, std::size_t count) override {
-        terms = count;
+    Step lineMatched(const char*, const char*, std::span<const std::uint32_t> terms) override {
+        m_searcher.m_fieldTerms.assign(terms.begin(), terms.end());
         return Step::Continue;
     }
     std::string_view textOf(const char* begin, const char* end) override {
@@ -137,26 +137,27 @@ bool FileSearcher::readHeader(const char* begin, const char* end) {
     return true;
 }
 
-std::size_t FileSearcher::termsInField(const char* lineStart, const char* contentEnd) {
+std::span<const std::uint32_t> FileSearcher::termsInField(const char* lineStart, const char* contentEnd) {
     const void* lineEnd = std::memchr(contentEnd, '\n', static_cast<std::size_t>(m_blockEnd - contentEnd));
     const char* next = lineEnd ? static_cast<const char*>(lineEnd) + 1 : m_blockEnd;
     const auto field = m_scope->fieldOn(lineStart, contentEnd, next);
+    m_fieldTerms.clear();
     if (!field)
-        return 0;
+        return {};
     FieldTerms counter(*this);
     m_fieldMatcher->searchBlock(field->data(), field->data() + field->size(), counter);
     m_encoding.forgetDecoded();
-    return counter.terms;
+    return m_fieldTerms;
 }
 
-Step FileSearcher::lineMatched(const char* lineStart, const char* contentEnd, std::size_t terms) {
+Step FileSearcher::lineMatched(const char* lineStart, const char* contentEnd, std::span<const std::uint32_t> terms) {
     if (m_scope) {
         terms = termsInField(lineStart, contentEnd);
-        if (terms == 0)
+        if (terms.empty())
             return Step::Continue;
     }
     const SearchOptions& options = m_query.options();
-    const std::size_t rows = options.onePerLine() ? 1 : terms;
+    const std::span<const std::uint32_t> rows = options.onePerLine() ? terms.first(1) : terms;
     const std::uint64_t lineNumber = options.lineNumber ? lineNumberAt(lineStart) : 0;
     std::string_view line;
     if (options.entireLine) {
@@ -165,8 +166,8 @@ Step FileSearcher::lineMatched(const char* lineStart, const char* contentEnd, st
             return Step::Continue;
         line = m_encoding.textOf(lineStart, contentEnd, m_reader);
     }
-    for (std::size_t i = 0; i < rows; ++i)
-        m_out->row(lineNumber, line);
+    for (const std::uint32_t term : rows)
+        m_out->row(lineNumber, line, term);
     return options.onePerFile() ? Step::StopFile : Step::Continue;
 }
 

@@ -12,14 +12,16 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace gs::search {
 
-// Where a file's rows go, in line and term order. line is empty unless whole lines were asked for.
+// Where a file's rows go, in line and term order. line is empty unless whole lines were asked for;
+// term is the index in the term list of the term that gave the row (0 in single mode).
 class RowOutput {
 public:
     virtual ~RowOutput() = default;
-    virtual void row(std::uint64_t lineNumber, std::string_view line) = 0;
+    virtual void row(std::uint64_t lineNumber, std::string_view line, std::uint32_t term) = 0;
     // Asked between blocks of the file: false pauses the search there (see FileSearcher::resume).
     // May also wait before it answers.
     virtual bool keepGoing() { return true; }
@@ -56,11 +58,11 @@ public:
     static constexpr std::size_t kLongLine = std::size_t{4} << 20;
 
 private:
-    Step lineMatched(const char* lineStart, const char* contentEnd, std::size_t terms) override;
+    Step lineMatched(const char* lineStart, const char* contentEnd, std::span<const std::uint32_t> terms) override;
     std::string_view textOf(const char* begin, const char* end) override;
     SearchResult searchBlocks(bool first);
     bool readHeader(const char* begin, const char* end);
-    std::size_t termsInField(const char* lineStart, const char* contentEnd);
+    std::span<const std::uint32_t> termsInField(const char* lineStart, const char* contentEnd);
     std::uint64_t lineNumberAt(const char* lineStart);
     bool stopWanted() const;
 
@@ -72,7 +74,8 @@ private:
     std::optional<ColumnScope> m_scope;
     std::optional<LineMatcher> m_fieldMatcher;
     const char* m_blockEnd = nullptr;
-    bool m_headerPending = false; // the file's first line is still to be read as its header
+    std::vector<std::uint32_t> m_fieldTerms; // the terms in the field of the line being reported
+    bool m_headerPending = false;            // the file's first line is still to be read as its header
     RowOutput* m_out = nullptr;
     const std::atomic<bool>* m_cancelled = nullptr;
     const std::atomic<bool>* m_aborted = nullptr;

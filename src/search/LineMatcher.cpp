@@ -139,7 +139,8 @@ Step LineMatcher::searchOneAnchor(const char* begin, const char* end) {
             pos = hit + 1; // the text ran into the line break
             continue;
         }
-        if (lineHasTerm(0, lineStart, contentEnd, true) && report(lineStart, contentEnd, 1) == Step::StopFile)
+        static constexpr std::uint32_t kOnlyTerm[] = {0};
+        if (lineHasTerm(0, lineStart, contentEnd, true) && report(lineStart, contentEnd, kOnlyTerm) == Step::StopFile)
             return Step::StopFile;
         pos = lineEnd < end ? lineEnd + 1 : end;
     }
@@ -218,10 +219,8 @@ Step LineMatcher::searchPatterns(const char* begin, const char* end) {
         std::sort(m_lineTerms.begin(), m_lineTerms.end());
         if (m_anchors->anchoredByPatternsOnly) // a term with several forms may have found more than one
             m_lineTerms.erase(std::unique(m_lineTerms.begin(), m_lineTerms.end()), m_lineTerms.end());
-        std::size_t matched = 0;
-        for (const std::uint32_t t : m_lineTerms)
-            matched += lineHasTerm(t, lineStart, contentEnd, true);
-        if (report(lineStart, contentEnd, matched) == Step::StopFile)
+        std::erase_if(m_lineTerms, [&](std::uint32_t t) { return !lineHasTerm(t, lineStart, contentEnd, true); });
+        if (report(lineStart, contentEnd, m_lineTerms) == Step::StopFile)
             return Step::StopFile;
         pos = lineEnd < end ? lineEnd + 1 : end;
     }
@@ -234,10 +233,12 @@ Step LineMatcher::searchEveryLine(const char* begin, const char* end) {
     while (lineStart < end) {
         const char* lineEnd = lineEndOf(lineStart, end);
         const char* contentEnd = contentEndOf(lineStart, lineEnd, end);
-        std::size_t matched = 0;
-        for (std::size_t t = 0; t < termCount; ++t)
-            matched += lineHasTerm(t, lineStart, contentEnd, false);
-        if (report(lineStart, contentEnd, matched) == Step::StopFile)
+        m_lineTerms.clear();
+        for (std::size_t t = 0; t < termCount; ++t) {
+            if (lineHasTerm(t, lineStart, contentEnd, false))
+                m_lineTerms.push_back(static_cast<std::uint32_t>(t));
+        }
+        if (report(lineStart, contentEnd, m_lineTerms) == Step::StopFile)
             return Step::StopFile;
         lineStart = lineEnd + 1;
     }

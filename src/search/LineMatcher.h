@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,9 +17,10 @@ enum class Step { Continue, StopFile };
 class MatchedLines {
 public:
     virtual ~MatchedLines() = default;
-    // A line [lineStart, contentEnd) of the block, without its terminator, holds terms of the
-    // query (counted once per term in the list). Called in line order.
-    virtual Step lineMatched(const char* lineStart, const char* contentEnd, std::size_t terms) = 0;
+    // A line [lineStart, contentEnd) of the block, without its terminator, holds the given terms of
+    // the query (their indices in the term list, in order, a term listed twice named twice). Called
+    // in line order.
+    virtual Step lineMatched(const char* lineStart, const char* contentEnd, std::span<const std::uint32_t> terms) = 0;
     // The text of a line that is not plain ASCII, as UTF-8.
     virtual std::string_view textOf(const char* begin, const char* end) = 0;
 };
@@ -43,8 +45,8 @@ private:
     Step searchPatterns(const char* begin, const char* end);
     Step searchEveryLine(const char* begin, const char* end);
     bool lineHasTerm(std::size_t t, const char* lineStart, const char* contentEnd, bool anchorFound);
-    Step report(const char* lineStart, const char* contentEnd, std::size_t terms) {
-        return terms == 0 ? Step::Continue : m_lines->lineMatched(lineStart, contentEnd, terms);
+    Step report(const char* lineStart, const char* contentEnd, std::span<const std::uint32_t> terms) {
+        return terms.empty() ? Step::Continue : m_lines->lineMatched(lineStart, contentEnd, terms);
     }
 
     const CompiledQuery& m_query;

@@ -11,6 +11,7 @@ void PendingEncoding::start(std::optional<Encoding> marked) {
     m_validator = Utf8Validator();
     m_held.clear();
     m_heldBytes.clear();
+    m_heldTerms.clear();
     m_decodedFor = nullptr;
 }
 
@@ -49,8 +50,8 @@ std::string_view PendingEncoding::textOf(const char* begin, const char* end, Fil
     return m_decoded;
 }
 
-bool PendingEncoding::holdRow(std::uint64_t lineNumber, std::string_view bytes, std::size_t count, FileReader& reader,
-                              RowOutput& out) {
+bool PendingEncoding::holdRow(std::uint64_t lineNumber, std::string_view bytes, std::span<const std::uint32_t> terms,
+                              FileReader& reader, RowOutput& out) {
     if (m_held.empty()) {
         if (known() || reader.wholeFileRead() || isAscii(bytes))
             return false;
@@ -63,8 +64,9 @@ bool PendingEncoding::holdRow(std::uint64_t lineNumber, std::string_view bytes, 
         }
     }
     if (m_heldBytes.size() + bytes.size() <= kMostHeldBytes) {
-        m_held.push_back({lineNumber, m_heldBytes.size(), bytes.size(), count});
+        m_held.push_back({lineNumber, m_heldBytes.size(), bytes.size(), m_heldTerms.size(), terms.size()});
         m_heldBytes.append(bytes);
+        m_heldTerms.insert(m_heldTerms.end(), terms.begin(), terms.end());
         return true;
     }
     // Rather than hold ever more, read the rest of the file ahead to learn its encoding.
@@ -93,11 +95,12 @@ void PendingEncoding::release(RowOutput& out) {
             appendWindows1252AsUtf8(m_decoded, line);
             line = m_decoded;
         }
-        for (std::size_t i = 0; i < row.count; ++i)
-            out.row(row.lineNumber, line);
+        for (std::size_t i = 0; i < row.termCount; ++i)
+            out.row(row.lineNumber, line, m_heldTerms[row.firstTerm + i]);
     }
     m_held.clear();
     m_heldBytes.clear();
+    m_heldTerms.clear();
     m_decodedFor = nullptr;
 }
 

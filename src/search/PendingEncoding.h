@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,8 +35,8 @@ public:
 
     // Keeps the row of a reported line when it has to wait for the encoding (true); false when the
     // line may be reported now as textOf gives it. Rows held past the budget are released first.
-    bool holdRow(std::uint64_t lineNumber, std::string_view bytes, std::size_t count, FileReader& reader,
-                 RowOutput& out);
+    bool holdRow(std::uint64_t lineNumber, std::string_view bytes, std::span<const std::uint32_t> terms,
+                 FileReader& reader, RowOutput& out);
     // After a block of lines: the rows waiting go out once the encoding is known or the file ends.
     void blockSearched(const FileReader& reader, RowOutput& out);
 
@@ -52,10 +53,12 @@ private:
         std::uint64_t lineNumber;
         std::size_t offset; // of the line in m_heldBytes
         std::size_t length;
-        std::size_t count;
+        std::size_t firstTerm; // in m_heldTerms: the terms of the line's rows
+        std::size_t termCount;
     };
     std::vector<HeldRow> m_held;
     std::string m_heldBytes;
+    std::vector<std::uint32_t> m_heldTerms;
 
     std::string m_decoded;
     const char* m_decodedFor = nullptr;

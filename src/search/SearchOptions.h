@@ -20,6 +20,7 @@ struct SearchOptions {
     bool entireLine = false;        // "Return entire line in results"
     bool lineNumber = false;        // "Return line number in results"
     bool matchCase = false;         // "Match case": ticked compares exactly, unticked ignores case
+    bool matchedTerm = false;       // "Return matched term in results" (multiple mode): one row per line and term
     // "In column": a column named in each file's header line (ignoring case) or its number from 1;
     // a line matches only when the text or a term lies in that field. Blank: the whole line.
     std::string column;
@@ -29,7 +30,7 @@ struct SearchOptions {
     // Single mode with neither option: one row per file that holds the text.
     bool onePerFile() const { return mode == Mode::Single && !entireLine && !lineNumber; }
     // Multiple mode with neither option: one row per line that holds any term.
-    bool onePerLine() const { return mode == Mode::Multiple && !entireLine && !lineNumber; }
+    bool onePerLine() const { return mode == Mode::Multiple && !entireLine && !lineNumber && !matchedTerm; }
 };
 
 // Progress before file number position (from 1) of count: the integer part of position / count * 100.

@@ -18,7 +18,9 @@ enum class SettingKey {
     LastFolder,
     Snapshot,
     EditorCommand,
-    InColumn
+    InColumn,
+    MatchedTerm,
+    HighlightMatches
 };
 
 class AppSettings {
@@ -28,7 +30,7 @@ public:
         const char* name;
         const char* defaultValue;
     };
-    static constexpr std::array<Entry, 12> kTable{{
+    static constexpr std::array<Entry, 14> kTable{{
         {SettingKey::Check2, "Check2", "0"},
         {SettingKey::Check3, "Check3", "0"},
         {SettingKey::Check4, "Check4", "0"},
@@ -42,6 +44,10 @@ public:
         // A program and its arguments that open a file at a line ("{file}", "{line}"); empty: the
         // file opens with its associated program.
         {SettingKey::EditorCommand, "EditorCommand", ""},
+        // "Return matched term in results": rows of a multiple search name the term that gave them.
+        {SettingKey::MatchedTerm, "MatchedTerm", "0"},
+        // "Highlight matches": the matched text is drawn highlighted in the "Line contents" column.
+        {SettingKey::HighlightMatches, "HighlightMatches", "0"},
         // "In column": the column a search looks in, by name or number; empty: the whole line.
         {SettingKey::InColumn, "InColumn", ""},
     }};
