@@ -18,6 +18,7 @@ enum class SettingKey {
     LastFolder,
     Snapshot,
     EditorCommand,
+    InColumn,
     MatchedTerm,
     HighlightMatches,
     SplitFields
@@ -30,7 +31,7 @@ public:
         const char* name;
         const char* defaultValue;
     };
-    static constexpr std::array<Entry, 14> kTable{{
+    static constexpr std::array<Entry, 15> kTable{{
         {SettingKey::Check2, "Check2", "0"},
         {SettingKey::Check3, "Check3", "0"},
         {SettingKey::Check4, "Check4", "0"},
@@ -48,6 +49,8 @@ public:
         {SettingKey::MatchedTerm, "MatchedTerm", "0"},
         // "Highlight matches": the matched text is drawn highlighted in the "Line contents" column.
         {SettingKey::HighlightMatches, "HighlightMatches", "0"},
+        // "In column": the column a search looks in, by name or number; empty: the whole line.
+        {SettingKey::InColumn, "InColumn", ""},
         // "Split CSV lines into columns": the workbook holds each line's fields in cells of their own.
         {SettingKey::SplitFields, "SplitFields", "0"},
     }};
