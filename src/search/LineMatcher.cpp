@@ -93,7 +93,6 @@ bool LineMatcher::lineHasTerm(std::size_t t, const char* lineStart, const char* 
     if (m_lineCacheFor != lineStart) {
         m_lineCacheFor = lineStart;
         m_lineIsAscii = isAscii(bytes);
-        m_lineFolded = false;
         m_lineFoldingChecked = false;
     }
     if (m_lineIsAscii) {
@@ -118,11 +117,7 @@ bool LineMatcher::lineHasTerm(std::size_t t, const char* lineStart, const char* 
     const std::string_view text = m_lines->textOf(lineStart, contentEnd);
     if (!ignoreCase)
         return text.find(term.text) != std::string_view::npos;
-    if (!m_lineFolded) {
-        m_foldedLine = foldedCodePoints(text);
-        m_lineFolded = true;
-    }
-    return std::u32string_view(m_foldedLine).find(term.folded) != std::u32string_view::npos;
+    return containsFolded(text, term.folded);
 }
 
 Step LineMatcher::searchOneAnchor(const char* begin, const char* end) {

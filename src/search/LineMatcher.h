@@ -60,10 +60,8 @@ private:
     // What is known of the line last tested, so that several terms decode it once.
     const char* m_lineCacheFor = nullptr;
     bool m_lineIsAscii = false;
-    bool m_lineFolded = false;
     bool m_lineFoldingChecked = false;
     bool m_lineHoldsFolding = false; // a character outside ASCII that folds into ASCII
-    std::u32string m_foldedLine;
 };
 
 } // namespace gs::search
