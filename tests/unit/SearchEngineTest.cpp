@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <random>
 #include <thread>
 #include <string_view>
@@ -426,6 +428,44 @@ TEST_F(SearchEngineTest, LongLineThatCannotMatchIsNotHeld) {
     ::getrusage(RUSAGE_SELF, &after);
 #ifndef GS_SANITIZED
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 32 * 1024) << "kilobytes more at the peak";
+#endif
+}
+
+// A line that is reported whole has to be held whole, but only once: the buffer it is read into
+// grows without a second copy of it, so the peak stays close to the line's size.
+TEST_F(SearchEngineTest, LongLineReportedWholeIsHeldOnce) {
+#ifdef GS_SANITIZED
+    GTEST_SKIP() << "peak memory is not measured under the sanitizers";
+#else
+    const std::size_t length = std::size_t{128} << 20;
+    const std::string file = dir.path("long.csv");
+    {
+        std::ofstream out(file, std::ios::binary);
+        const std::string piece(1 << 20, 'x');
+        out << "needle 1\n";
+        for (std::size_t written = 0; written < length; written += piece.size())
+            out << piece;
+        out << "needle\nneedle 3\n";
+    }
+    struct LengthSink : gs::search::SearchSink {
+        std::vector<std::size_t> lengths;
+        void matched(const gs::search::ResultRow& row) override { lengths.push_back(row.line.size()); }
+    };
+    // The resident memory now, against the peak afterwards; earlier tests may have peaked higher.
+    long pageKb = ::sysconf(_SC_PAGESIZE) / 1024;
+    long residentPages = 0;
+    std::ifstream("/proc/self/statm") >> residentPages >> residentPages;
+    const long bound = residentPages * pageKb + static_cast<long>(length / 1024) * 5 / 4;
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    if (before.ru_maxrss >= bound)
+        GTEST_SKIP() << "an earlier peak hides this one";
+    LengthSink sink;
+    SearchEngine(single("needle", true, true), {1}).run({file}, sink);
+    EXPECT_EQ(sink.lengths, (std::vector<std::size_t>{8, length + 6, 8}));
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss, bound) << "kilobytes at the peak";
 #endif
 }
 
