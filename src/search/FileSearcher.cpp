@@ -2,6 +2,8 @@
 
 #include "search/ByteSearch.h"
 
+#include <algorithm>
+
 namespace gs::search {
 
 SearchResult FileSearcher::search(const std::string& path, RowOutput& out) {
@@ -81,17 +83,25 @@ std::string_view FileSearcher::textOf(const char* begin, const char* end) {
     return m_encoding.textOf(begin, end, m_reader);
 }
 
-Step FileSearcher::lineMatched(const char* lineStart, const char* contentEnd, std::size_t terms) {
+Step FileSearcher::lineMatched(const char* lineStart, const char* contentEnd, std::size_t ifUtf8, std::size_t if1252) {
     const SearchOptions& options = m_query.options();
-    const std::size_t rows = options.onePerLine() ? 1 : terms;
+    if (options.onePerLine()) {
+        ifUtf8 = std::min<std::size_t>(ifUtf8, 1);
+        if1252 = std::min<std::size_t>(if1252, 1);
+    }
     const std::uint64_t lineNumber = options.lineNumber ? lineNumberAt(lineStart) : 0;
     std::string_view line;
     if (options.entireLine) {
         const std::string_view bytes(lineStart, static_cast<std::size_t>(contentEnd - lineStart));
-        if (m_encoding.holdRow(lineNumber, bytes, rows, m_reader, *m_out))
+        if (m_encoding.holdRow(lineNumber, bytes, ifUtf8, if1252, m_reader, *m_out))
             return Step::Continue;
-        line = m_encoding.textOf(lineStart, contentEnd, m_reader);
     }
+    // Not held: the encoding is known, or cheap to learn, or the rows cannot wait.
+    const std::size_t rows = ifUtf8 == if1252 || m_encoding.encodingOf(m_reader) == Encoding::Utf8 ? ifUtf8 : if1252;
+    if (rows == 0)
+        return Step::Continue;
+    if (options.entireLine)
+        line = m_encoding.textOf(lineStart, contentEnd, m_reader);
     for (std::size_t i = 0; i < rows; ++i)
         m_out->row(lineNumber, line);
     return options.onePerFile() ? Step::StopFile : Step::Continue;

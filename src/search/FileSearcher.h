@@ -52,7 +52,8 @@ public:
     static constexpr std::size_t kLongLine = std::size_t{4} << 20;
 
 private:
-    Step lineMatched(const char* lineStart, const char* contentEnd, std::size_t terms) override;
+    Step lineMatched(const char* lineStart, const char* contentEnd, std::size_t ifUtf8, std::size_t if1252) override;
+    bool encodingKnown() override { return m_encoding.known(); }
     std::string_view textOf(const char* begin, const char* end) override;
     SearchResult searchBlocks(bool first);
     std::uint64_t lineNumberAt(const char* lineStart);

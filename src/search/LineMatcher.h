@@ -17,10 +17,13 @@ class MatchedLines {
 public:
     virtual ~MatchedLines() = default;
     // A line [lineStart, contentEnd) of the block, without its terminator, holds terms of the
-    // query (counted once per term in the list). Called in line order.
-    virtual Step lineMatched(const char* lineStart, const char* contentEnd, std::size_t terms) = 0;
-    // The text of a line that is not plain ASCII, as UTF-8.
+    // query (counted once per term in the list): ifUtf8 of them when the file is UTF-8, if1252 when
+    // it is Windows-1252 (the same unless the encoding was not known yet). Called in line order.
+    virtual Step lineMatched(const char* lineStart, const char* contentEnd, std::size_t ifUtf8, std::size_t if1252) = 0;
+    // The text of a line that is not plain ASCII, as UTF-8 (learning the file's encoding first).
     virtual std::string_view textOf(const char* begin, const char* end) = 0;
+    // Whether the file's encoding is known yet.
+    virtual bool encodingKnown() = 0;
 };
 
 // Finds the lines of a block that hold the query's terms: whole blocks are searched for the terms'
@@ -42,9 +45,15 @@ private:
     Step searchOneAnchor(const char* begin, const char* end);
     Step searchPatterns(const char* begin, const char* end);
     Step searchEveryLine(const char* begin, const char* end);
-    bool lineHasTerm(std::size_t t, const char* lineStart, const char* contentEnd, bool anchorFound);
-    Step report(const char* lineStart, const char* contentEnd, std::size_t terms) {
-        return terms == 0 ? Step::Continue : m_lines->lineMatched(lineStart, contentEnd, terms);
+    // Whether the line holds term t: kIfUtf8 when it does if the file is UTF-8, kIf1252 when it does
+    // if the file is Windows-1252 (both when the encoding does not matter or is known).
+    static constexpr unsigned kIfUtf8 = 1;
+    static constexpr unsigned kIf1252 = 2;
+    static constexpr unsigned kEither = kIfUtf8 | kIf1252;
+    unsigned lineHasTerm(std::size_t t, const char* lineStart, const char* contentEnd, bool anchorFound);
+    Step report(const char* lineStart, const char* contentEnd, std::size_t ifUtf8, std::size_t if1252) {
+        return ifUtf8 == 0 && if1252 == 0 ? Step::Continue
+                                          : m_lines->lineMatched(lineStart, contentEnd, ifUtf8, if1252);
     }
 
     const CompiledQuery& m_query;
@@ -62,6 +71,11 @@ private:
     bool m_lineIsAscii = false;
     bool m_lineFoldingChecked = false;
     bool m_lineHoldsFolding = false; // a character outside ASCII that folds into ASCII
+    // While the file's encoding is not known: whether the line is valid UTF-8, and its text read as
+    // Windows-1252.
+    bool m_lineReadBothWays = false;
+    bool m_lineIsUtf8 = false;
+    std::string m_lineAs1252;
 };
 
 } // namespace gs::search

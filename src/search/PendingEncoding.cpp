@@ -49,8 +49,8 @@ std::string_view PendingEncoding::textOf(const char* begin, const char* end, Fil
     return m_decoded;
 }
 
-bool PendingEncoding::holdRow(std::uint64_t lineNumber, std::string_view bytes, std::size_t count, FileReader& reader,
-                              RowOutput& out) {
+bool PendingEncoding::holdRow(std::uint64_t lineNumber, std::string_view bytes, std::size_t ifUtf8, std::size_t if1252,
+                              FileReader& reader, RowOutput& out) {
     if (m_held.empty()) {
         if (known() || reader.wholeFileRead() || isAscii(bytes))
             return false;
@@ -63,7 +63,7 @@ bool PendingEncoding::holdRow(std::uint64_t lineNumber, std::string_view bytes, 
         }
     }
     if (m_heldBytes.size() + bytes.size() <= kMostHeldBytes) {
-        m_held.push_back({lineNumber, m_heldBytes.size(), bytes.size(), count});
+        m_held.push_back({lineNumber, m_heldBytes.size(), bytes.size(), ifUtf8, if1252});
         m_heldBytes.append(bytes);
         return true;
     }
@@ -93,7 +93,8 @@ void PendingEncoding::release(RowOutput& out) {
             appendWindows1252AsUtf8(m_decoded, line);
             line = m_decoded;
         }
-        for (std::size_t i = 0; i < row.count; ++i)
+        const std::size_t count = m_encoding == Encoding::Utf8 ? row.ifUtf8 : row.if1252;
+        for (std::size_t i = 0; i < count; ++i)
             out.row(row.lineNumber, line);
     }
     m_held.clear();

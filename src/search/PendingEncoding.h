@@ -32,15 +32,22 @@ public:
     // The buffer's bytes moved: a line decoded before is not where it was.
     void forgetDecoded() { m_decodedFor = nullptr; }
 
-    // Keeps the row of a reported line when it has to wait for the encoding (true); false when the
-    // line may be reported now as textOf gives it. Rows held past the budget are released first.
-    bool holdRow(std::uint64_t lineNumber, std::string_view bytes, std::size_t count, FileReader& reader,
-                 RowOutput& out);
+    // Keeps the rows of a reported line when they have to wait for the encoding (true); false when
+    // the line may be reported now as textOf gives it. The line gives ifUtf8 rows when the file is
+    // UTF-8 and if1252 when it is Windows-1252. Rows held past the budget are released first.
+    bool holdRow(std::uint64_t lineNumber, std::string_view bytes, std::size_t ifUtf8, std::size_t if1252,
+                 FileReader& reader, RowOutput& out);
+    // Whether the encoding is known without reading anything more.
+    bool known();
+    // The file's encoding, learnt now if need be (reading the file once more when it is long).
+    Encoding encodingOf(FileReader& reader) {
+        decide(reader);
+        return *m_encoding;
+    }
     // After a block of lines: the rows waiting go out once the encoding is known or the file ends.
     void blockSearched(const FileReader& reader, RowOutput& out);
 
 private:
-    bool known();
     void decide(FileReader& reader);
     void release(RowOutput& out);
 
@@ -52,7 +59,8 @@ private:
         std::uint64_t lineNumber;
         std::size_t offset; // of the line in m_heldBytes
         std::size_t length;
-        std::size_t count;
+        std::size_t ifUtf8; // rows of the line when the file is UTF-8
+        std::size_t if1252; // and when it is Windows-1252
     };
     std::vector<HeldRow> m_held;
     std::string m_heldBytes;

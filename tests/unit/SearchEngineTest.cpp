@@ -203,6 +203,27 @@ TEST_F(SearchEngineTest, EncodingsAndCaseFolding) {
     EXPECT_EQ(search(single(";", true, false), files), "w.csv:0:CAF\xC3\x89;\xE2\x82\xAC\n");
 }
 
+// A line read before the byte that settles a long file's encoding matches only as the whole file is
+// read: "Zürich" in a file that turns out to be Windows-1252 is "ZÃ¼rich".
+TEST_F(SearchEngineTest, MatchesSettledByAnEncodingLearntLater) {
+    std::string filler;
+    for (int i = 0; i < 150000; ++i)
+        filler += "x\n";
+    EXPECT_GT(filler.size(), gs::search::FileSearcher::kBlockSize);
+    const std::string late1252 = dir.write("late1252.csv", "1,Z\xC3\xBCrich\n" + filler + "\xFC\n");
+    const std::string lateUtf8 = dir.write("lateutf8.csv", "1,Z\xC3\xBCrich\n" + filler + "\xC3\xBC\n");
+    const std::vector<std::string> files = {late1252, lateUtf8};
+    const std::vector<std::string> terms = {"Z\xC3\xBCrich", "\xC3\x83\xC2\xBCrich"}; // Zürich, Ã¼rich
+    for (const bool matchCase : {true, false}) {
+        SCOPED_TRACE(matchCase);
+        EXPECT_EQ(search(multiple(terms, true, true, matchCase), files),
+                  "late1252.csv:1:1,Z\xC3\x83\xC2\xBCrich\nlateutf8.csv:1:1,Z\xC3\xBCrich\n");
+        EXPECT_EQ(search(multiple(terms, false, true, matchCase), files), "late1252.csv:1:\nlateutf8.csv:1:\n");
+        EXPECT_EQ(search(single(terms[0], true, false, matchCase), files), "lateutf8.csv:0:1,Z\xC3\xBCrich\n");
+    }
+    EXPECT_EQ(search(single("Z\xC3\x9CRICH", false, true), files), "lateutf8.csv:1:\n");
+}
+
 // Ignoring case, terms with s or k are searched by their whole text where a block holds neither long
 // s nor the Kelvin sign, and by the pieces around s and k where it does: the rows are the same.
 TEST_F(SearchEngineTest, IgnoringCaseSAndKAcrossBlocks) {
