@@ -54,11 +54,8 @@ public:
         if (!line.empty())
             std::memcpy(m_block.text.data() + m_block.textSize, line.data(), line.size());
         m_block.textSize += line.size();
-        if (m_block.rows.size() == m_block.rows.capacity() || m_block.textSize >= kBlockText) {
-            if (!m_delivering)
-                m_slot.streaming.store(true, std::memory_order_relaxed);
+        if (m_block.rows.size() == m_block.rows.capacity() || m_block.textSize >= kBlockText)
             flush();
-        }
     }
 
     bool keepGoing() override {
@@ -278,15 +275,10 @@ std::optional<FileError> FileHandOver::deliverRows(std::size_t i, FileSearcher& 
     }
     std::optional<FileError> error;
     bool done = false;
-    bool waitedInVain = false;
     while (!done && !isSet(abort)) {
         // While a helper searches this file, search further ahead rather than wait, a read block at
-        // a time: the rows of this file come first. While the helper hands over full blocks of rows,
-        // delivering them is this thread's work: it searches ahead only once it has waited for them
-        // in vain (rows kept ahead would only fill the budget and stall the helpers).
-        const bool streaming = slot.streaming.load(std::memory_order_relaxed);
-        if (!slot.unseen.load(std::memory_order_acquire) && withinBudget(i + 1) && (!streaming || waitedInVain)) {
-            waitedInVain = false;
+        // a time: the rows of this file come first.
+        if (!slot.unseen.load(std::memory_order_acquire) && withinBudget(i + 1)) {
             if (m_paused) {
                 searchAheadOnCaller(searcher, *m_paused, true, slot);
                 continue;
@@ -303,9 +295,8 @@ std::optional<FileError> FileHandOver::deliverRows(std::size_t i, FileSearcher& 
             std::unique_lock lock(slot.mutex);
             slot.waiting = true;
             // Woken at least every 50 ms so that an abort is noticed during a long file.
-            const bool woken = slot.changed.wait_for(lock, std::chrono::milliseconds(streaming ? 1 : 50),
-                                                     [&] { return slot.done || !slot.blocks.empty(); });
-            waitedInVain = !woken;
+            slot.changed.wait_for(lock, std::chrono::milliseconds(50),
+                                  [&] { return slot.done || !slot.blocks.empty(); });
             slot.waiting = false;
             slot.unseen.store(false, std::memory_order_relaxed);
             m_taken.swap(slot.blocks);
@@ -314,7 +305,6 @@ std::optional<FileError> FileHandOver::deliverRows(std::size_t i, FileSearcher& 
                 error = std::move(slot.error);
                 slot.error.reset();
                 slot.done = false;
-                slot.streaming.store(false, std::memory_order_relaxed);
             }
         }
         // A helper waiting for room in this file may go on as soon as its rows are taken, while they

@@ -48,12 +48,11 @@ private:
 struct FileSlot {
     std::mutex mutex;
     std::condition_variable changed;
-    std::vector<RowBlock> blocks;       // guarded by mutex
-    bool done = false;                  // guarded by mutex
-    std::optional<FileError> error;     // guarded by mutex
-    bool waiting = false;               // guarded by mutex: the caller's thread sleeps on changed
-    std::atomic<bool> unseen{false};    // blocks or done were added since the caller last looked
-    std::atomic<bool> streaming{false}; // a helper hands over full blocks of rows as it finds them
+    std::vector<RowBlock> blocks;    // guarded by mutex
+    bool done = false;               // guarded by mutex
+    std::optional<FileError> error;  // guarded by mutex
+    bool waiting = false;            // guarded by mutex: the caller's thread sleeps on changed
+    std::atomic<bool> unseen{false}; // blocks or done were added since the caller last looked
 
     // Called on a search thread with the mutex held, after adding blocks or setting done.
     void announce(std::unique_lock<std::mutex>& lock);
