@@ -2,13 +2,13 @@
 // results list of ROWS rows (5,000,000 by default) in the window, from the click to the list being
 // thinned, and the longest time the window's event loop went without running meanwhile.
 
+#include "BenchServices.h"
+
 #include "app/MainWindow.h"
 #include "results/ResultTable.h"
 #include "results/ResultsCommands.h"
 #include "results/ResultsModel.h"
 #include "services/AppSettings.h"
-#include "services/DialogService.h"
-#include "services/Launcher.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -18,33 +18,13 @@
 
 #include <cstdio>
 
-namespace {
-
-class AnsweringDialogs final : public DialogService {
-public:
-    QString answer;
-    void message(const QString&, const QString&, Icon) override {}
-    bool question(const QString&, const QString&) override { return true; }
-    QString input(const QString&, const QString&, const QString&) override { return answer; }
-    QStringList openFiles(const QString&, const QString&, const QString&) override { return {}; }
-    QString saveFile(const QString&, const QString&, const QString&) override { return {}; }
-    QString pickFolder(const QString&, const QString&) override { return {}; }
-};
-
-class NoLauncher final : public Launcher {
-public:
-    bool openPath(const QString&) override { return false; }
-    bool openUrl(const QUrl&) override { return false; }
-};
-
-} // namespace
-
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     const int rows = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 5000000;
     QTemporaryDir dir;
     AppSettings settings(dir.filePath(QStringLiteral("settings.ini")));
-    AnsweringDialogs dialogs;
+    BenchDialogs dialogs;
+    dialogs.questionAnswer = true;
     NoLauncher launcher;
     MainWindow window(MainWindowServices{settings, dialogs, launcher, dir.path(), [] { return 0.5; }});
     window.show();
@@ -86,7 +66,7 @@ int main(int argc, char* argv[]) {
             return;
         }
         fill();
-        dialogs.answer = QString::fromLatin1(runs[next].answer);
+        dialogs.inputAnswer = QString::fromLatin1(runs[next].answer);
         clock.start();
         lastTick = 0;
         longestStall = 0;

@@ -4,6 +4,8 @@
 # memory from GNU time. Runs are interleaved; medians are printed.
 #
 #   bench/export/run.sh CORPUS_DIR [ROUNDS]
+#
+# BEFORE=OTHER_BUILD/bench/export/export-bench times a second build's exports in the same rounds.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build=${BUILD:-$here/../../build}
@@ -35,17 +37,39 @@ measure() { # name command...
     echo "$(cat "$work/time")" >> "$work/$name.times"
 }
 
+before=${BEFORE:-}
+names="gs-text awk-text gs-xlsx openpyxl-xlsx"
+[ -n "$before" ] && names="gs-text before-text awk-text gs-xlsx before-xlsx openpyxl-xlsx"
+both() { # kind: this build and the one before, which goes first in every other round
+    if [ -n "$before" ] && [ $((round % 2)) -eq 0 ]; then
+        measure "before-$1" "$before" "$1" "$work/rows.tsv" "$work/before.$1"
+    fi
+    measure "gs-$1" "$bench" "$1" "$work/rows.tsv" "$work/out.$1"
+    if [ -n "$before" ] && [ $((round % 2)) -eq 1 ]; then
+        measure "before-$1" "$before" "$1" "$work/rows.tsv" "$work/before.$1"
+    fi
+}
 for round in $(seq "$rounds"); do
-    measure gs-text "$bench" text "$work/rows.tsv" "$work/out.txt"
+    both text
     measure awk-text sh -c "awk '$pad' '$work/rows.tsv' '$work/rows.tsv' > '$work/awk.txt'"
-    measure gs-xlsx "$bench" xlsx "$work/rows.tsv" "$work/out.xlsx"
+    both xlsx
     measure openpyxl-xlsx /usr/bin/python3 "$here/openpyxl_write.py" "$work/rows.tsv" "$work/py.xlsx"
 done
+if [ -n "$before" ]; then
+    cmp -s "$work/out.text" "$work/before.text" && echo "text files of both builds: identical" || echo "text files of both builds: DIFFERENT"
+    /usr/bin/python3 -c "
+import sys, zipfile
+a, b = (zipfile.ZipFile(p) for p in sys.argv[1:])
+sheets = [n for n in a.namelist() if n.startswith('xl/worksheets/')]
+same = a.namelist() == b.namelist() and all(a.read(n) == b.read(n) for n in sheets)
+print('sheets of both builds:', 'identical' if same else 'DIFFERENT')" \
+        "$work/out.xlsx" "$work/before.xlsx"
+fi
 # One real run past a sheet's 1,048,576 rows.
 measure gs-xlsx-1.1m "$bench" xlsx "$work/rows-1.1m.tsv" "$work/big.xlsx"
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-for name in gs-text awk-text gs-xlsx openpyxl-xlsx gs-xlsx-1.1m; do
+for name in $names gs-xlsx-1.1m; do
     seconds=$(cut -d' ' -f1 "$work/$name.times" | median)
     peak=$(cut -d' ' -f2 "$work/$name.times" | median)
     cpu=$(awk '{ print $3 + $4 }' "$work/$name.times" | median)

@@ -2,11 +2,12 @@
 // one-second pause, against a pause that spins on the event loop until the clock says a second has
 // passed. Prints, for each, the gaps between launches and the processor time the process used.
 
+#include "BenchServices.h"
+
 #include "results/OpenCommands.h"
 #include "results/ResultsModel.h"
 #include "services/AppSettings.h"
 #include "services/BusyPointer.h"
-#include "services/DialogService.h"
 #include "services/Launcher.h"
 
 #include <QCoreApplication>
@@ -26,16 +27,6 @@ double cpuSeconds() {
     return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
-
-class Silent final : public DialogService {
-public:
-    void message(const QString&, const QString&, Icon) override {}
-    bool question(const QString&, const QString&) override { return false; }
-    QString input(const QString&, const QString&, const QString&) override { return {}; }
-    QStringList openFiles(const QString&, const QString&, const QString&) override { return {}; }
-    QString saveFile(const QString&, const QString&, const QString&) override { return {}; }
-    QString pickFolder(const QString&, const QString&) override { return {}; }
-};
 
 class Clocked final : public Launcher {
 public:
@@ -63,7 +54,7 @@ int main(int argc, char* argv[]) {
     const int files = argc > 1 ? std::atoi(argv[1]) : 3;
     QTemporaryDir dir;
     AppSettings settings(dir.filePath(QStringLiteral("settings.ini")));
-    Silent dialogs;
+    BenchDialogs dialogs;
     BusyPointer busy;
     ResultsModel model;
     model.reset(false, true);

@@ -3,16 +3,20 @@
 // run and in the 300 ms after it, the rows found and the memory they take. Run by bench/window/run.py.
 //
 //   window_bench --files-from LIST --text T [--line-number] [--line] [--match-case] [--limit N]
-//                [--actions REMOVE_TEXT]
+//                [--actions REMOVE_TEXT] [--scroll PAGES [--highlight]]
+//
+// With --scroll, the results list is then scrolled down page by page from its middle, each page
+// painted at once, and the time each page took is reported (median and longest); --highlight
+// ticks "Highlight matches" first, so that every page finds and draws its matches.
 //
 // With --actions, what a user then tries on the results is timed, each step on the window's thread
 // with the events it causes: scrolling to the last row, resizing the window, ticking a row,
 // removing the rows whose path holds REMOVE_TEXT (the list filter on the model), clearing the
 // results, and a new search for a rare text, with the memory after the clearing and after it.
 
+#include "BenchServices.h"
+
 #include "services/AppSettings.h"
-#include "services/DialogService.h"
-#include "services/Launcher.h"
 #include "app/MainWindow.h"
 #include "app/SearchController.h"
 #include "common/TextFile.h"
@@ -24,42 +28,21 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
-
-// Answers every box at once; "Done." ends the measurement.
-class BenchDialogs final : public DialogService {
-public:
-    std::function<void()> onDone;
-    int errors = 0;
-    void message(const QString& text, const QString&, Icon) override {
-        if (text == QLatin1String("Done.") && onDone)
-            onDone();
-        else
-            ++errors;
-    }
-    bool question(const QString&, const QString&) override { return false; }
-    QString input(const QString&, const QString&, const QString&) override { return {}; }
-    QStringList openFiles(const QString&, const QString&, const QString&) override { return {}; }
-    QString saveFile(const QString&, const QString&, const QString&) override { return {}; }
-    QString pickFolder(const QString&, const QString&) override { return {}; }
-};
-
-class NoLauncher final : public Launcher {
-public:
-    bool openPath(const QString&) override { return false; }
-    bool openUrl(const QUrl&) override { return false; }
-};
 
 long statusKb(const char* field, const char* file = "/proc/self/status") {
     std::ifstream status(file);
@@ -100,6 +83,31 @@ template <typename Step> qint64 timed(QWidget& view, Step step) {
     return timer.elapsed();
 }
 
+// Scrolls the list down a page at a time from its middle, painting each page at once; prints the
+// time a page took, median and longest, in milliseconds.
+void scrollByPages(QTableView& view, int pages) {
+    QScrollBar* bar = view.verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    QCoreApplication::processEvents();
+    // Painted into an image of the list's size, as the screen would get it, whatever the platform
+    // does with a window that no one sees.
+    QImage image(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    view.viewport()->render(&image);
+    std::vector<qint64> times;
+    int rowsShown = 0;
+    for (int page = 0; page < pages; ++page) {
+        QElapsedTimer timer;
+        timer.start();
+        bar->setValue(bar->value() + bar->pageStep());
+        view.viewport()->render(&image);
+        times.push_back(timer.nsecsElapsed());
+        rowsShown = view.rowAt(view.viewport()->height() - 1) - view.rowAt(0) + 1;
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("scroll_pages %d\nscroll_rows_a_page %d\nscroll_page_median_ms %.3f\nscroll_page_max_ms %.3f\n", pages,
+                rowsShown, static_cast<double>(times[times.size() / 2]) / 1e6, static_cast<double>(times.back()) / 1e6);
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -111,6 +119,8 @@ int main(int argc, char* argv[]) {
     bool matchCase = false;
     long limit = -1;
     std::string removeText;
+    int scrollPages = 0;
+    bool highlight = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--files-from" && i + 1 < argc)
@@ -127,6 +137,10 @@ int main(int argc, char* argv[]) {
             matchCase = true;
         else if (arg == "--actions" && i + 1 < argc)
             removeText = argv[++i];
+        else if (arg == "--scroll" && i + 1 < argc)
+            scrollPages = std::stoi(argv[++i]);
+        else if (arg == "--highlight")
+            highlight = true;
         else {
             std::fprintf(stderr, "window_bench: unknown argument %s\n", arg.c_str());
             return 2;
@@ -151,6 +165,7 @@ int main(int argc, char* argv[]) {
     settings.setValue(SettingKey::Check2, line ? QStringLiteral("1") : QStringLiteral("0"));
     settings.setValue(SettingKey::Check3, lineNumber ? QStringLiteral("1") : QStringLiteral("0"));
     settings.setValue(SettingKey::Check4, matchCase ? QStringLiteral("1") : QStringLiteral("0"));
+    settings.setValue(SettingKey::HighlightMatches, highlight ? QStringLiteral("1") : QStringLiteral("0"));
     BenchDialogs dialogs;
     NoLauncher launcher;
     MainWindow window(MainWindowServices{settings, dialogs, launcher, dir.path(), [] { return 0.5; }});
@@ -171,7 +186,13 @@ int main(int argc, char* argv[]) {
     const long rssBefore = statusKb("VmRSS:");
     long rssDone = 0;
     double seconds = 0;
-    dialogs.onDone = [&] {
+    int errors = 0;
+    // "Done." ends the measurement; any other message is an error.
+    dialogs.onMessage = [&](const QString& message) {
+        if (message != QLatin1String("Done.")) {
+            ++errors;
+            return;
+        }
         seconds = static_cast<double>(run.nsecsElapsed()) / 1e9;
         rssDone = statusKb("VmRSS:");
         done = true;
@@ -181,14 +202,18 @@ int main(int argc, char* argv[]) {
             QApplication::quit();
         });
     };
+    // Presses "Start Finding" with the clocks started and runs the event loop until the search is done.
     auto* start = window.findChild<QAbstractButton*>(QStringLiteral("PushButton1"));
-    QTimer::singleShot(0, [&] {
-        sinceTick.start();
-        heartbeat.start();
-        run.start();
-        start->click();
-    });
-    QApplication::exec();
+    auto search = [&] {
+        QTimer::singleShot(0, [&] {
+            sinceTick.start();
+            heartbeat.start();
+            run.start();
+            start->click();
+        });
+        QApplication::exec();
+    };
+    search();
 
     ResultsModel& model = window.resultsModel();
     const auto& table = model.table();
@@ -205,12 +230,13 @@ int main(int argc, char* argv[]) {
                 static_cast<long long>(longestStallAfter), static_cast<double>(rowText) / 1048576.0,
                 static_cast<double>(table.memoryBytes()) / 1048576.0,
                 mb(statusKb("AnonHugePages:", "/proc/self/smaps_rollup")), mb(rssBefore), mb(rssDone),
-                mb(statusKb("VmHWM:")), static_cast<long long>(window.searchController().longestStepMs()),
-                dialogs.errors);
+                mb(statusKb("VmHWM:")), static_cast<long long>(window.searchController().longestStepMs()), errors);
+    auto* view = window.findChild<QTableView*>(QStringLiteral("ListView2"));
+    if (scrollPages > 0)
+        scrollByPages(*view, scrollPages);
     if (removeText.empty())
         return 0;
 
-    auto* view = window.findChild<QTableView*>(QStringLiteral("ListView2"));
     const qint64 scrollMs = timed(*view, [&] { view->scrollToBottom(); });
     const qint64 resizeMs = timed(window, [&] { window.resize(window.width() + 160, window.height() + 120); });
     const QModelIndex last = model.index(model.rowCount() - 1, 0);
@@ -225,13 +251,7 @@ int main(int argc, char* argv[]) {
     window.findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(QStringLiteral("Thornquist"));
     done = false;
     longestStall = 0;
-    QTimer::singleShot(0, [&] {
-        sinceTick.start();
-        heartbeat.start();
-        run.start();
-        start->click();
-    });
-    QApplication::exec();
+    search();
     const long rssNewSearch = statusKb("VmRSS:");
     // What the view's own row header keeps: a fresh one in its place, for comparison.
     auto* header = new QHeaderView(Qt::Vertical, view);

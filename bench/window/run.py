@@ -7,13 +7,15 @@ start to exit. Runs alternate between the programs so that a change in the machi
 alike. Prints medians, the ratio, and the window's memory and longest event-loop stall.
 
     bench/window/run.py [--corpus DIR] [--runs N] [--tasks rare,common,millions] [--build DIR]
-                        [--peer DIR] [--actions]
+                        [--peer DIR] [--actions] [--scroll PAGES]
 
 DIR is the corpus written by bench/corpus (default bench/corpus-data); --build (default build/) must
 hold both programs. --peer names a second build (say, of an older commit) whose window is timed in the
 same rounds. --actions then times, on the millions task, what a user tries on five million rows:
 scrolling to the end, resizing, ticking a row, removing the rows whose path holds a text found in
-half of the paths, clearing the results and a new search, with the memory given back.
+half of the paths, clearing the results and a new search, with the memory given back. --scroll then
+times, on the millions task, the painting of PAGES pages of the results list scrolled from its middle,
+with "Highlight matches" off and on (and the peer's, off), in interleaved rounds.
 """
 import argparse
 import itertools
@@ -60,6 +62,9 @@ def main():
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
     parser.add_argument("--peer", help="a second build whose window is timed in the same rounds")
     parser.add_argument("--actions", action="store_true")
+    parser.add_argument("--scroll", type=int, default=0, metavar="PAGES",
+                        help="on the millions task, time painting PAGES pages while scrolling, matches drawn"
+                             " highlighted and not (and the peer's, unhighlighted), in interleaved rounds")
     args = parser.parse_args()
     args.build = os.path.abspath(args.build)
     cli = os.path.join(args.build, "src/cli/gridsleuth-cli")
@@ -119,6 +124,25 @@ def main():
                   f" MB, at the end +{grown:.1f} MB, peak {r['peak_rss_mb']} MB; rows' text {r['rows_text_mb']} MB,"
                   f" row store {r['store_mb']} MB ({float(r['store_mb']) / max(rows_mb(r), 1e-9):.2f}x text + 24 B"
                   f" a row; RSS growth {grown / max(rows_mb(r), 1e-9):.2f}x)")
+
+        if args.scroll and name == "millions":
+            variants = [("window", "plain", []), ("window", "highlighted", ["--highlight"])]
+            if args.peer:
+                variants.append(("peer", "plain", []))
+            pages = {variant[:2]: [] for variant in variants}
+            for run in range(args.runs):
+                for tool, label, extra in variants[run % len(variants):] + variants[:run % len(variants)]:
+                    pages[(tool, label)].append(run_window(windows[tool], text, options, files, args.corpus, env,
+                                                           ["--scroll", str(args.scroll), *extra]))
+            r = pages[("window", "plain")][-1]
+            print(f"  scrolling {args.scroll} pages of {r['scroll_rows_a_page']} rows from the middle of {r['rows']}"
+                  f" rows, paint time a page (median of the runs' medians; longest page in brackets):")
+            base = statistics.median(float(r["scroll_page_median_ms"]) for r in pages[("window", "plain")])
+            for (tool, label), runs in pages.items():
+                med = statistics.median(float(r["scroll_page_median_ms"]) for r in runs)
+                worst = max(float(r["scroll_page_max_ms"]) for r in runs)
+                print(f"    {tool} {label}: {med:.2f} ms ({worst:.1f}), {med / base:.2f}x the plain window"
+                      f"  {[round(float(r['scroll_page_median_ms']), 2) for r in runs]}")
 
         if args.actions and name == "millions":
             # As many files, half of them from the list's second thousand, so that a piece of their

@@ -1,8 +1,14 @@
 #include "app/ElidingDelegate.h"
 
+#include "results/ResultsModel.h"
+
 #include <QApplication>
 #include <QFontMetrics>
+#include <QPainter>
 #include <QStyle>
+#include <QTextLayout>
+
+#include <algorithm>
 
 void ElidingDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     QStyleOptionViewItem item = option;
@@ -17,8 +23,80 @@ void ElidingDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         item.textElideMode = Qt::ElideMiddle;
     } else {
         item.textElideMode = Qt::ElideRight;
+        const QVariant ranges = index.data(ResultsModel::MatchRangesRole);
+        if (ranges.isValid()) {
+            paintWithMatches(painter, std::move(item), ranges.value<ResultsModel::MatchRanges>());
+            return;
+        }
     }
     style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+}
+
+void ElidingDelegate::paintWithMatches(QPainter* painter, QStyleOptionViewItem item,
+                                       const QList<std::pair<int, int>>& ranges) const {
+    const QWidget* widget = item.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    // The text is placed as the style places it: inside its rectangle, less a margin either side.
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const QRect textRect =
+        style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget).adjusted(margin, 0, -margin, 0);
+    QString text = std::move(item.text);
+    // Background, selection and focus as for any cell; the text follows.
+    item.text.clear();
+    style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+
+    // A line of megabytes is cut long before the column ends, so that eliding it stays cheap.
+    if (text.size() > ResultsModel::kMatchRangesLimit)
+        text = text.left(ResultsModel::kMatchRangesLimit) + QChar(0x2026);
+    const QString shown = item.fontMetrics.elidedText(text, Qt::ElideRight, textRect.width());
+    // Eliding keeps the start of the text and ends it with an ellipsis.
+    const int visible = shown == text ? int(shown.size()) : std::max(0, int(shown.size()) - 1);
+
+    QList<QTextLayout::FormatRange> formats;
+    for (const auto& [start, length] : visibleRanges(ranges, visible)) {
+        QTextLayout::FormatRange format;
+        format.start = start;
+        format.length = length;
+        format.format.setBackground(matchBackground());
+        format.format.setForeground(matchText());
+        formats.append(format);
+    }
+    QTextLayout layout(shown, item.font, painter->device());
+    QTextOption textOption;
+    textOption.setWrapMode(QTextOption::NoWrap);
+    textOption.setTextDirection(item.direction);
+    textOption.setAlignment(QStyle::visualAlignment(item.direction, item.displayAlignment));
+    layout.setTextOption(textOption);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) {
+        line.setLineWidth(textRect.width());
+        line.setPosition(QPointF(0, 0));
+    }
+    layout.endLayout();
+
+    const bool enabled = item.state & QStyle::State_Enabled;
+    const QPalette::ColorGroup group =
+        !enabled ? QPalette::Disabled : (item.state & QStyle::State_Active ? QPalette::Normal : QPalette::Inactive);
+    const bool selected = item.state & QStyle::State_Selected;
+    painter->save();
+    painter->setClipRect(textRect);
+    painter->setPen(item.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+    const qreal top = textRect.top() + (textRect.height() - layout.boundingRect().height()) / 2;
+    // Drawn as selections over the text shaped once: formats of its own would split the text into
+    // pieces shaped one by one, which costs a line of many matches more than the rest of the cell.
+    layout.draw(painter, QPointF(textRect.left(), top), formats);
+    painter->restore();
+}
+
+QList<std::pair<int, int>> ElidingDelegate::visibleRanges(const QList<std::pair<int, int>>& ranges, int visible) {
+    QList<std::pair<int, int>> shown;
+    for (const auto& [start, length] : ranges) {
+        if (start >= visible)
+            break;
+        shown.append({start, std::min(start + length, visible) - start});
+    }
+    return shown;
 }
 
 QString ElidingDelegate::elidePath(const QString& path, const QFontMetrics& metrics, int width) {

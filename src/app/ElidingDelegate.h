@@ -1,11 +1,17 @@
 #pragma once
 
+#include <QColor>
+#include <QList>
 #include <QStyledItemDelegate>
+
+#include <utility>
 
 class QFontMetrics;
 
 // Draws cells cut to their column's width: a path loses the middle of its folder part first, so that
-// the file name stays in view; other text is cut at the end. User-interface thread.
+// the file name stays in view; other text is cut at the end. A cell whose model gives match ranges
+// (ResultsModel::MatchRangesRole) has those pieces of its visible text drawn highlighted.
+// User-interface thread.
 class ElidingDelegate : public QStyledItemDelegate {
 public:
     // The first pathColumns columns (from 0) hold paths.
@@ -18,6 +24,15 @@ public:
     // otherwise the path cut at its start, which keeps as much of the file name as fits.
     static QString elidePath(const QString& path, const QFontMetrics& metrics, int width);
 
+    // The colours of highlighted matches, on any row and in any palette.
+    static QColor matchBackground() { return QColor(0xFF, 0xD2, 0x4A); }
+    static QColor matchText() { return QColor(Qt::black); }
+
+    // The ranges (start, length) cut to the first visible characters of a cell's text.
+    static QList<std::pair<int, int>> visibleRanges(const QList<std::pair<int, int>>& ranges, int visible);
+
 private:
+    void paintWithMatches(QPainter* painter, QStyleOptionViewItem item, const QList<std::pair<int, int>>& ranges) const;
+
     int m_pathColumns;
 };

@@ -137,10 +137,11 @@ void MainWindow::setTabOrderTopToBottom() {
     // Top to bottom, and left to right within a row: the file list and its buttons, the search
     // options row by row, the match options, the run, the results and their buttons, the footer.
     auto b = [this](int number) -> QWidget* { return m_buttons.at(number); };
-    QWidget* const chain[] = {m_listView1, b(3),      b(4),     b(5),        b(9),  b(10), b(7),  m_option3,
-                              m_text1,     m_option4, m_combo1, b(18),       b(19), b(20), b(22), m_check2,
-                              m_check3,    m_check4,  b(1),     m_listView2, b(2),  b(8),  b(14), b(15),
-                              b(16),       b(17),     b(11),    b(6),        b(12), b(13)};
+    QWidget* const chain[] = {
+        m_listView1, b(3),        b(4),  b(5),  b(9),  b(10),    b(7),     m_option3, m_text1,     m_option4,
+        m_combo1,    b(18),       b(19), b(20), b(22), m_check2, m_check3, m_check4,  m_checkTerm, m_checkHighlight,
+        b(1),        m_listView2, b(2),  b(8),  b(14), b(15),    b(16),    b(17),     b(11),       b(6),
+        b(12),       b(13)};
     for (std::size_t i = 0; i + 1 < std::size(chain); ++i)
         setTabOrder(chain[i], chain[i + 1]);
 }
@@ -217,6 +218,8 @@ QWidget* MainWindow::buildOptionPane() {
     m_frame1 = new QGroupBox(QStringLiteral("Match Option"));
     m_frame1->setObjectName(QStringLiteral("Frame1"));
     auto* checks = new QVBoxLayout(m_frame1);
+    // Five options in the height that the search options take.
+    checks->setSpacing(1);
     m_check2 = new QCheckBox(QStringLiteral("Return entire line in results"));
     m_check2->setObjectName(QStringLiteral("Check2"));
     m_check3 = new QCheckBox(QStringLiteral("Return line number in results"));
@@ -226,6 +229,15 @@ QWidget* MainWindow::buildOptionPane() {
     checks->addWidget(m_check2);
     checks->addWidget(m_check3);
     checks->addWidget(m_check4);
+    m_checkTerm = new QCheckBox(QStringLiteral("Return matched term in results"));
+    m_checkTerm->setObjectName(QStringLiteral("CheckMatchedTerm"));
+    m_checkTerm->setToolTip(QStringLiteral("Multiple search: a Term column names the term that gave each row"));
+    checks->addWidget(m_checkTerm);
+    m_checkHighlight = new QCheckBox(QStringLiteral("Highlight matches"));
+    m_checkHighlight->setObjectName(QStringLiteral("CheckHighlight"));
+    m_checkHighlight->setToolTip(
+        QStringLiteral("Draws the search text, or the row's term, highlighted in the Line contents column"));
+    checks->addWidget(m_checkHighlight);
     options->addWidget(m_frame1, 1);
     layout->addLayout(options);
 
@@ -304,7 +316,7 @@ void MainWindow::connectControls() {
     connect(m_option3, &QRadioButton::clicked, this, &MainWindow::Option_Click);
     connect(m_option4, &QRadioButton::clicked, this, &MainWindow::Option_Click);
     connect(m_text1, &QLineEdit::textChanged, this, &MainWindow::Text1_Change);
-    for (QCheckBox* box : {m_check2, m_check3, m_check4})
+    for (QCheckBox* box : {m_check2, m_check3, m_check4, m_checkTerm, m_checkHighlight})
         connect(box, &QCheckBox::clicked, this, [this, box] { Check_Click(box); });
     connect(m_listView1, &QAbstractItemView::doubleClicked, this, &MainWindow::ListView1_DblClick);
     connectSearchKeys();

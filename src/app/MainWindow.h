@@ -111,6 +111,10 @@ private:
     void searchEnded();
     void showProgress(int percent, const QString& text);
     void resetResultColumns();
+    // Whether rows name the term that gave them: a multiple search with the option ticked.
+    bool withMatchedTerm() const;
+    // Draws the matches in the results list highlighted, or not, as "Highlight matches" says.
+    void showMatchHighlights();
     void reportUnreadableFile(const QString& path, const QString& description);
 
     // Search text, mode, term list and match options (MainWindowTerms.cpp).
@@ -189,6 +193,8 @@ private:
     QCheckBox* m_check2 = nullptr;
     QCheckBox* m_check3 = nullptr;
     QCheckBox* m_check4 = nullptr;
+    QCheckBox* m_checkTerm = nullptr;      // "Return matched term in results"
+    QCheckBox* m_checkHighlight = nullptr; // "Highlight matches"
     QTableView* m_listView2 = nullptr;
     TextProgressBar* m_progressBar1 = nullptr;
     std::map<int, QPushButton*> m_buttons; // by number: 1 is "Start Finding"

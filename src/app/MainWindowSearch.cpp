@@ -77,14 +77,32 @@ void MainWindow::PushButton1_Click() {
         options.entireLine = m_check2->isChecked();
         options.lineNumber = m_check3->isChecked();
         options.matchCase = m_check4->isChecked();
+        options.matchedTerm = withMatchedTerm();
+        // The rows' matches are drawn as this run found them, whatever the options become later.
+        m_results->setMatchLocator(
+            std::make_shared<const gs::search::MatchLocator>(gs::search::MatchLocator::forSearch(options)));
     });
     started = started && trap.step(__LINE__, [&] { m_search->start(std::move(options), m_fileList->paths()); });
     if (!started)
         searchEnded(); // nothing runs that would end it
 }
 
+bool MainWindow::withMatchedTerm() const {
+    return m_option4->isChecked() && m_checkTerm->isChecked();
+}
+
+void MainWindow::showMatchHighlights() {
+    m_results->setHighlightMatches(m_checkHighlight->isChecked());
+    m_listView2->viewport()->update();
+}
+
 void MainWindow::resetResultColumns() {
-    m_results->reset(m_check2->isChecked(), m_check3->isChecked());
+    std::vector<std::string> termList;
+    if (withMatchedTerm()) {
+        for (const QString& term : terms())
+            termList.push_back(term.toStdString());
+    }
+    m_results->reset(m_check2->isChecked(), m_check3->isChecked(), std::move(termList));
     for (int column = 0; column < m_results->columnCount(); ++column)
         m_listView2->horizontalHeader()->resizeSection(column, twipsToPixels(m_results->widthTwips(column)));
 }

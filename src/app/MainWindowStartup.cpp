@@ -71,6 +71,10 @@ void MainWindow::Form_Load() {
     trap.step(__LINE__, [&] { restoreMatchOption(m_check4, SettingKey::Check4); });
     trap.step(__LINE__, [&] { restoreMatchOption(m_check2, SettingKey::Check2); });
     trap.step(__LINE__, [&] { restoreMatchOption(m_check3, SettingKey::Check3); });
+    // Added later than the others: a value other than 1 leaves them off, without a message.
+    m_checkTerm->setChecked(m_settings.value(SettingKey::MatchedTerm).trimmed() == QLatin1String("1"));
+    m_checkHighlight->setChecked(m_settings.value(SettingKey::HighlightMatches).trimmed() == QLatin1String("1"));
+    showMatchHighlights();
     trap.step(__LINE__, [&] { m_text1->setText(m_settings.value(SettingKey::Text1)); });
     trap.step(__LINE__, [&] { restoreTerms(); });
     trap.step(__LINE__, [&] {

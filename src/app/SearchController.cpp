@@ -54,7 +54,7 @@ public:
         m_run->fileChanged = true;
     }
     void matched(const gs::search::ResultRow& row) override {
-        m_run->feed->append(row.fileIndex, row.lineNumber, row.line);
+        m_run->feed->append(row.fileIndex, row.lineNumber, row.line, row.term);
     }
     void fileFailed(std::size_t, std::string_view path, const gs::FileError& error) override {
         std::unique_lock lock(m_run->mutex);

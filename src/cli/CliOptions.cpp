@@ -22,7 +22,8 @@ const char* const kUsage =
     "  --line-number     report the line number of each match\n"
     "  --line            report the whole line of each match\n"
     "  --match-case      compare exactly (default: ignore case)\n"
-    "  --format plain    path[:line number][:line] per row (default)\n"
+    "  --with-term       with terms: report the term that gave each row, after the line number\n"
+    "  --format plain    path[:line number][:term][:line] per row (default)\n"
     "  --format text     the column-aligned layout of a saved results file\n"
     "  --output F        write the rows to F instead of standard output\n"
     "  --xlsx F          also write the rows to the spreadsheet workbook F (.xlsx)\n"
@@ -81,6 +82,8 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
             o.search.entireLine = true;
         } else if (arg == "--match-case") {
             o.search.matchCase = true;
+        } else if (arg == "--with-term") {
+            o.search.matchedTerm = true;
         } else if (arg == "--progress") {
             o.progress = true;
         } else if (arg == "--text") {
@@ -142,6 +145,8 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
     if (sawText && sawTerms)
         return fail("option --text cannot be combined with --term or --terms-from");
     o.search.mode = sawTerms ? search::Mode::Multiple : search::Mode::Single;
+    // A single search has no term to report.
+    o.search.matchedTerm = o.search.matchedTerm && sawTerms;
     return result;
 }
 

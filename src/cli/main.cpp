@@ -105,6 +105,10 @@ public:
             m_out.append(':');
             m_out.appendNumber(row.lineNumber);
         }
+        if (m_options.matchedTerm) {
+            m_out.append(':');
+            m_out.append(m_options.terms[row.term]);
+        }
         if (m_options.entireLine) {
             m_out.append(':');
             m_out.append(row.line);
@@ -139,7 +143,7 @@ public:
             m_fileIndex = row.fileIndex;
             m_pathId = m_table.addPath(row.path);
         }
-        m_table.appendRow(m_pathId, row.lineNumber, row.line);
+        m_table.appendRow(m_pathId, row.lineNumber, row.line, row.term);
         if (m_next)
             m_next->matched(row);
     }
@@ -178,6 +182,11 @@ bool writeExports(const cli::CliOptions& o, const results::ResultTable& table) {
         return false;
     }
     return true;
+}
+
+// The term list that heads the Term column, or none when rows do not name their term.
+std::vector<std::string> termColumn(const search::SearchOptions& options) {
+    return options.matchedTerm ? options.terms : std::vector<std::string>{};
 }
 
 int exitStatus(const search::SearchSummary& summary) {
@@ -301,7 +310,7 @@ int run(const std::vector<std::string>& args) {
         }
         // The aligned table needs every row before its first line: the rows are kept, then written.
         results::ResultTable table;
-        table.reset(o.search.entireLine, o.search.lineNumber);
+        table.reset(o.search.entireLine, o.search.lineNumber, termColumn(o.search));
         TableSink sink(table, nullptr);
         search::SearchEngine engine(o.search, search::EngineConfig{o.threads});
         const search::SearchSummary summary = engine.run(o.files, sink);
@@ -316,7 +325,7 @@ int run(const std::vector<std::string>& args) {
     search::SearchSummary summary;
     int writeError = 0;
     results::ResultTable table; // rows for the workbook, when one is asked for
-    table.reset(o.search.entireLine, o.search.lineNumber);
+    table.reset(o.search.entireLine, o.search.lineNumber, termColumn(o.search));
     {
         Output out(fd);
         PlainSink plain(out, o.search, o.progress);

@@ -1,5 +1,7 @@
 #include "common/TextDecoding.h"
 
+#include "common/Utf8Sequence.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -143,59 +145,26 @@ std::size_t appendUtf16AsUtf8(std::string& out, std::string_view bytes, bool big
 }
 
 std::size_t appendRepairedUtf8(std::string& out, std::string_view bytes, bool atEnd) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t size = bytes.size();
-    out.reserve(out.size() + size);
-    std::size_t i = 0;
-    while (i < size) {
-        // Runs of plain ASCII, 8 bytes at a step.
-        std::size_t run = i;
-        while (run + 8 <= size) {
-            std::uint64_t word;
-            std::memcpy(&word, p + run, 8);
-            if (word & 0x8080808080808080ULL)
-                break;
-            run += 8;
-        }
-        while (run < size && p[run] < 0x80)
-            ++run;
-        out.append(bytes.data() + i, run - i);
-        i = run;
-        if (i == size)
+    const auto* begin = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* end = begin + bytes.size();
+    out.reserve(out.size() + bytes.size());
+    const unsigned char* p = begin;
+    while (p < end) {
+        const unsigned char* ascii = skipAscii(p, end);
+        out.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(ascii - p));
+        p = ascii;
+        if (p == end)
             break;
-        const unsigned char lead = p[i];
-        int needed = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            needed = 1;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            needed = 2;
-            low = lead == 0xE0 ? 0xA0 : 0x80;
-            high = lead == 0xED ? 0x9F : 0xBF;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            needed = 3;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        }
-        std::size_t next = i + 1;
-        int have = 0;
-        while (have < needed && next < size && p[next] >= low && p[next] <= high) {
-            ++next;
-            ++have;
-            low = 0x80;
-            high = 0xBF;
-        }
-        if (needed > 0 && have == needed) {
-            out.append(bytes.data() + i, next - i);
-        } else if (needed > 0 && next == size && !atEnd) {
-            return i; // the sequence may go on in the next piece
-        } else {
+        const Utf8Sequence sequence = utf8SequenceAt(p, end);
+        if (sequence.valid)
+            out.append(reinterpret_cast<const char*>(p), sequence.length);
+        else if (sequence.cutShort && !atEnd)
+            return static_cast<std::size_t>(p - begin); // the sequence may go on in the next piece
+        else
             appendCodePointAsUtf8(out, 0xFFFD); // an invalid byte, or the valid start of a broken sequence
-        }
-        i = next;
+        p += sequence.length;
     }
-    return size;
+    return bytes.size();
 }
 
 std::string decodeToUtf8(std::string_view bytes, Encoding* detected) {

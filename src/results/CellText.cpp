@@ -1,64 +1,8 @@
 #include "results/CellText.h"
 
-#include <cstdint>
-#include <cstring>
+#include "common/Utf8Sequence.h"
 
 namespace gs::results {
-
-namespace {
-
-// The length of the valid UTF-8 sequence that starts at p (at most end - p bytes), or 0 when the
-// byte there does not start one.
-std::size_t sequenceLength(const unsigned char* p, const unsigned char* end) {
-    const unsigned char c = *p;
-    if (c < 0x80)
-        return 1;
-    std::size_t length = 0;
-    unsigned char lower = 0x80;
-    unsigned char upper = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-        length = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        length = 3;
-        if (c == 0xE0)
-            lower = 0xA0;
-        else if (c == 0xED)
-            upper = 0x9F; // no surrogates
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        length = 4;
-        if (c == 0xF0)
-            lower = 0x90;
-        else if (c == 0xF4)
-            upper = 0x8F;
-    } else {
-        return 0;
-    }
-    if (static_cast<std::size_t>(end - p) < length)
-        return 0;
-    if (p[1] < lower || p[1] > upper)
-        return 0;
-    for (std::size_t i = 2; i < length; ++i) {
-        if (p[i] < 0x80 || p[i] > 0xBF)
-            return 0;
-    }
-    return length;
-}
-
-// The bytes from p on that are plain ASCII, eight at a time.
-const unsigned char* skipAscii(const unsigned char* p, const unsigned char* end) {
-    while (end - p >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, 8);
-        if (word & 0x8080808080808080ull)
-            break;
-        p += 8;
-    }
-    while (p < end && *p < 0x80)
-        ++p;
-    return p;
-}
-
-} // namespace
 
 std::size_t characterCount(std::string_view text) {
     auto p = reinterpret_cast<const unsigned char*>(text.data());
@@ -70,8 +14,9 @@ std::size_t characterCount(std::string_view text) {
         p = ascii;
         if (p == end)
             break;
-        const std::size_t length = sequenceLength(p, end);
-        p += length ? length : 1;
+        // A byte that is not part of a valid sequence counts as one character.
+        const Utf8Sequence sequence = utf8SequenceAt(p, end);
+        p += sequence.valid ? sequence.length : 1;
         ++count;
     }
     return count;
@@ -84,10 +29,10 @@ bool isValidText(std::string_view text) {
         p = skipAscii(p, end);
         if (p == end)
             break;
-        const std::size_t length = sequenceLength(p, end);
-        if (!length)
+        const Utf8Sequence sequence = utf8SequenceAt(p, end);
+        if (!sequence.valid)
             return false;
-        p += length;
+        p += sequence.length;
     }
     return true;
 }
@@ -103,10 +48,10 @@ std::string mendedUtf8(std::string_view text) {
         p = ascii;
         if (p == end)
             break;
-        const std::size_t length = sequenceLength(p, end);
-        if (length) {
-            out.append(reinterpret_cast<const char*>(p), length);
-            p += length;
+        const Utf8Sequence sequence = utf8SequenceAt(p, end);
+        if (sequence.valid) {
+            out.append(reinterpret_cast<const char*>(p), sequence.length);
+            p += sequence.length;
         } else {
             out.append("\xEF\xBF\xBD");
             ++p;

@@ -32,7 +32,17 @@ ResultTable::ResultTable() {
 
 ResultTable::~ResultTable() = default;
 
-std::vector<ResultTable::Column> ResultTable::columnsFor(bool entireLine, bool lineNumber) {
+std::vector<ResultTable::Column> ResultTable::columnsFor(bool entireLine, bool lineNumber, bool matchedTerm) {
+    if (matchedTerm) {
+        // The term takes its room from the widest columns.
+        auto columns = columnsFor(entireLine, lineNumber);
+        const int room = 1400;
+        columns.front().widthTwips -= entireLine ? room / 2 : room;
+        if (entireLine)
+            columns.back().widthTwips -= room / 2;
+        columns.insert(columns.begin() + (lineNumber ? 2 : 1), {"Term", room});
+        return columns;
+    }
     if (entireLine && lineNumber)
         return {{"Results", 2900}, {"Line number", 1400}, {"Line contents", 2900}};
     if (entireLine)
@@ -42,10 +52,13 @@ std::vector<ResultTable::Column> ResultTable::columnsFor(bool entireLine, bool l
     return {{"Results", 7300}};
 }
 
-void ResultTable::reset(bool entireLine, bool lineNumber) {
-    m_columns = columnsFor(entireLine, lineNumber);
+void ResultTable::reset(bool entireLine, bool lineNumber, std::vector<std::string> terms) {
+    if (terms.size() > kMostTerms)
+        throw std::length_error("Too many terms for the Term column");
+    m_columns = columnsFor(entireLine, lineNumber, !terms.empty());
     m_entireLine = entireLine;
     m_lineNumber = lineNumber;
+    m_terms = terms.empty() ? nullptr : std::make_shared<const std::vector<std::string>>(std::move(terms));
     // A feed still attached belongs to a search whose rows are no longer wanted; it keeps the
     // blocks it writes to alive by itself.
     m_feed.reset();
@@ -119,13 +132,14 @@ std::uint32_t ResultTable::addPath(std::string_view path) {
     return static_cast<std::uint32_t>(m_paths.size() - 1);
 }
 
-void ResultTable::appendRow(std::uint32_t pathId, std::uint64_t lineNumber, std::string_view line) {
+void ResultTable::appendRow(std::uint32_t pathId, std::uint64_t lineNumber, std::string_view line, std::uint32_t term) {
     if (m_feed)
         throw std::logic_error("Rows are appended through the attached feed");
     if (m_rowCount % kRowsPerChunk == 0 && m_rowCount / kRowsPerChunk == m_rowChunks.size())
         m_rowChunks.push_back(allocateBlock(kBlockSize));
     Row& row = rowAt(m_rowCount);
     row.lineNumber = m_lineNumber ? lineNumber : 0;
+    row.term = keptTerm(term);
     row.pathId = pathId;
     const std::string_view kept = m_entireLine ? line : std::string_view();
     row.text = storeText(kept);
@@ -215,6 +229,11 @@ std::string_view ResultTable::line(std::size_t row) const {
     return r.length == 0 ? std::string_view() : std::string_view(r.text, r.length);
 }
 
+std::string_view ResultTable::term(std::size_t row) const {
+    const std::uint32_t index = rowAt(row).term;
+    return m_terms && index < m_terms->size() ? std::string_view((*m_terms)[index]) : std::string_view();
+}
+
 std::string ResultTable::cellText(std::size_t row, std::size_t column) const {
     if (column == 0)
         return std::string(path(row));
@@ -223,7 +242,9 @@ std::string ResultTable::cellText(std::size_t row, std::size_t column) const {
         const auto end = std::to_chars(digits, digits + sizeof digits, lineNumber(row)).ptr;
         return std::string(digits, end);
     }
-    if (m_entireLine && column == (m_lineNumber ? 2u : 1u))
+    if (m_terms && column == termColumn())
+        return std::string(term(row));
+    if (m_entireLine && column == lineColumn())
         return std::string(line(row));
     return {};
 }
@@ -275,6 +296,7 @@ ResultSnapshot ResultTable::snapshot(std::size_t rowCount) const {
         s.m_headers.push_back(column.header);
     s.m_entireLine = m_entireLine;
     s.m_lineNumber = m_lineNumber;
+    s.m_terms = m_terms;
     s.m_rowCount = std::min(rowCount, m_rowCount);
     s.m_blocks = m_blocks;
     s.m_paths = m_paths;
@@ -300,11 +322,14 @@ std::string_view ResultSnapshot::cell(std::size_t row, std::size_t column, std::
         return pathText(r.pathId);
     if (column == 1 && m_lineNumber) {
         char digits[24];
-        const auto end = std::to_chars(digits, digits + sizeof digits, r.lineNumber).ptr;
+        const auto end = std::to_chars(digits, digits + sizeof digits, std::uint64_t{r.lineNumber}).ptr;
         scratch.assign(digits, end);
         return scratch;
     }
-    if (m_entireLine && column == (m_lineNumber ? 2u : 1u))
+    const std::size_t termColumn = m_lineNumber ? 2 : 1;
+    if (m_terms && column == termColumn)
+        return r.term < m_terms->size() ? std::string_view((*m_terms)[r.term]) : std::string_view();
+    if (m_entireLine && column == termColumn + (m_terms ? 1 : 0))
         return r.length == 0 ? std::string_view() : std::string_view(r.text, r.length);
     return {};
 }
@@ -344,7 +369,7 @@ const char* RowFeed::storeText(std::string_view text) {
     return stored;
 }
 
-void RowFeed::append(std::size_t path, std::uint64_t lineNumber, std::string_view line) {
+void RowFeed::append(std::size_t path, std::uint64_t lineNumber, std::string_view line, std::uint32_t term) {
     const std::size_t slot = m_next % ResultTable::kRowsPerChunk;
     if (slot == 0) {
         m_chunk = ResultTable::allocateBlock(ResultTable::kBlockSize);
@@ -353,6 +378,7 @@ void RowFeed::append(std::size_t path, std::uint64_t lineNumber, std::string_vie
     }
     Row& row = reinterpret_cast<Row*>(m_chunk.get())[slot];
     row.lineNumber = m_lineNumber ? lineNumber : 0;
+    row.term = ResultTable::keptTerm(term);
     row.pathId = m_pathBase + static_cast<std::uint32_t>(path);
     if (m_entireLine && !line.empty()) {
         row.text = storeText(line);

@@ -27,27 +27,36 @@ public:
         std::string header;
         int widthTwips = 0;
     };
-    // The columns of the results list for the two reporting options, in order, with their widths.
-    static std::vector<Column> columnsFor(bool entireLine, bool lineNumber);
+    // The columns of the results list for the reporting options, in order, with their widths; with
+    // matchedTerm a "Term" column follows the line number.
+    static std::vector<Column> columnsFor(bool entireLine, bool lineNumber, bool matchedTerm = false);
 
     ResultTable();
     ~ResultTable();
     ResultTable(const ResultTable&) = delete;
     ResultTable& operator=(const ResultTable&) = delete;
 
-    // Drops every row and sets the columns for the two reporting options: "Results", then
-    // "Line number" when lineNumber, then "Line contents" when entireLine. Detaches the feed.
-    void reset(bool entireLine, bool lineNumber);
+    // Drops every row and sets the columns for the reporting options: "Results", then "Line number"
+    // when lineNumber, then "Term" when there are terms (the term list of a multiple search whose
+    // rows name their term), then "Line contents" when entireLine. Detaches the feed.
+    void reset(bool entireLine, bool lineNumber, std::vector<std::string> terms = {});
     const std::vector<Column>& columns() const { return m_columns; }
     bool hasLineNumber() const { return m_lineNumber; }
     bool hasLine() const { return m_entireLine; }
+    bool hasTerm() const { return m_terms != nullptr; }
+    // The position of the "Line contents" column, when hasLine().
+    std::size_t lineColumn() const { return termColumn() + (m_terms ? 1 : 0); }
+    // A row keeps its term's index in 24 bits: this value stands for an index that does not fit.
+    static constexpr std::uint32_t kNoTerm = (std::uint32_t{1} << 24) - 1;
+    // At most this many terms in a Term column.
+    static constexpr std::size_t kMostTerms = kNoTerm;
 
     // A path that rows refer to; the id stays valid until the next reset() or clearRows(), or a
     // detachFeed() that leaves no rows.
     std::uint32_t addPath(std::string_view path);
-    // Appends a row, checked. lineNumber and line are kept only when their column is present.
-    // Not while a feed is attached.
-    void appendRow(std::uint32_t pathId, std::uint64_t lineNumber, std::string_view line);
+    // Appends a row, checked. lineNumber and line are kept only when their column is present; term
+    // (the index of the term that gave the row, 0 in single mode) always. Not while a feed is attached.
+    void appendRow(std::uint32_t pathId, std::uint64_t lineNumber, std::string_view line, std::uint32_t term = 0);
 
     // Attaches a feed for another thread to append rows to, after the rows the table has; a row's
     // path is given as an index into paths, which the table keeps. The table takes the feed's rows
@@ -64,6 +73,10 @@ public:
     std::string_view path(std::size_t row) const;
     std::uint64_t lineNumber(std::size_t row) const { return rowAt(row).lineNumber; }
     std::string_view line(std::size_t row) const;
+    // The text of the row's term; empty without a Term column.
+    std::string_view term(std::size_t row) const;
+    // The index of the term that gave the row, kNoTerm when it was too large to keep.
+    std::uint32_t termIndex(std::size_t row) const { return rowAt(row).term; }
     // The text of column (from 0) of row: the path, then the sub-items in column order.
     std::string cellText(std::size_t row, std::size_t column) const;
 
@@ -93,7 +106,9 @@ private:
     friend class ResultSnapshot;
 
     struct Row {
-        std::uint64_t lineNumber;
+        // A file of 2^40 lines would be a terabyte at least.
+        std::uint64_t lineNumber : 40;
+        std::uint64_t term : 24;
         const char* text; // the line, in one of the table's text blocks; null when empty
         std::uint32_t length;
         std::uint32_t pathId;
@@ -122,11 +137,16 @@ private:
     }
     void dropStorage();
 
-    static_assert(sizeof(Row) == 24);
+    static_assert(sizeof(Row) == 24, "the term shares the line number's word");
+
+    using Terms = std::shared_ptr<const std::vector<std::string>>;
+    std::size_t termColumn() const { return m_lineNumber ? 2 : 1; }
+    static std::uint32_t keptTerm(std::uint32_t term) { return term < kNoTerm ? term : kNoTerm; }
 
     std::vector<Column> m_columns;
     bool m_entireLine = false;
     bool m_lineNumber = false;
+    Terms m_terms; // shared with snapshots and feeds; null without a Term column
 
     std::vector<Block> m_blocks;           // text blocks, owned; rows point into them
     std::vector<std::size_t> m_blockSizes; // capacity of each block
@@ -176,6 +196,7 @@ private:
     std::vector<std::string> m_headers;
     bool m_entireLine = false;
     bool m_lineNumber = false;
+    ResultTable::Terms m_terms;
     std::vector<ResultTable::Block> m_blocks;
     std::vector<ResultTable::PathRef> m_paths;
     std::vector<std::shared_ptr<const std::vector<std::string>>> m_pathLists;
@@ -192,7 +213,7 @@ private:
 class RowFeed {
 public:
     // Called on the appending thread. path indexes the list given to attachFeed.
-    void append(std::size_t path, std::uint64_t lineNumber, std::string_view line);
+    void append(std::size_t path, std::uint64_t lineNumber, std::string_view line, std::uint32_t term = 0);
     // Rows appended so far (any thread).
     std::size_t appended() const { return m_finished.load(std::memory_order_acquire) - m_start; }
 

@@ -29,6 +29,9 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
     }
     if (role == Qt::CheckStateRole && index.column() == 0)
         return isChecked(index.row()) ? Qt::Checked : Qt::Unchecked;
+    if (role == MatchRangesRole && m_highlight && m_locator && m_table.hasLine() &&
+        static_cast<std::size_t>(index.column()) == m_table.lineColumn())
+        return QVariant::fromValue(matchRanges(index.row()));
     return {};
 }
 
@@ -55,9 +58,9 @@ QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int 
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
-void ResultsModel::reset(bool entireLine, bool lineNumber) {
+void ResultsModel::reset(bool entireLine, bool lineNumber, std::vector<std::string> terms) {
     beginResetModel();
-    m_table.reset(entireLine, lineNumber);
+    m_table.reset(entireLine, lineNumber, std::move(terms));
     m_shown = 0;
     endResetModel();
 }
@@ -90,6 +93,18 @@ void ResultsModel::removeRows(std::vector<int> rows) {
     m_table.removeRows(std::move(indices));
     m_shown -= static_cast<int>(before - m_table.rowCount());
     endResetModel();
+}
+
+ResultsModel::MatchRanges ResultsModel::matchRanges(int row) const {
+    MatchRanges ranges;
+    if (!m_locator)
+        return ranges;
+    const auto r = static_cast<std::size_t>(row);
+    // Found again at each paint, so that rows keep no memory for it; a visible cell holds a few
+    // hundred characters at most.
+    for (const auto& range : m_locator->find(m_table.line(r), m_table.termIndex(r), kMatchRangesLimit))
+        ranges.append({static_cast<int>(range.start), static_cast<int>(range.length)});
+    return ranges;
 }
 
 QString ResultsModel::cellText(int row, int column) const {

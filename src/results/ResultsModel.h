@@ -1,9 +1,13 @@
 #pragma once
 
 #include "results/ResultTable.h"
+#include "search/MatchLocator.h"
 
 #include <QAbstractTableModel>
+#include <QList>
 
+#include <memory>
+#include <utility>
 #include <vector>
 
 // The results list as a Qt table model over a ResultTable. Rows are appended to the table ahead of
@@ -15,6 +19,12 @@ class ResultsModel : public QAbstractTableModel {
 public:
     explicit ResultsModel(QObject* parent = nullptr);
 
+    // Where the matches lie in a "Line contents" cell: (start, length) in UTF-16 units of its text,
+    // within its first kMatchRangesLimit units. Given only while matches are highlighted.
+    static constexpr int MatchRangesRole = Qt::UserRole + 1;
+    using MatchRanges = QList<std::pair<int, int>>;
+    static constexpr int kMatchRangesLimit = 4096; // wider than any column shows
+
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -23,7 +33,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
     // Removes every row and column and sets the columns for the reporting options.
-    void reset(bool entireLine, bool lineNumber);
+    void reset(bool entireLine, bool lineNumber, std::vector<std::string> terms = {});
     // Rows appended here stay hidden from the view until publish().
     gs::results::ResultTable& table() { return m_table; }
     const gs::results::ResultTable& table() const { return m_table; }
@@ -40,6 +50,13 @@ public:
     // The rows the view shows, as they stand now, for reading on another thread.
     gs::results::ResultSnapshot snapshot() const { return m_table.snapshot(static_cast<std::size_t>(m_shown)); }
 
+    // What the rows' matches are found again with (the run's text or terms and its case rule), and
+    // whether they are drawn highlighted.
+    void setMatchLocator(std::shared_ptr<const gs::search::MatchLocator> locator) { m_locator = std::move(locator); }
+    void setHighlightMatches(bool highlight) { m_highlight = highlight; }
+    bool highlightMatches() const { return m_highlight; }
+    MatchRanges matchRanges(int row) const;
+
     QString cellText(int row, int column) const;
     bool isChecked(int row) const;
     int widthTwips(int column) const;
@@ -47,4 +64,6 @@ public:
 private:
     gs::results::ResultTable m_table;
     int m_shown = 0; // rows the view knows of
+    std::shared_ptr<const gs::search::MatchLocator> m_locator;
+    bool m_highlight = false;
 };

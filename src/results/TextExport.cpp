@@ -24,6 +24,26 @@ void appendPadded(std::string& line, std::string_view text, std::size_t width) {
         line.append(width - length, ' ');
 }
 
+// Appends each marked row to text, every cell padded to its column's width and followed by a TAB,
+// then calls lineEnd(row) to finish the line.
+template <typename LineEnd>
+void appendMarkedRows(const ResultSource& source, const std::vector<std::size_t>& widths, std::string& text,
+                      const std::atomic<bool>* cancel, LineEnd lineEnd) {
+    std::string scratch;
+    const std::size_t rows = source.rowCount();
+    for (std::size_t r = 0; r < rows; ++r) {
+        if ((r & 0x3FF) == 0)
+            checkCancel(cancel);
+        if (!source.isMarked(r))
+            continue;
+        for (std::size_t c = 0; c < widths.size(); ++c) {
+            appendPadded(text, source.cell(r, c, scratch), widths[c]);
+            text.push_back('\t');
+        }
+        lineEnd(r);
+    }
+}
+
 // Gathers lines and hands them to the stream a piece at a time.
 class ChunkedWriter {
 public:
@@ -93,16 +113,7 @@ void writeAlignedText(const ResultSource& source, std::ostream& out, const std::
     const std::size_t rows = source.rowCount();
     const double headStart = static_cast<double>(rows / 2000);
     std::string barText = writing;
-    std::string scratch;
-    for (std::size_t r = 0; r < rows; ++r) {
-        if ((r & 0x3FF) == 0)
-            checkCancel(cancel);
-        if (!source.isMarked(r))
-            continue;
-        for (std::size_t c = 0; c < widths.size(); ++c) {
-            appendPadded(text, source.cell(r, c, scratch), widths[c]);
-            text.push_back('\t');
-        }
+    appendMarkedRows(source, widths, text, cancel, [&](std::size_t r) {
         if (progress) {
             const std::size_t number = r + 1;
             // Past 2,000 rows the head start carries the value over 100 on the last rows.
@@ -114,7 +125,7 @@ void writeAlignedText(const ResultSource& source, std::ostream& out, const std::
         }
         text.append("\r\n");
         writer.lineDone();
-    }
+    });
     writer.flush();
 }
 
@@ -138,23 +149,13 @@ void saveAlignedText(const ResultSource& source, const std::string& path, const 
 std::string clipboardText(const ResultSource& source, const std::atomic<bool>* cancel) {
     const std::vector<std::size_t> widths = columnWidths(source, false, cancel);
     std::string text;
-    std::string scratch;
-    const std::size_t rows = source.rowCount();
-    for (std::size_t r = 0; r < rows; ++r) {
-        if ((r & 0x3FF) == 0)
-            checkCancel(cancel);
-        if (!source.isMarked(r))
-            continue;
-        for (std::size_t c = 0; c < widths.size(); ++c) {
-            appendPadded(text, source.cell(r, c, scratch), widths[c]);
-            text.push_back('\t');
-        }
+    appendMarkedRows(source, widths, text, cancel, [&](std::size_t) {
         // The last TAB goes, then the blanks before it (a TAB stops that).
         text.pop_back();
         while (!text.empty() && text.back() == ' ')
             text.pop_back();
         text.append("\r\n");
-    }
+    });
     return text;
 }
 

@@ -2,7 +2,8 @@
 
 #include "results/WorkbookExport.h"
 
-#include <zlib.h>
+#include <isa-l/crc.h>
+#include <isa-l/igzip_lib.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -66,28 +67,51 @@ bool checkEntry(std::FILE* f, std::uint64_t fileSize, const Entry& e, std::strin
     const bool xml = e.name.ends_with(".xml") || e.name.ends_with(".rels");
     std::string head;
     std::string tail;
+    // Only the start and the end of an XML part are kept: its root element's name and its last tag.
+    constexpr std::size_t kHeadBytes = 1024;
+    constexpr std::size_t kTailBytes = 256;
     auto take = [&](const unsigned char* p, std::size_t n) {
         if (!xml)
             return;
-        if (head.size() < 1024)
-            head.append(reinterpret_cast<const char*>(p), std::min<std::size_t>(n, 1024 - head.size()));
-        tail.append(reinterpret_cast<const char*>(p), n);
-        if (tail.size() > 4096)
-            tail.erase(0, tail.size() - 256);
+        const auto* text = reinterpret_cast<const char*>(p);
+        if (head.size() < kHeadBytes)
+            head.append(text, std::min(n, kHeadBytes - head.size()));
+        if (n >= kTailBytes) {
+            tail.assign(text + n - kTailBytes, kTailBytes);
+        } else {
+            tail.append(text, n);
+            if (tail.size() > kTailBytes)
+                tail.erase(0, tail.size() - kTailBytes);
+        }
     };
 
     std::vector<unsigned char> in(256 * 1024);
     std::vector<unsigned char> out(256 * 1024);
-    z_stream z{};
-    if (e.method == 8 && inflateInit2(&z, -MAX_WBITS) != Z_OK) {
-        problem = "cannot inflate";
-        return false;
-    }
-    uLong crc = crc32(0, nullptr, 0);
+    // ISA-L's inflate, about twice as fast as zlib's here, also keeps the CRC-32 of what it gives out.
+    auto inflater = std::make_unique<inflate_state>();
+    isal_inflate_init(inflater.get());
+    inflater->crc_flag = ISAL_GZIP_NO_HDR;
+    std::uint32_t storedCrc = 0;
     std::uint64_t produced = 0;
     std::uint64_t left = e.compressedSize;
     bool ok = ::fseeko(f, static_cast<off_t>(dataStart), SEEK_SET) == 0;
-    int status = Z_OK;
+    // Inflates what the inflater holds until it needs more input; false on damaged data.
+    auto drain = [&] {
+        for (;;) {
+            inflater->next_out = out.data();
+            inflater->avail_out = static_cast<std::uint32_t>(out.size());
+            if (isal_inflate(inflater.get()) < 0)
+                return false;
+            const std::size_t got = out.size() - inflater->avail_out;
+            produced += got;
+            take(out.data(), got);
+            // A full output buffer may leave more to give out, even with the input used up.
+            if (inflater->block_state == ISAL_BLOCK_FINISH || (inflater->avail_out > 0 && inflater->avail_in == 0))
+                return true;
+            if (got == 0)
+                return false; // input left that gives nothing
+        }
+    };
     while (ok && left > 0) {
         const std::size_t n = std::fread(in.data(), 1, std::min<std::uint64_t>(left, in.size()), f);
         if (n == 0) {
@@ -96,31 +120,20 @@ bool checkEntry(std::FILE* f, std::uint64_t fileSize, const Entry& e, std::strin
         }
         left -= n;
         if (e.method == 0) {
-            crc = crc32(crc, in.data(), static_cast<uInt>(n));
+            storedCrc = crc32_gzip_refl(storedCrc, in.data(), n);
             produced += n;
             take(in.data(), n);
             continue;
         }
-        z.next_in = in.data();
-        z.avail_in = static_cast<uInt>(n);
-        while (z.avail_in > 0 && status != Z_STREAM_END) {
-            z.next_out = out.data();
-            z.avail_out = static_cast<uInt>(out.size());
-            status = inflate(&z, Z_NO_FLUSH);
-            if (status != Z_OK && status != Z_STREAM_END) {
-                ok = false;
-                break;
-            }
-            const std::size_t got = out.size() - z.avail_out;
-            crc = crc32(crc, out.data(), static_cast<uInt>(got));
-            produced += got;
-            take(out.data(), got);
-        }
+        if (inflater->block_state == ISAL_BLOCK_FINISH)
+            continue; // bytes after the end of the data are not looked at
+        inflater->next_in = in.data();
+        inflater->avail_in = static_cast<std::uint32_t>(n);
+        ok = drain();
     }
-    if (e.method == 8) {
-        ok = ok && status == Z_STREAM_END;
-        inflateEnd(&z);
-    }
+    const std::uint32_t crc = e.method == 0 ? storedCrc : inflater->crc;
+    if (e.method == 8)
+        ok = ok && inflater->block_state == ISAL_BLOCK_FINISH;
     if (!ok || produced != e.size || crc != e.crc) {
         problem = e.name + " is damaged";
         return false;

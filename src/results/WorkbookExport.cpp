@@ -7,6 +7,8 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace gs::results {
@@ -111,6 +113,8 @@ SheetLayoutReport layOutSheets(const ResultSource& source, SheetSink& sink, cons
 
 namespace {
 
+constexpr std::size_t kTempBufferBytes = 1 << 20; // the buffer of a sheet's temporary file of rows
+
 // A SheetSink that writes through libxlsxwriter, in constant-memory mode: rows go to disk as they
 // are written.
 class XlsxSink final : public SheetSink {
@@ -135,6 +139,12 @@ public:
         m_sheet = workbook_add_worksheet(m_workbook, nullptr);
         if (!m_sheet)
             throw ExportError("Cannot add a sheet to the workbook " + m_file.target());
+        // In constant-memory mode the rows go to a temporary file first; a large buffer writes it in
+        // fewer, larger pieces than the C library's default of a page.
+        if (m_sheet->optimize_tmpfile) {
+            auto& buffer = m_buffers.emplace_back(std::make_unique<char[]>(kTempBufferBytes));
+            std::setvbuf(m_sheet->optimize_tmpfile, buffer.get(), _IOFBF, kTempBufferBytes);
+        }
     }
     void cell(std::size_t row, std::size_t column, std::string_view text) override {
         escape(text);
@@ -184,6 +194,7 @@ private:
     lxw_workbook* m_workbook = nullptr;
     lxw_worksheet* m_sheet = nullptr;
     std::string m_text;
+    std::vector<std::unique_ptr<char[]>> m_buffers; // used by the sheets' temporary files until the close
 };
 
 std::string folderOf(const std::string& path) {

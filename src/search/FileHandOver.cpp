@@ -12,6 +12,9 @@ namespace {
 // lines of megabytes) rarely makes the others wait.
 constexpr std::size_t kWindowPerThread = 256;
 
+// Rows dominate what is held ahead: naming the term left a row at 24 bytes.
+static_assert(sizeof(RowBlock::Row) == 24);
+
 // What a block of rows costs in memory while it waits for the caller's thread (all it holds, used
 // or not: huge pages are held whole once touched).
 std::size_t heldBytes(const RowBlock& block) {
@@ -40,7 +43,7 @@ public:
         : m_handOver(handOver), m_file(file), m_slot(slot), m_held(held), m_mostHeld(mostHeld), m_pool(pool),
           m_delivering(delivering), m_flushed(resumed) {}
 
-    void row(std::uint64_t lineNumber, std::string_view line) override {
+    void row(std::uint64_t lineNumber, std::string_view line, std::uint32_t term) override {
         if (m_fromPool && m_block.textSize + line.size() > m_block.text.capacity())
             makeRoom(line.size());
         if (!m_fromPool) {
@@ -50,7 +53,7 @@ public:
             m_block.rows.reserve(m_flushed ? kBlockRows : kFirstBlockRows);
             m_fromPool = true;
         }
-        m_block.rows.push_back({lineNumber, m_block.textSize, line.size()});
+        m_block.rows.push_back({lineNumber, static_cast<std::uint32_t>(m_block.textSize), term, line.size()});
         if (!line.empty())
             std::memcpy(m_block.text.data() + m_block.textSize, line.data(), line.size());
         m_block.textSize += line.size();
@@ -246,6 +249,7 @@ void FileHandOver::takeBlocks(SearchSink& sink, ResultRow& row, std::uint64_t& r
         for (const auto& r : block.rows) {
             row.lineNumber = r.lineNumber;
             row.line = std::string_view(block.text.data() + r.offset, r.length);
+            row.term = r.term;
             sink.matched(row);
         }
         rows += block.rows.size();

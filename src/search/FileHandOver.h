@@ -20,7 +20,8 @@ namespace gs::search {
 struct RowBlock {
     struct Row {
         std::uint64_t lineNumber;
-        std::size_t offset;
+        std::uint32_t offset; // a block is full past 2 MB, so a line starts below that
+        std::uint32_t term;
         std::size_t length;
     };
     BlockBuffer text; // in huge pages where the system offers them: a fault per 2 MB
@@ -64,9 +65,10 @@ public:
     DirectOutput(SearchSink& sink, std::size_t index, std::string_view path, std::uint64_t& rows)
         : m_sink(sink), m_row{index, path, 0, {}}, m_rows(rows) {}
 
-    void row(std::uint64_t lineNumber, std::string_view line) override {
+    void row(std::uint64_t lineNumber, std::string_view line, std::uint32_t term) override {
         m_row.lineNumber = lineNumber;
         m_row.line = line;
+        m_row.term = term;
         m_sink.matched(m_row);
         ++m_rows;
     }

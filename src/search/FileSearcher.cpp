@@ -83,11 +83,12 @@ std::string_view FileSearcher::textOf(const char* begin, const char* end) {
     return m_encoding.textOf(begin, end, m_reader);
 }
 
-Step FileSearcher::lineMatched(const char* lineStart, const char* contentEnd, std::size_t ifUtf8, std::size_t if1252) {
+Step FileSearcher::lineMatched(const char* lineStart, const char* contentEnd, std::span<const std::uint32_t> ifUtf8,
+                               std::span<const std::uint32_t> if1252) {
     const SearchOptions& options = m_query.options();
     if (options.onePerLine()) {
-        ifUtf8 = std::min<std::size_t>(ifUtf8, 1);
-        if1252 = std::min<std::size_t>(if1252, 1);
+        ifUtf8 = ifUtf8.first(std::min<std::size_t>(ifUtf8.size(), 1));
+        if1252 = if1252.first(std::min<std::size_t>(if1252.size(), 1));
     }
     const std::uint64_t lineNumber = options.lineNumber ? lineNumberAt(lineStart) : 0;
     std::string_view line;
@@ -97,13 +98,14 @@ Step FileSearcher::lineMatched(const char* lineStart, const char* contentEnd, st
             return Step::Continue;
     }
     // Not held: the encoding is known, or cheap to learn, or the rows cannot wait.
-    const std::size_t rows = ifUtf8 == if1252 || m_encoding.encodingOf(m_reader) == Encoding::Utf8 ? ifUtf8 : if1252;
-    if (rows == 0)
+    const std::span<const std::uint32_t> rows =
+        std::ranges::equal(ifUtf8, if1252) || m_encoding.encodingOf(m_reader) == Encoding::Utf8 ? ifUtf8 : if1252;
+    if (rows.empty())
         return Step::Continue;
     if (options.entireLine)
         line = m_encoding.textOf(lineStart, contentEnd, m_reader);
-    for (std::size_t i = 0; i < rows; ++i)
-        m_out->row(lineNumber, line);
+    for (const std::uint32_t term : rows)
+        m_out->row(lineNumber, line, term);
     return options.onePerFile() ? Step::StopFile : Step::Continue;
 }
 

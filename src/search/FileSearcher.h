@@ -14,11 +14,12 @@
 
 namespace gs::search {
 
-// Where a file's rows go, in line and term order. line is empty unless whole lines were asked for.
+// Where a file's rows go, in line and term order. line is empty unless whole lines were asked for;
+// term is the index in the term list of the term that gave the row (0 in single mode).
 class RowOutput {
 public:
     virtual ~RowOutput() = default;
-    virtual void row(std::uint64_t lineNumber, std::string_view line) = 0;
+    virtual void row(std::uint64_t lineNumber, std::string_view line, std::uint32_t term) = 0;
     // Asked between blocks of the file: false pauses the search there (see FileSearcher::resume).
     // May also wait before it answers.
     virtual bool keepGoing() { return true; }
@@ -52,7 +53,8 @@ public:
     static constexpr std::size_t kLongLine = std::size_t{4} << 20;
 
 private:
-    Step lineMatched(const char* lineStart, const char* contentEnd, std::size_t ifUtf8, std::size_t if1252) override;
+    Step lineMatched(const char* lineStart, const char* contentEnd, std::span<const std::uint32_t> ifUtf8,
+                     std::span<const std::uint32_t> if1252) override;
     bool encodingKnown() override { return m_encoding.known(); }
     std::string_view textOf(const char* begin, const char* end) override;
     SearchResult searchBlocks(bool first);

@@ -135,6 +135,21 @@ unsigned LineMatcher::lineHasTerm(std::size_t t, const char* lineStart, const ch
     return (holds(bytes) ? kIfUtf8 : 0u) | (as1252 ? kIf1252 : 0u);
 }
 
+Step LineMatcher::reportTerms(const char* lineStart, const char* contentEnd, bool anchorFound) {
+    m_termsIfUtf8.clear();
+    m_termsIf1252.clear();
+    bool differ = false;
+    for (const std::uint32_t t : m_lineTerms) {
+        const unsigned holds = lineHasTerm(t, lineStart, contentEnd, anchorFound);
+        if (holds & kIfUtf8)
+            m_termsIfUtf8.push_back(t);
+        if (holds & kIf1252)
+            m_termsIf1252.push_back(t);
+        differ = differ || (holds != 0 && holds != kEither);
+    }
+    return report(lineStart, contentEnd, m_termsIfUtf8, differ ? m_termsIf1252 : m_termsIfUtf8);
+}
+
 Step LineMatcher::searchOneAnchor(const char* begin, const char* end) {
     const LiteralFinder& anchor = *m_anchors->anchors.front();
     const char* pos = begin;
@@ -149,8 +164,11 @@ Step LineMatcher::searchOneAnchor(const char* begin, const char* end) {
             pos = hit + 1; // the text ran into the line break
             continue;
         }
+        static constexpr std::uint32_t kOnlyTerm[] = {0};
         const unsigned holds = lineHasTerm(0, lineStart, contentEnd, true);
-        if (holds && report(lineStart, contentEnd, holds & kIfUtf8 ? 1 : 0, holds & kIf1252 ? 1 : 0) == Step::StopFile)
+        const std::span<const std::uint32_t> term(kOnlyTerm);
+        if (holds && report(lineStart, contentEnd, holds & kIfUtf8 ? term : term.first(0),
+                            holds & kIf1252 ? term : term.first(0)) == Step::StopFile)
             return Step::StopFile;
         pos = lineEnd < end ? lineEnd + 1 : end;
     }
@@ -229,14 +247,7 @@ Step LineMatcher::searchPatterns(const char* begin, const char* end) {
         std::sort(m_lineTerms.begin(), m_lineTerms.end());
         if (m_anchors->anchoredByPatternsOnly) // a term with several forms may have found more than one
             m_lineTerms.erase(std::unique(m_lineTerms.begin(), m_lineTerms.end()), m_lineTerms.end());
-        std::size_t ifUtf8 = 0;
-        std::size_t if1252 = 0;
-        for (const std::uint32_t t : m_lineTerms) {
-            const unsigned holds = lineHasTerm(t, lineStart, contentEnd, true);
-            ifUtf8 += (holds & kIfUtf8) ? 1 : 0;
-            if1252 += (holds & kIf1252) ? 1 : 0;
-        }
-        if (report(lineStart, contentEnd, ifUtf8, if1252) == Step::StopFile)
+        if (reportTerms(lineStart, contentEnd, true) == Step::StopFile)
             return Step::StopFile;
         pos = lineEnd < end ? lineEnd + 1 : end;
     }
@@ -249,14 +260,10 @@ Step LineMatcher::searchEveryLine(const char* begin, const char* end) {
     while (lineStart < end) {
         const char* lineEnd = lineEndOf(lineStart, end);
         const char* contentEnd = contentEndOf(lineStart, lineEnd, end);
-        std::size_t ifUtf8 = 0;
-        std::size_t if1252 = 0;
-        for (std::size_t t = 0; t < termCount; ++t) {
-            const unsigned holds = lineHasTerm(t, lineStart, contentEnd, false);
-            ifUtf8 += (holds & kIfUtf8) ? 1 : 0;
-            if1252 += (holds & kIf1252) ? 1 : 0;
-        }
-        if (report(lineStart, contentEnd, ifUtf8, if1252) == Step::StopFile)
+        m_lineTerms.clear();
+        for (std::size_t t = 0; t < termCount; ++t)
+            m_lineTerms.push_back(static_cast<std::uint32_t>(t));
+        if (reportTerms(lineStart, contentEnd, false) == Step::StopFile)
             return Step::StopFile;
         lineStart = lineEnd + 1;
     }

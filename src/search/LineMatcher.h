@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,10 +17,12 @@ enum class Step { Continue, StopFile };
 class MatchedLines {
 public:
     virtual ~MatchedLines() = default;
-    // A line [lineStart, contentEnd) of the block, without its terminator, holds terms of the
-    // query (counted once per term in the list): ifUtf8 of them when the file is UTF-8, if1252 when
-    // it is Windows-1252 (the same unless the encoding was not known yet). Called in line order.
-    virtual Step lineMatched(const char* lineStart, const char* contentEnd, std::size_t ifUtf8, std::size_t if1252) = 0;
+    // A line [lineStart, contentEnd) of the block, without its terminator, holds the given terms of
+    // the query (their indices in the term list, in order, a term listed twice named twice): ifUtf8
+    // when the file is UTF-8, if1252 when it is Windows-1252 (the same unless the file's encoding was
+    // not known yet). Called in line order.
+    virtual Step lineMatched(const char* lineStart, const char* contentEnd, std::span<const std::uint32_t> ifUtf8,
+                             std::span<const std::uint32_t> if1252) = 0;
     // The text of a line that is not plain ASCII, as UTF-8 (learning the file's encoding first).
     virtual std::string_view textOf(const char* begin, const char* end) = 0;
     // Whether the file's encoding is known yet.
@@ -51,9 +54,12 @@ private:
     static constexpr unsigned kIf1252 = 2;
     static constexpr unsigned kEither = kIfUtf8 | kIf1252;
     unsigned lineHasTerm(std::size_t t, const char* lineStart, const char* contentEnd, bool anchorFound);
-    Step report(const char* lineStart, const char* contentEnd, std::size_t ifUtf8, std::size_t if1252) {
-        return ifUtf8 == 0 && if1252 == 0 ? Step::Continue
-                                          : m_lines->lineMatched(lineStart, contentEnd, ifUtf8, if1252);
+    // Reports the terms of m_lineTerms that the line holds, as the file may be read.
+    Step reportTerms(const char* lineStart, const char* contentEnd, bool anchorFound);
+    Step report(const char* lineStart, const char* contentEnd, std::span<const std::uint32_t> ifUtf8,
+                std::span<const std::uint32_t> if1252) {
+        return ifUtf8.empty() && if1252.empty() ? Step::Continue
+                                                : m_lines->lineMatched(lineStart, contentEnd, ifUtf8, if1252);
     }
 
     const CompiledQuery& m_query;
@@ -63,6 +69,8 @@ private:
     bool m_blockWithoutFolding = false;   // the block was seen to hold neither long s nor the Kelvin sign
 
     std::vector<std::uint32_t> m_lineTerms;
+    std::vector<std::uint32_t> m_termsIfUtf8; // those the line holds when the file is UTF-8
+    std::vector<std::uint32_t> m_termsIf1252; // and when it is Windows-1252
     std::vector<std::uint32_t> m_linePatterns;
     std::vector<std::uint32_t> m_patternSeen; // stamp of the line in which each pattern was last seen
     std::uint32_t m_stamp = 0;

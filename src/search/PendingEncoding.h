@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,10 +34,11 @@ public:
     void forgetDecoded() { m_decodedFor = nullptr; }
 
     // Keeps the rows of a reported line when they have to wait for the encoding (true); false when
-    // the line may be reported now as textOf gives it. The line gives ifUtf8 rows when the file is
-    // UTF-8 and if1252 when it is Windows-1252. Rows held past the budget are released first.
-    bool holdRow(std::uint64_t lineNumber, std::string_view bytes, std::size_t ifUtf8, std::size_t if1252,
-                 FileReader& reader, RowOutput& out);
+    // the line may be reported now as textOf gives it. The line gives a row for each term of ifUtf8
+    // when the file is UTF-8, of if1252 when it is Windows-1252. Rows held past the budget are
+    // released first.
+    bool holdRow(std::uint64_t lineNumber, std::string_view bytes, std::span<const std::uint32_t> ifUtf8,
+                 std::span<const std::uint32_t> if1252, FileReader& reader, RowOutput& out);
     // Whether the encoding is known without reading anything more.
     bool known();
     // The file's encoding, learnt now if need be (reading the file once more when it is long).
@@ -59,11 +61,16 @@ private:
         std::uint64_t lineNumber;
         std::size_t offset; // of the line in m_heldBytes
         std::size_t length;
-        std::size_t ifUtf8; // rows of the line when the file is UTF-8
-        std::size_t if1252; // and when it is Windows-1252
+        // In m_heldTerms: the terms of the line's rows when the file is UTF-8, and when it is
+        // Windows-1252.
+        std::size_t firstUtf8;
+        std::size_t countUtf8;
+        std::size_t first1252;
+        std::size_t count1252;
     };
     std::vector<HeldRow> m_held;
     std::string m_heldBytes;
+    std::vector<std::uint32_t> m_heldTerms;
 
     std::string m_decoded;
     const char* m_decodedFor = nullptr;

@@ -17,11 +17,12 @@ struct SearchOptions {
     bool entireLine = false;        // "Return entire line in results"
     bool lineNumber = false;        // "Return line number in results"
     bool matchCase = false;         // "Match case": ticked compares exactly, unticked ignores case
+    bool matchedTerm = false;       // "Return matched term in results" (multiple mode): one row per line and term
 
     // Single mode with neither option: one row per file that holds the text.
     bool onePerFile() const { return mode == Mode::Single && !entireLine && !lineNumber; }
     // Multiple mode with neither option: one row per line that holds any term.
-    bool onePerLine() const { return mode == Mode::Multiple && !entireLine && !lineNumber; }
+    bool onePerLine() const { return mode == Mode::Multiple && !entireLine && !lineNumber && !matchedTerm; }
 };
 
 // True when text holds nothing but spaces (the search refuses it in single mode).

@@ -14,6 +14,7 @@ struct ResultRow {
     std::string_view path;        // exactly as the file list holds it
     std::uint64_t lineNumber = 0; // from 1; 0 when line numbers were not asked for
     std::string_view line;        // the whole line as UTF-8 without its terminator; empty unless asked for
+    std::uint32_t term = 0;       // the index in the term list of the term that gave the row; 0 in single mode
 };
 
 // Receives what a search finds. All calls come from the thread that called SearchEngine::run, in

@@ -17,7 +17,9 @@ enum class SettingKey {
     Extension,
     LastFolder,
     Snapshot,
-    EditorCommand
+    EditorCommand,
+    MatchedTerm,
+    HighlightMatches
 };
 
 class AppSettings {
@@ -27,7 +29,7 @@ public:
         const char* name;
         const char* defaultValue;
     };
-    static constexpr std::array<Entry, 11> kTable{{
+    static constexpr std::array<Entry, 13> kTable{{
         {SettingKey::Check2, "Check2", "0"},
         {SettingKey::Check3, "Check3", "0"},
         {SettingKey::Check4, "Check4", "0"},
@@ -41,6 +43,10 @@ public:
         // A program and its arguments that open a file at a line ("{file}", "{line}"); empty: the
         // file opens with its associated program.
         {SettingKey::EditorCommand, "EditorCommand", ""},
+        // "Return matched term in results": rows of a multiple search name the term that gave them.
+        {SettingKey::MatchedTerm, "MatchedTerm", "0"},
+        // "Highlight matches": the matched text is drawn highlighted in the "Line contents" column.
+        {SettingKey::HighlightMatches, "HighlightMatches", "0"},
     }};
     static constexpr const char* kApplicationName = "Ferncrest";
     static constexpr const char* kSection = "Gridsleuth";

@@ -45,6 +45,16 @@ plain.txt:bern bern
 plain.txt:Bern
 plain.txt:Bern" -- --term BERN --term bern --line plain.txt
 
+check "multiple, --with-term names the term after the line number" 0 "crlf.csv:2:zürich:1,Zürich
+crlf.csv:3:bern:2,Bern" -- --terms-from terms.txt --with-term --line-number --line crlf.csv
+
+check "multiple, --with-term alone: a row per line and term" 0 "plain.txt:BERN
+plain.txt:bern
+plain.txt:BERN
+plain.txt:bern" -- --term BERN --term bern --with-term plain.txt
+
+check "single, --with-term changes nothing" 0 "plain.txt:1" -- --text "bern bern" --with-term --line-number plain.txt
+
 check "Windows-1252 lines come out as UTF-8" 0 "latin1.csv:1,Zürich" -- --text "zürich" --line latin1.csv
 
 check "nothing found" 1 "" -- --text nowhere crlf.csv
@@ -103,6 +113,19 @@ print([[c.value for c in r] for r in wb.active.iter_rows()])" "$exports/r.xlsx")
         failures=$((failures + 1))
     else
         echo "ok: --xlsx content"
+    fi
+fi
+check "--with-term carries the term into the workbook" 0 "crlf.csv:3:bern" -- --term bern --with-term --line-number --xlsx "$exports/t.xlsx" crlf.csv
+if [ -x /usr/bin/python3 ]; then
+    got=$(/usr/bin/python3 -c "
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1], read_only=True)
+print([[c.value for c in r] for r in wb.active.iter_rows()])" "$exports/t.xlsx")
+    if [ "$got" != "[['Results', 'Line number', 'Term'], ['crlf.csv', '3', 'bern']]" ]; then
+        echo "FAIL: --with-term workbook content: $got"
+        failures=$((failures + 1))
+    else
+        echo "ok: --with-term workbook content"
     fi
 fi
 rm -rf "$exports"

@@ -549,3 +549,59 @@ TEST_F(SearchEngineTest, TermsWithoutAsciiAmongManyOthers) {
 }
 
 } // namespace
+
+// Rows name the term that gave them, through every way the engine finds lines: one anchored term,
+// several anchored terms, terms without an ASCII piece (every line tested), rows that wait for the
+// file's encoding, and rows searched ahead by a second thread.
+TEST(SearchEngineTermTest, RowsNameTheirTerm) {
+    class TermSink final : public RecordingSink {
+    public:
+        explicit TermSink(const std::vector<std::string>& terms) : m_terms(terms) {}
+        void matched(const gs::search::ResultRow& row) override {
+            transcript += std::to_string(row.lineNumber) + "=" + m_terms[row.term] + "\n";
+        }
+
+    private:
+        const std::vector<std::string>& m_terms;
+    };
+    TempDir dir;
+    // A file longer than one block, with a line outside ASCII early on: its rows wait until the
+    // file's encoding is known.
+    const std::string big = dir.write("big.csv", "caf\xC3\xA9 beta\n" + std::string(300000, 'x') + "\nalpha beta\n");
+    const std::string small = dir.write("small.csv", "beta\nALPHA\n\xC3\xA9t\xC3\xA9 alpha\n");
+    struct Case {
+        const char* name;
+        std::vector<std::string> terms;
+        bool entireLine;
+        bool lineNumber;
+        std::string expected;
+    } cases[] = {
+        {"one term", {"beta"}, true, true, "1=beta\n3=beta\n1=beta\n"},
+        {"several anchored terms, in term order",
+         {"beta", "alpha"},
+         true,
+         true,
+         "1=beta\n3=beta\n3=alpha\n1=beta\n2=alpha\n3=alpha\n"},
+        {"a term without an ASCII piece",
+         {"\xC3\x89T\xC3\x89", "beta", "alpha"},
+         true,
+         true,
+         "1=beta\n3=beta\n3=alpha\n1=beta\n2=alpha\n3=\xC3\x89T\xC3\x89\n3=alpha\n"},
+        {"neither option still gives a row per term",
+         {"alpha", "beta"},
+         false,
+         false,
+         "0=beta\n0=alpha\n0=beta\n0=beta\n0=alpha\n0=alpha\n"},
+        {"the same term twice", {"beta", "beta"}, false, true, "1=beta\n1=beta\n3=beta\n3=beta\n1=beta\n1=beta\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SearchOptions options = multiple(c.terms, c.entireLine, c.lineNumber);
+        options.matchedTerm = true;
+        for (unsigned threads : {1u, 2u}) {
+            TermSink sink(c.terms);
+            SearchEngine(options, {threads}).run({big, small}, sink);
+            EXPECT_EQ(sink.transcript, c.expected) << threads << " threads";
+        }
+    }
+}

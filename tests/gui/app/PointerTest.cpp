@@ -1,6 +1,7 @@
 // Pointer feedback (hand over push buttons unless busy, the start/stop button always), the reorder
 // drag of the file list, and columns widened past the window's edge.
 
+#include "FileListEntries.h"
 #include "WindowHarness.h"
 
 #include "filelist/FileListModel.h"
@@ -22,13 +23,6 @@ void send(QWidget* target, QEvent::Type type, QPoint position, Qt::MouseButtons 
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
     QMouseEvent event(type, position, target->mapToGlobal(position), button, held, Qt::NoModifier);
     QApplication::sendEvent(target, &event);
-}
-
-QStringList entries(const FileListModel& model) {
-    QStringList out;
-    for (int i = 0; i < model.count(); ++i)
-        out << model.entryAt(i);
-    return out;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The sample files: recording them at the first start, "Load Sample/Example Files", the stored form
 // of the recorded list in the settings file, and "Help".
 
+#include "FileListEntries.h"
 #include "TestFiles.h"
 #include "WindowHarness.h"
 
@@ -20,13 +21,6 @@ namespace {
 
 const QString kQuestion = QStringLiteral("Would you like this software to open the folder where these sample files are "
                                          "stored (so that you can view them before working with them)?");
-
-QStringList entries(const FileListModel& model) {
-    QStringList out;
-    for (int i = 0; i < model.count(); ++i)
-        out << model.entryAt(i);
-    return out;
-}
 
 } // namespace
 

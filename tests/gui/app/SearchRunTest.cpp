@@ -9,6 +9,7 @@
 #include "filelist/FileListModel.h"
 #include "results/ResultsModel.h"
 
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -69,6 +70,7 @@ class SearchRunTest : public QObject {
 private slots:
     void searchesInEveryMode_data();
     void searchesInEveryMode();
+    void matchedTermOptionIsStoredAndRestored();
     void emptyFileListIsRefused();
     void blankSearchTextIsRefused();
     void emptyTermListFindsNothing();
@@ -84,7 +86,7 @@ void SearchRunTest::searchesInEveryMode_data() {
     QTest::addColumn<bool>("multiple");
     QTest::addColumn<QString>("text");    // single mode
     QTest::addColumn<QString>("terms");   // multiple mode, stored form
-    QTest::addColumn<QString>("options"); // Check2, Check3, Check4 as 0/1
+    QTest::addColumn<QString>("options"); // Check2, Check3, Check4 and the matched term option as 0/1
     QTest::addColumn<QStringList>("headers");
     QTest::addColumn<QStringList>("rows");
 
@@ -126,6 +128,22 @@ void SearchRunTest::searchesInEveryMode_data() {
         << true << ""
         << "::xyz::xyz"
         << "010" << numbers << QStringList{"b.csv|3", "b.csv|3"};
+    const QStringList numbersAndTerms{"Results", "Line number", "Term", "Line contents"};
+    QTest::newRow("multiple, rows name their term")
+        << true << ""
+        << "::a::b"
+        << "1111" << numbersAndTerms
+        << QStringList{"a.csv|1|a|id,name",      "a.csv|2|a|1,Alpha",    "a.csv|3|a|2,alpha beta",
+                       "a.csv|3|b|2,alpha beta", "b.csv|1|a|foo ab bar", "b.csv|1|b|foo ab bar",
+                       "b.csv|2|a| abc",         "b.csv|2|b| abc"};
+    QTest::newRow("multiple, term alone: a row per term held")
+        << true << ""
+        << "::xyz::AB"
+        << "0001" << QStringList{"Results", "Term"} << QStringList{"b.csv|AB", "b.csv|AB", "b.csv|xyz"};
+    QTest::newRow("single, the term option changes nothing")
+        << false << "alpha"
+        << ""
+        << "0101" << numbers << QStringList{"a.csv|2", "a.csv|3", "a.csv|4"};
     QTest::newRow("multiple, any case") << true << ""
                                         << "::ALPHA"
                                         << "010" << numbers << QStringList{"a.csv|2", "a.csv|3", "a.csv|4"};
@@ -142,6 +160,7 @@ void SearchRunTest::searchesInEveryMode() {
     f.store(SettingKey::Check2, options.mid(0, 1));
     f.store(SettingKey::Check3, options.mid(1, 1));
     f.store(SettingKey::Check4, options.mid(2, 1));
+    f.store(SettingKey::MatchedTerm, options.size() > 3 ? options.mid(3, 1) : QStringLiteral("0"));
     f.store(SettingKey::Text1, text);
     f.store(SettingKey::FindSets, terms);
     f.store(SettingKey::Option3, multiple ? QStringLiteral("False") : QStringLiteral("True"));
@@ -167,6 +186,27 @@ void SearchRunTest::searchesInEveryMode() {
     QCOMPARE(f.find<QProgressBar>("ProgressBar1")->value(), 0);
     QCOMPARE(f.find<QProgressBar>("ProgressBar1")->text(), QStringLiteral("Progress Bar"));
     QVERIFY(!f.window->isBusy());
+}
+
+void SearchRunTest::matchedTermOptionIsStoredAndRestored() {
+    {
+        SearchFixture f;
+        f.open();
+        auto* box = f.find<QCheckBox>("CheckMatchedTerm");
+        QCOMPARE(box->text(), QStringLiteral("Return matched term in results"));
+        QVERIFY(!box->isChecked()); // off by default
+        f.click("CheckMatchedTerm");
+        QCOMPARE(f.settings->value(SettingKey::MatchedTerm), QStringLiteral("1"));
+        f.click("CheckMatchedTerm");
+        QCOMPARE(f.settings->value(SettingKey::MatchedTerm), QStringLiteral("0"));
+    }
+    for (const auto& [stored, ticked] : {std::pair{"1", true}, {"0", false}, {"yes", false}}) {
+        SearchFixture f;
+        f.store(SettingKey::MatchedTerm, QString::fromLatin1(stored));
+        f.open();
+        QCOMPARE(f.find<QCheckBox>("CheckMatchedTerm")->isChecked(), ticked);
+        QVERIFY(f.dialogs.calls.isEmpty()); // a value it cannot read leaves the option off, quietly
+    }
 }
 
 void SearchRunTest::emptyFileListIsRefused() {

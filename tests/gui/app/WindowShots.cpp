@@ -1,7 +1,8 @@
-// window_shots OUTDIR [WIDTH HEIGHT] [--dark]: saves pictures of the main window at rest, during a
-// search and after it, for looking at the layout; --dark paints it with a dark palette, as a dark
-// desktop theme would. Not a test; run by hand (offscreen or on a display, QT_SCALE_FACTOR=2 for a
-// high-density screen).
+// window_shots OUTDIR [WIDTH HEIGHT] [--dark] [--terms] [--highlight]: saves pictures of the main
+// window at rest, during a search and after it, for looking at the layout; --dark paints it with a
+// dark palette, as a dark desktop theme would; --terms searches for the terms, with the Term column;
+// --highlight draws the matches highlighted, ignoring case, with a row selected. Not a test; run by
+// hand (offscreen or on a display, QT_SCALE_FACTOR=2 for a high-density screen).
 
 #include "WindowHarness.h"
 #include "services/AppSettings.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPalette>
+#include <QTableView>
 #include <QTimer>
 
 int main(int argc, char* argv[]) {
@@ -33,6 +35,8 @@ int main(int argc, char* argv[]) {
         dark.setColor(QPalette::ToolTipText, QColor(230, 230, 230));
         QApplication::setPalette(dark);
     }
+    const bool terms = args.removeAll(QStringLiteral("--terms")) > 0;
+    const bool highlight = args.removeAll(QStringLiteral("--highlight")) > 0;
     argc = static_cast<int>(args.size());
     const QString out = argc > 1 ? args.at(1) : QStringLiteral(".");
     QDir().mkpath(out);
@@ -41,6 +45,16 @@ int main(int argc, char* argv[]) {
     h.settings->setValue(SettingKey::FindSets, QStringLiteral("::Springfield::Shelbyville::Ogdenville"));
     h.settings->setValue(SettingKey::Check2, QStringLiteral("1"));
     h.settings->setValue(SettingKey::Check3, QStringLiteral("1"));
+    if (terms) {
+        h.settings->setValue(SettingKey::Option3, QStringLiteral("False"));
+        h.settings->setValue(SettingKey::Option4, QStringLiteral("True"));
+        h.settings->setValue(SettingKey::MatchedTerm, QStringLiteral("1"));
+    }
+    if (highlight) {
+        h.settings->setValue(SettingKey::HighlightMatches, QStringLiteral("1"));
+        h.settings->setValue(SettingKey::Text1, QStringLiteral("springfield"));
+        h.settings->setValue(SettingKey::FindSets, QStringLiteral("::SPRINGFIELD::ville::Ogdenville"));
+    }
     h.open();
     h.window->resize(argc > 3 ? args.at(2).toInt() : 1040, argc > 3 ? args.at(3).toInt() : 800);
 
@@ -76,6 +90,8 @@ int main(int argc, char* argv[]) {
                 h.window->grab().save(out + QStringLiteral("/during.png"));
             } else if (call.text == QLatin1String("Done.")) {
                 QTimer::singleShot(200, [&] {
+                    if (highlight)
+                        h.window->findChild<QTableView*>(QStringLiteral("ListView2"))->selectRow(1);
                     h.window->grab().save(out + QStringLiteral("/after.png"));
                     QApplication::quit();
                 });

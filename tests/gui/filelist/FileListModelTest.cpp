@@ -1,3 +1,5 @@
+#include "FileListEntries.h"
+
 #include "filelist/FileListModel.h"
 #include "common/ListFilters.h"
 
@@ -11,13 +13,6 @@ private slots:
     void operationsKeepOrderAndViewsInformed();
     void filtersWorkOnTheModel();
 };
-
-static QStringList entries(const FileListModel& model) {
-    QStringList out;
-    for (int i = 0; i < model.count(); ++i)
-        out << model.entryAt(i);
-    return out;
-}
 
 void FileListModelTest::operationsKeepOrderAndViewsInformed() {
     FileListModel model;

@@ -1,17 +1,11 @@
 #pragma once
 
+#include "FileListEntries.h"
+
 #include "filelist/FileListModel.h"
 #include "filelist/FolderScan.h"
 
 #include <QStringList>
-
-// The entries of a file list model, in order.
-inline QStringList entries(const FileListModel& model) {
-    QStringList out;
-    for (int i = 0; i < model.count(); ++i)
-        out << model.entryAt(i);
-    return out;
-}
 
 // What the scan itself reports for a folder, in order.
 inline QStringList scanned(const QString& folder, const char* pattern) {

@@ -8,9 +8,9 @@
 using gs::results::ResultTable;
 
 TEST(ResultTable, ColumnsAndTheirStartingWidthsFollowTheReportingOptions) {
-    auto describe = [](bool entireLine, bool lineNumber) {
+    auto describe = [](bool entireLine, bool lineNumber, bool matchedTerm = false) {
         std::string text;
-        for (const auto& c : ResultTable::columnsFor(entireLine, lineNumber))
+        for (const auto& c : ResultTable::columnsFor(entireLine, lineNumber, matchedTerm))
             text += c.header + "(" + std::to_string(c.widthTwips) + ") ";
         return text;
     };
@@ -18,32 +18,60 @@ TEST(ResultTable, ColumnsAndTheirStartingWidthsFollowTheReportingOptions) {
     EXPECT_EQ(describe(false, true), "Results(5900) Line number(1400) ");
     EXPECT_EQ(describe(true, false), "Results(3600) Line contents(3600) ");
     EXPECT_EQ(describe(true, true), "Results(2900) Line number(1400) Line contents(2900) ");
+    // The Term column follows the line number and keeps the list's width.
+    EXPECT_EQ(describe(false, false, true), "Results(5900) Term(1400) ");
+    EXPECT_EQ(describe(false, true, true), "Results(4500) Line number(1400) Term(1400) ");
+    EXPECT_EQ(describe(true, true, true), "Results(2200) Line number(1400) Term(1400) Line contents(2200) ");
 }
 
 TEST(ResultTable, CellsFollowTheColumnLayout) {
     struct Case {
         bool entireLine;
         bool lineNumber;
+        std::vector<std::string> terms; // the Term column's list, when rows name their term
         std::vector<std::string> headers;
         std::vector<std::string> cells;
     };
+    const std::vector<std::string> terms = {"alpha", "b\xC3\xA9ta"};
     const Case cases[] = {
-        {false, false, {"Results"}, {"/p/a.csv"}},
-        {false, true, {"Results", "Line number"}, {"/p/a.csv", "12"}},
-        {true, false, {"Results", "Line contents"}, {"/p/a.csv", " x "}},
-        {true, true, {"Results", "Line number", "Line contents"}, {"/p/a.csv", "12", " x "}},
+        {false, false, {}, {"Results"}, {"/p/a.csv"}},
+        {false, true, {}, {"Results", "Line number"}, {"/p/a.csv", "12"}},
+        {true, false, {}, {"Results", "Line contents"}, {"/p/a.csv", " x "}},
+        {true, true, {}, {"Results", "Line number", "Line contents"}, {"/p/a.csv", "12", " x "}},
+        {false, false, terms, {"Results", "Term"}, {"/p/a.csv", "b\xC3\xA9ta"}},
+        {false, true, terms, {"Results", "Line number", "Term"}, {"/p/a.csv", "12", "b\xC3\xA9ta"}},
+        {true, false, terms, {"Results", "Term", "Line contents"}, {"/p/a.csv", "b\xC3\xA9ta", " x "}},
+        {true,
+         true,
+         terms,
+         {"Results", "Line number", "Term", "Line contents"},
+         {"/p/a.csv", "12", "b\xC3\xA9ta", " x "}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.headers.size());
+        SCOPED_TRACE(testing::PrintToString(c.headers));
         ResultTable table;
-        table.reset(c.entireLine, c.lineNumber);
+        table.reset(c.entireLine, c.lineNumber, c.terms);
         ASSERT_EQ(table.columns().size(), c.headers.size());
-        table.appendRow(table.addPath("/p/a.csv"), 12, " x ");
+        table.appendRow(table.addPath("/p/a.csv"), 12, " x ", 1);
+        // The largest line number a row keeps beside its term.
+        const std::uint64_t lastLine = (std::uint64_t{1} << 40) - 1;
+        table.appendRow(table.addPath("/p/a.csv"), lastLine, "", 0);
+        const auto snapshot = table.snapshot();
+        std::string scratch;
         for (std::size_t col = 0; col < c.headers.size(); ++col) {
             EXPECT_EQ(table.columns()[col].header, c.headers[col]);
             EXPECT_EQ(table.cellText(0, col), c.cells[col]);
+            EXPECT_EQ(snapshot.header(col), c.headers[col]);
+            EXPECT_EQ(snapshot.cell(0, col, scratch), c.cells[col]);
         }
+        EXPECT_EQ(table.term(1), c.terms.empty() ? "" : "alpha");
+        EXPECT_EQ(table.lineNumber(1), c.lineNumber ? lastLine : 0);
         EXPECT_TRUE(table.isChecked(0));
+        // The term's index is kept with or without its column (the line's matches are drawn from it).
+        EXPECT_EQ(table.termIndex(0), 1u);
+        table.appendRow(0, 1, "", ResultTable::kNoTerm + 5);
+        EXPECT_EQ(table.termIndex(2), ResultTable::kNoTerm);
+        EXPECT_EQ(table.term(2), "");
     }
 }
 
@@ -121,7 +149,7 @@ TEST(ResultTable, TakesRowsWhileAnotherThreadFeedsThem) {
     auto feed = table.attachFeed(pathList({"/p/a.csv", "/p/b.csv"}));
     std::thread writer([&feed] {
         for (std::size_t i = 0; i < kRows; ++i)
-            feed->append(i < kRows / 2 ? 0 : 1, i + 1, feedLine(i));
+            feed->append(i < kRows / 2 ? 0 : 1, i + 1, feedLine(i), static_cast<std::uint32_t>(i % 3));
     });
     std::size_t checked = 0;
     while (checked < kRows) {
@@ -131,6 +159,7 @@ TEST(ResultTable, TakesRowsWhileAnotherThreadFeedsThem) {
         for (; checked < table.rowCount(); ++checked) {
             ASSERT_EQ(table.lineNumber(checked), checked + 1);
             ASSERT_EQ(table.line(checked), feedLine(checked));
+            ASSERT_EQ(table.termIndex(checked), checked % 3);
             ASSERT_EQ(table.path(checked), checked < kRows / 2 ? "/p/a.csv" : "/p/b.csv");
             ASSERT_TRUE(table.isChecked(checked));
         }

@@ -1,0 +1,109 @@
+#include "search/MatchLocator.h"
+
+#include "common/TextDecoding.h"
+
+#include <algorithm>
+
+namespace gs::search {
+
+namespace {
+
+// UTF-16 units that a UTF-8 byte starts: none for a continuation byte, two for a character past
+// the Basic Multilingual Plane.
+std::size_t unitsOf(unsigned char byte) {
+    if ((byte & 0xC0) == 0x80)
+        return 0;
+    return byte >= 0xF0 ? 2 : 1;
+}
+
+// Adds [start, end) to ranges, joining it to the last range when they overlap or touch; cut at limit.
+void addRange(std::vector<Utf16Range>& ranges, std::size_t start, std::size_t end, std::size_t limit) {
+    end = std::min(end, limit);
+    if (!ranges.empty() && start <= ranges.back().start + ranges.back().length) {
+        Utf16Range& last = ranges.back();
+        last.length = std::max(last.start + last.length, end) - last.start;
+        return;
+    }
+    ranges.push_back({start, end - start});
+}
+
+} // namespace
+
+MatchLocator::MatchLocator(std::vector<std::string> texts, bool matchCase) : m_matchCase(matchCase) {
+    m_texts.reserve(texts.size());
+    for (std::string& text : texts) {
+        Text t;
+        if (!matchCase)
+            t.folded = foldedCodePoints(text);
+        t.bytes = std::move(text);
+        m_texts.push_back(std::move(t));
+    }
+}
+
+MatchLocator MatchLocator::forSearch(const SearchOptions& options) {
+    return options.mode == Mode::Single ? MatchLocator({options.text}, options.matchCase)
+                                        : MatchLocator(options.terms, options.matchCase);
+}
+
+std::vector<Utf16Range> MatchLocator::find(std::string_view line, std::size_t index, std::size_t limit) const {
+    if (index >= m_texts.size() || m_texts[index].bytes.empty() || limit == 0)
+        return {};
+    // Reported lines are UTF-8; anything else is read as a text widget shows it, each ill-formed
+    // sequence one replacement character.
+    std::string repaired;
+    if (!isValidUtf8(line)) {
+        appendRepairedUtf8(repaired, line, true);
+        line = repaired;
+    }
+    const Text& text = m_texts[index];
+    return m_matchCase ? findBytes(line, text.bytes, limit) : findFolded(line, text.folded, limit);
+}
+
+std::vector<Utf16Range> MatchLocator::findBytes(std::string_view line, const std::string& text,
+                                                std::size_t limit) const {
+    std::vector<Utf16Range> ranges;
+    std::size_t bytePos = 0; // the UTF-16 position of this byte is known:
+    std::size_t unitPos = 0;
+    auto unitsAt = [&](std::size_t byte) {
+        for (; bytePos < byte; ++bytePos)
+            unitPos += unitsOf(static_cast<unsigned char>(line[bytePos]));
+        return unitPos;
+    };
+    for (std::size_t at = line.find(text); at != std::string_view::npos; at = line.find(text, at + 1)) {
+        const std::size_t start = unitsAt(at);
+        if (start >= limit)
+            break;
+        // Valid UTF-8 is found only at character boundaries, so the end counts whole characters.
+        addRange(ranges, start, unitsAt(at + text.size()), limit);
+    }
+    return ranges;
+}
+
+std::vector<Utf16Range> MatchLocator::findFolded(std::string_view line, const std::u32string& text,
+                                                 std::size_t limit) const {
+    // The line's folded characters, as far as a match that starts before the limit may reach, and
+    // where each of them starts in UTF-16 units (one more entry for the end).
+    std::u32string folded;
+    std::vector<std::size_t> starts;
+    std::size_t units = 0;
+    std::size_t past = 0; // characters read past the limit
+    for (std::size_t pos = 0; pos < line.size() && past < text.size();) {
+        const char32_t cp = nextCodePoint(line, pos);
+        starts.push_back(units);
+        folded.push_back(simpleCaseFold(cp));
+        units += cp > 0xFFFF ? 2 : 1;
+        if (units > limit)
+            ++past;
+    }
+    starts.push_back(units);
+    std::vector<Utf16Range> ranges;
+    const std::u32string_view haystack(folded);
+    for (std::size_t at = haystack.find(text); at != std::u32string_view::npos; at = haystack.find(text, at + 1)) {
+        if (starts[at] >= limit)
+            break;
+        addRange(ranges, starts[at], starts[at + text.size()], limit);
+    }
+    return ranges;
+}
+
+} // namespace gs::search

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "search/SearchOptions.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gs::search {
+
+// A piece of a line counted in UTF-16 code units, as text widgets count it.
+struct Utf16Range {
+    std::size_t start = 0;
+    std::size_t length = 0;
+    bool operator==(const Utf16Range&) const = default;
+};
+
+// Finds again where a run's search text or terms occur in a line it reported, for drawing them
+// highlighted: compared as the search compares them (matching case, by their bytes; ignoring case,
+// by Unicode simple case folding). Built once per run; immutable, so any thread may use it.
+class MatchLocator {
+public:
+    MatchLocator() = default; // finds nothing
+    // texts: the search text in single mode, the term list in multiple mode.
+    MatchLocator(std::vector<std::string> texts, bool matchCase);
+    static MatchLocator forSearch(const SearchOptions& options);
+
+    std::size_t textCount() const { return m_texts.size(); }
+    bool matchCase() const { return m_matchCase; }
+
+    // Every occurrence of text number index in line (UTF-8), in line order, within the line's
+    // first limit UTF-16 units: occurrences that overlap or touch are one range, and a range that
+    // crosses the limit is cut at it. Nothing for an index past the list or an empty text.
+    std::vector<Utf16Range> find(std::string_view line, std::size_t index, std::size_t limit = SIZE_MAX) const;
+
+private:
+    struct Text {
+        std::string bytes;     // matching case
+        std::u32string folded; // ignoring case
+    };
+    std::vector<Utf16Range> findBytes(std::string_view line, const std::string& text, std::size_t limit) const;
+    std::vector<Utf16Range> findFolded(std::string_view line, const std::u32string& text, std::size_t limit) const;
+
+    std::vector<Text> m_texts;
+    bool m_matchCase = false;
+};
+
+} // namespace gs::search
