@@ -22,6 +22,7 @@
 #include "common/TextFile.h"
 #include "filelist/FileListModel.h"
 #include "common/ListFilters.h"
+#include "results/BlockStore.h"
 #include "results/ResultsModel.h"
 
 #include <QAbstractButton>
@@ -214,6 +215,8 @@ int main(int argc, char* argv[]) {
         QApplication::exec();
     };
     search();
+    gs::results::BlockStore::instance().settle();
+    const long rssSettled = statusKb("VmRSS:");
 
     ResultsModel& model = window.resultsModel();
     const auto& table = model.table();
@@ -225,11 +228,13 @@ int main(int argc, char* argv[]) {
     const std::size_t rows = table.rowCount();
     std::printf("files %lld\nrows %zu\nseconds %.3f\nlongest_stall_ms %lld\nlongest_stall_after_ms %lld\n"
                 "rows_text_mb %.1f\nstore_mb %.1f\nhuge_pages_mb %.1f\nrss_before_mb %.1f\nrss_done_mb %.1f\n"
-                "peak_rss_mb %.1f\nlongest_model_step_ms %lld\nerrors %d\n",
+                "rss_settled_mb %.1f\nblocks_ready %zu\nblocks_fresh %zu\npeak_rss_mb %.1f\nlongest_model_step_ms "
+                "%lld\nerrors %d\n",
                 static_cast<long long>(paths.size()), rows, seconds, static_cast<long long>(longestStall),
                 static_cast<long long>(longestStallAfter), static_cast<double>(rowText) / 1048576.0,
                 static_cast<double>(table.memoryBytes()) / 1048576.0,
-                mb(statusKb("AnonHugePages:", "/proc/self/smaps_rollup")), mb(rssBefore), mb(rssDone),
+                mb(statusKb("AnonHugePages:", "/proc/self/smaps_rollup")), mb(rssBefore), mb(rssDone), mb(rssSettled),
+                gs::results::BlockStore::instance().takenReady(), gs::results::BlockStore::instance().takenFresh(),
                 mb(statusKb("VmHWM:")), static_cast<long long>(window.searchController().longestStepMs()), errors);
     auto* view = window.findChild<QTableView*>(QStringLiteral("ListView2"));
     if (scrollPages > 0)
@@ -245,6 +250,11 @@ int main(int argc, char* argv[]) {
     const qint64 removeMs = timed(*view, [&] { gs::RemoveEntriesContaining(results, removeText); });
     const std::size_t rowsLeft = table.rowCount();
     const qint64 clearMs = timed(*view, [&] { model.clearRows(); });
+    // The rows' memory is given back on the block store's thread: wait for it before taking the memory.
+    QElapsedTimer givingBack;
+    givingBack.start();
+    gs::results::BlockStore::instance().settle();
+    const qint64 givenBackMs = givingBack.elapsed();
     const long rssCleared = statusKb("VmRSS:");
 
     // A new search for a rare text: the memory of the old rows is given back.
@@ -252,6 +262,7 @@ int main(int argc, char* argv[]) {
     done = false;
     longestStall = 0;
     search();
+    gs::results::BlockStore::instance().settle();
     const long rssNewSearch = statusKb("VmRSS:");
     // What the view's own row header keeps: a fresh one in its place, for comparison.
     auto* header = new QHeaderView(Qt::Vertical, view);
@@ -259,11 +270,12 @@ int main(int argc, char* argv[]) {
     view->setVerticalHeader(header);
     QCoreApplication::processEvents();
     std::printf("scroll_end_ms %lld\nresize_ms %lld\ntick_ms %lld\nremove_ms %lld\nremoved_rows %zu\n"
-                "clear_ms %lld\nrss_cleared_mb %.1f\nnew_search_seconds %.3f\nnew_search_rows %zu\n"
+                "clear_ms %lld\ngiven_back_ms %lld\nrss_cleared_mb %.1f\nnew_search_seconds %.3f\nnew_search_rows %zu\n"
                 "new_search_stall_ms %lld\nrss_new_search_mb %.1f\nrss_fresh_row_header_mb %.1f\n",
                 static_cast<long long>(scrollMs), static_cast<long long>(resizeMs), static_cast<long long>(tickMs),
-                static_cast<long long>(removeMs), rows - rowsLeft, static_cast<long long>(clearMs), mb(rssCleared),
-                seconds, table.rowCount(), static_cast<long long>(std::max(longestStall, longestStallAfter)),
-                mb(rssNewSearch), mb(statusKb("VmRSS:")));
+                static_cast<long long>(removeMs), rows - rowsLeft, static_cast<long long>(clearMs),
+                static_cast<long long>(givenBackMs), mb(rssCleared), seconds, table.rowCount(),
+                static_cast<long long>(std::max(longestStall, longestStallAfter)), mb(rssNewSearch),
+                mb(statusKb("VmRSS:")));
     return 0;
 }

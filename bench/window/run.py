@@ -118,12 +118,20 @@ def main():
                                       for r in runs)
             print(f"  {label}: median {window:.3f} s, window/cli {window / cli_median:.2f}"
                   f"  {[round(t, 3) for t in times]}")
+            settled = statistics.median(float(r.get("rss_settled_mb", r["peak_rss_mb"])) - float(r["rss_before_mb"])
+                                        for r in runs)
             step = max(int(r.get("longest_model_step_ms", 0)) for r in runs)
             print(f"    longest stall {stall} ms during, {after} ms in the 300 ms after (longest step of the"
                   f" window's own work on rows {step} ms); RSS before {r['rss_before_mb']}"
                   f" MB, at the end +{grown:.1f} MB, peak {r['peak_rss_mb']} MB; rows' text {r['rows_text_mb']} MB,"
                   f" row store {r['store_mb']} MB ({float(r['store_mb']) / max(rows_mb(r), 1e-9):.2f}x text + 24 B"
                   f" a row; RSS growth {grown / max(rows_mb(r), 1e-9):.2f}x)")
+            if "rss_settled_mb" in r:
+                ready = statistics.median(int(r["blocks_ready"]) for r in runs)
+                fresh = statistics.median(int(r["blocks_fresh"]) for r in runs)
+                print(f"    300 ms after \"Done.\", with what the search freed given back: +{settled:.1f} MB"
+                      f" ({settled / max(rows_mb(r), 1e-9):.2f}x); row store blocks in memory ahead of need"
+                      f" {ready:.0f}, brought in by the search thread {fresh:.0f}")
 
         if args.scroll and name == "millions":
             variants = [("window", "plain", []), ("window", "highlighted", ["--highlight"])]
@@ -165,6 +173,9 @@ def main():
                               ("tick_ms", "tick a row"), ("remove_ms", f"remove rows containing \"{text_half}\""),
                               ("clear_ms", "clear the results")):
                 print(f"    {what}: {med(key):.0f} ms ({worst(key):.0f})")
+            if "given_back_ms" in r:
+                print(f"    memory given back off the window's thread {med('given_back_ms'):.0f} ms"
+                      f" ({worst('given_back_ms'):.0f}) after the clearing returned")
             print(f"    removed {r['removed_rows']} of {r['rows']} rows")
             print(f"    RSS before the first search {med('rss_before_mb'):.1f} MB, at its end {med('rss_done_mb'):.1f} MB,"
                   f" after clearing {med('rss_cleared_mb'):.1f} MB, after a new search ({r['new_search_rows']} rows,"

@@ -4,6 +4,7 @@
 #include "services/BusyPointer.h"
 #include "services/DialogService.h"
 #include "app/ElidingDelegate.h"
+#include "app/ResultsView.h"
 #include "app/SearchController.h"
 #include "app/TextProgressBar.h"
 #include "filelist/FileListCommands.h"
@@ -22,6 +23,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -137,11 +139,11 @@ void MainWindow::setTabOrderTopToBottom() {
     // Top to bottom, and left to right within a row: the file list and its buttons, the search
     // options row by row, the match options, the run, the results and their buttons, the footer.
     auto b = [this](int number) -> QWidget* { return m_buttons.at(number); };
-    QWidget* const chain[] = {
-        m_listView1, b(3),        b(4),  b(5),  b(9),  b(10),    b(7),     m_option3, m_text1,     m_option4,
-        m_combo1,    b(18),       b(19), b(20), b(22), m_check2, m_check3, m_check4,  m_checkTerm, m_checkHighlight,
-        b(1),        m_listView2, b(2),  b(8),  b(14), b(15),    b(16),    b(17),     b(11),       b(6),
-        b(12),       b(13)};
+    QWidget* const chain[] = {m_listView1, b(3),        b(4),      b(5),     b(9),     b(10),       b(7),
+                              m_option3,   m_text1,     m_option4, m_combo1, b(18),    b(19),       b(20),
+                              b(22),       m_inColumn,  m_check2,  m_check3, m_check4, m_checkTerm, m_checkHighlight,
+                              b(1),        m_listView2, b(2),      b(8),     b(14),    b(15),       b(16),
+                              b(17),       b(11),       b(6),      b(12),    b(13)};
     for (std::size_t i = 0; i + 1 < std::size(chain); ++i)
         setTabOrder(chain[i], chain[i + 1]);
 }
@@ -212,6 +214,18 @@ QWidget* MainWindow::buildOptionPane() {
         button->setFixedWidth(std::max(34, textWidth + 24));
         grid->addWidget(button, 1, column++);
     }
+    // Searching within one column of delimited files; empty searches whole lines.
+    auto* inColumnLabel = new QLabel(QStringLiteral("In column"));
+    m_inColumn = new QLineEdit;
+    m_inColumn->setObjectName(QStringLiteral("InColumn"));
+    m_inColumn->setPlaceholderText(QStringLiteral("whole line"));
+    m_inColumn->setToolTip(QStringLiteral("Match only within this column: a name from each file's first line, or a "
+                                          "number from 1. Empty: the whole line."));
+    m_inColumn->setClearButtonEnabled(true);
+    inColumnLabel->setBuddy(m_inColumn);
+    inColumnLabel->setToolTip(m_inColumn->toolTip());
+    grid->addWidget(inColumnLabel, 2, 0);
+    grid->addWidget(m_inColumn, 2, 1);
     grid->setColumnStretch(1, 1);
     options->addWidget(m_frame2, 3);
 
@@ -264,19 +278,13 @@ QWidget* MainWindow::buildResultsPane() {
     auto* layout = new QHBoxLayout(pane);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    m_listView2 = new QTableView;
+    m_listView2 = new ResultsView;
     m_listView2->setObjectName(QStringLiteral("ListView2"));
     m_listView2->setModel(m_results);
-    m_listView2->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_listView2->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_listView2->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_listView2->setShowGrid(false);
     m_listView2->setWordWrap(false);
     m_listView2->setAlternatingRowColors(true);
     m_listView2->setItemDelegate(new ElidingDelegate(1, m_listView2));
-    m_listView2->verticalHeader()->hide();
-    m_listView2->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_listView2->verticalHeader()->setDefaultSectionSize(m_listView2->fontMetrics().height() + 6);
     m_listView2->horizontalHeader()->setStretchLastSection(true);
     // By pixel, so that one column widened past the window's edge can be scrolled through.
     m_listView2->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -316,6 +324,7 @@ void MainWindow::connectControls() {
     connect(m_option3, &QRadioButton::clicked, this, &MainWindow::Option_Click);
     connect(m_option4, &QRadioButton::clicked, this, &MainWindow::Option_Click);
     connect(m_text1, &QLineEdit::textChanged, this, &MainWindow::Text1_Change);
+    connect(m_inColumn, &QLineEdit::textChanged, this, &MainWindow::InColumn_Change);
     for (QCheckBox* box : {m_check2, m_check3, m_check4, m_checkTerm, m_checkHighlight})
         connect(box, &QCheckBox::clicked, this, [this, box] { Check_Click(box); });
     connect(m_listView1, &QAbstractItemView::doubleClicked, this, &MainWindow::ListView1_DblClick);

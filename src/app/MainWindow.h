@@ -121,6 +121,7 @@ private:
     void Option_Click();
     void Text1_Change();
     void Combo1_GotFocus();
+    void InColumn_Change();
     void selectMode(bool multiple);
     void storeMode(const char* place);
     void storeTerms();
@@ -189,6 +190,7 @@ private:
     QRadioButton* m_option4 = nullptr;
     QLineEdit* m_text1 = nullptr;
     QComboBox* m_combo1 = nullptr;
+    QLineEdit* m_inColumn = nullptr;
     QGroupBox* m_frame1 = nullptr;
     QCheckBox* m_check2 = nullptr;
     QCheckBox* m_check3 = nullptr;

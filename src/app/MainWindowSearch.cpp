@@ -77,6 +77,7 @@ void MainWindow::PushButton1_Click() {
         options.entireLine = m_check2->isChecked();
         options.lineNumber = m_check3->isChecked();
         options.matchCase = m_check4->isChecked();
+        options.column = m_inColumn->text().toStdString();
         options.matchedTerm = withMatchedTerm();
         // The rows' matches are drawn as this run found them, whatever the options become later.
         m_results->setMatchLocator(
@@ -119,6 +120,10 @@ void MainWindow::searchEnded() {
     m_progressBar1->setValue(0);
     m_progressBar1->setDisplayText(QStringLiteral("Progress Bar"));
     m_dialogs.message(QStringLiteral("Done."));
+    // Searching within a column: files whose first line lacks it gave no rows; they are named once.
+    const QString notice = m_search->takeColumnNotice();
+    if (!notice.isEmpty())
+        m_dialogs.message(notice);
 }
 
 void MainWindow::reportUnreadableFile(const QString& path, const QString& description) {

@@ -76,6 +76,7 @@ void MainWindow::Form_Load() {
     m_checkHighlight->setChecked(m_settings.value(SettingKey::HighlightMatches).trimmed() == QLatin1String("1"));
     showMatchHighlights();
     trap.step(__LINE__, [&] { m_text1->setText(m_settings.value(SettingKey::Text1)); });
+    trap.step(__LINE__, [&] { m_inColumn->setText(m_settings.value(SettingKey::InColumn)); });
     trap.step(__LINE__, [&] { restoreTerms(); });
     trap.step(__LINE__, [&] {
         const auto single = gs::app::parseStoredBool(m_settings.value(SettingKey::Option3).toStdString());

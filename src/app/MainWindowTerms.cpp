@@ -70,6 +70,13 @@ void MainWindow::Text1_Change() {
     storeMode("Form1.Text1_Change");
 }
 
+void MainWindow::InColumn_Change() {
+    if (m_restoring)
+        return;
+    if (!m_settings.setValue(SettingKey::InColumn, m_inColumn->text()))
+        ErrorTrap(m_dialogs, "Form1.InColumn_Change").report(kWriteFailure, __LINE__);
+}
+
 void MainWindow::Combo1_GotFocus() {
     if (m_restoring)
         return;

@@ -1,6 +1,7 @@
 #include "app/SearchController.h"
 
 #include "results/ResultsModel.h"
+#include "search/ColumnNotice.h"
 #include "search/SearchEngine.h"
 
 #include <QElapsedTimer>
@@ -34,9 +35,10 @@ struct SearchController::Run {
 
     std::mutex mutex;
     std::condition_variable failureAnswered;
-    std::optional<std::size_t> file; // file being searched, guarded by mutex
-    bool fileChanged = false;        // guarded by mutex
-    std::optional<Failure> failure;  // waiting for the window, guarded by mutex
+    std::optional<std::size_t> file;        // file being searched, guarded by mutex
+    bool fileChanged = false;               // guarded by mutex
+    std::optional<Failure> failure;         // waiting for the window, guarded by mutex
+    std::vector<std::string> withoutColumn; // files whose header lacks the column, guarded by mutex
 
     // Window side only.
     bool ended = false;
@@ -65,6 +67,10 @@ public:
         // The run waits for the report to be read, as the window would if it searched itself.
         m_run->failureAnswered.wait(lock, [this] { return !m_run->failure || m_run->abort.load(); });
     }
+    void columnMissing(std::size_t, std::string_view path) override {
+        std::lock_guard lock(m_run->mutex);
+        m_run->withoutColumn.emplace_back(path);
+    }
     bool stopRequested() override { return m_run->stop.load(); }
 
 private:
@@ -91,6 +97,7 @@ void SearchController::start(gs::search::SearchOptions options, std::vector<std:
         m_current->failureAnswered.notify_all();
         m_current.reset();
     }
+    m_columnNotice.clear();
     auto run = std::make_shared<Run>();
     run->options = std::move(options);
     run->files = std::make_shared<const std::vector<std::string>>(std::move(files));
@@ -161,6 +168,14 @@ void SearchController::pump() {
     if (run->ended) {
         m_current.reset();
         m_timer.stop();
+        {
+            // A long list of such files is cut short: the message box has to fit on the screen.
+            constexpr std::size_t kMostNamed = 10;
+            std::lock_guard lock(run->mutex);
+            m_columnNotice =
+                QString::fromStdString(gs::search::columnNotice(run->options.column, run->withoutColumn, kMostNamed))
+                    .trimmed();
+        }
         emit finished(run->stopped);
     }
 }

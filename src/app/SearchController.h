@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class ResultsModel;
@@ -36,6 +37,9 @@ public:
     // Ends every run at once, without finished(); for closing the program.
     void abortAll();
     bool isRunning() const { return m_current != nullptr; }
+    // Searching within a column: the notice that names the files of the run that ended last whose
+    // header lacked the column, once; empty when there were none.
+    QString takeColumnNotice() { return std::exchange(m_columnNotice, QString()); }
 
     // The longest time one step of showing rows and progress took, for measurements.
     qint64 longestStepMs() const { return m_longestStepMs; }
@@ -65,4 +69,5 @@ private:
     std::shared_ptr<Run> m_current;           // the run whose rows the model shows
     std::vector<std::shared_ptr<Run>> m_runs; // every run whose thread has not been joined
     qint64 m_longestStepMs = 0;
+    QString m_columnNotice;
 };

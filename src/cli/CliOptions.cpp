@@ -23,6 +23,10 @@ const char* const kUsage =
     "  --line            report the whole line of each match\n"
     "  --match-case      compare exactly (default: ignore case)\n"
     "  --with-term       with terms: report the term that gave each row, after the line number\n"
+    "  --column C        match only within column C: a name from each file's header\n"
+    "                    line (ignoring case) or a number from 1; the header line\n"
+    "                    never matches, and files without the column are named\n"
+    "                    on standard error\n"
     "  --format plain    path[:line number][:term][:line] per row (default)\n"
     "  --format text     the column-aligned layout of a saved results file\n"
     "  --output F        write the rows to F instead of standard output\n"
@@ -42,6 +46,8 @@ const char* const kUsage =
     "      every line of cities.csv that holds Bern, with its number\n"
     "  gridsleuth-cli --term Zurich --term Basel --line-number exports/\n"
     "      where Zurich and Basel stand in the .csv files below exports/\n"
+    "  gridsleuth-cli --column city --text Bern --line orders/\n"
+    "      the lines of the .csv files below orders/ whose city field holds Bern\n"
     "  gridsleuth-cli --extension txt --terms-from names.txt --line notes/\n"
     "      the lines of the .txt files below notes/ that hold a term of names.txt\n";
 
@@ -103,6 +109,10 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
                 return fail("option --terms-from needs a file");
             o.termsFrom.push_back(v);
             sawTerms = true;
+        } else if (arg == "--column") {
+            if (!value(v))
+                return fail("option --column needs a column name or number");
+            o.search.column = v;
         } else if (arg == "--files-from") {
             if (!value(v))
                 return fail("option --files-from needs a file");

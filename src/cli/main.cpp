@@ -10,6 +10,7 @@
 #include "results/ResultTable.h"
 #include "results/TextExport.h"
 #include "results/WorkbookExport.h"
+#include "search/ColumnNotice.h"
 #include "search/SearchEngine.h"
 
 #include <atomic>
@@ -89,8 +90,8 @@ private:
 
 class PlainSink final : public search::SearchSink {
 public:
-    PlainSink(Output& out, const search::SearchOptions& options, bool progress)
-        : m_out(out), m_options(options), m_progress(progress) {}
+    PlainSink(Output& out, const search::SearchOptions& options, bool progress, std::vector<std::string>& withoutColumn)
+        : m_out(out), m_options(options), m_progress(progress), m_withoutColumn(withoutColumn) {}
 
     void fileStarted(std::size_t index, std::size_t count, std::string_view path) override {
         if (m_progress) {
@@ -121,18 +122,21 @@ public:
         std::fprintf(stderr, "gridsleuth-cli: %.*s: %s\n", static_cast<int>(path.size()), path.data(),
                      error.description.c_str());
     }
+    void columnMissing(std::size_t, std::string_view path) override { m_withoutColumn.emplace_back(path); }
 
 private:
     Output& m_out;
     const search::SearchOptions& m_options;
     bool m_progress;
+    std::vector<std::string>& m_withoutColumn;
 };
 
 // Keeps the rows in a results table for the exports that need every row before they write, and
 // passes them on to a plain sink when there is one.
 class TableSink final : public search::SearchSink {
 public:
-    TableSink(results::ResultTable& table, search::SearchSink* next) : m_table(table), m_next(next) {}
+    TableSink(results::ResultTable& table, search::SearchSink* next, std::vector<std::string>& withoutColumn)
+        : m_table(table), m_next(next), m_withoutColumn(withoutColumn) {}
 
     void fileStarted(std::size_t index, std::size_t count, std::string_view path) override {
         if (m_next)
@@ -151,11 +155,18 @@ public:
         if (m_next)
             m_next->fileFailed(index, path, error);
     }
+    void columnMissing(std::size_t index, std::string_view path) override {
+        if (m_next)
+            m_next->columnMissing(index, path);
+        else
+            m_withoutColumn.emplace_back(path);
+    }
     bool stopRequested() override { return m_next && m_next->stopRequested(); }
 
 private:
     results::ResultTable& m_table;
     search::SearchSink* m_next;
+    std::vector<std::string>& m_withoutColumn;
     std::size_t m_fileIndex = SIZE_MAX;
     std::uint32_t m_pathId = 0;
 };
@@ -182,6 +193,14 @@ bool writeExports(const cli::CliOptions& o, const results::ResultTable& table) {
         return false;
     }
     return true;
+}
+
+// Names the files without the column, once, after the run. They are not failures: the exit status
+// stays that of the rows found.
+void reportColumnMissing(const search::SearchOptions& options, const std::vector<std::string>& paths) {
+    const std::string notice = search::columnNotice(options.column, paths, paths.size());
+    if (!notice.empty())
+        std::fprintf(stderr, "gridsleuth-cli: %s", notice.c_str());
 }
 
 // The term list that heads the Term column, or none when rows do not name their term.
@@ -311,9 +330,11 @@ int run(const std::vector<std::string>& args) {
         // The aligned table needs every row before its first line: the rows are kept, then written.
         results::ResultTable table;
         table.reset(o.search.entireLine, o.search.lineNumber, termColumn(o.search));
-        TableSink sink(table, nullptr);
+        std::vector<std::string> withoutColumn;
+        TableSink sink(table, nullptr, withoutColumn);
         search::SearchEngine engine(o.search, search::EngineConfig{o.threads});
         const search::SearchSummary summary = engine.run(o.files, sink);
+        reportColumnMissing(o.search, withoutColumn);
         if (!writeExports(o, table))
             return 2;
         return exitStatus(summary);
@@ -326,10 +347,11 @@ int run(const std::vector<std::string>& args) {
     int writeError = 0;
     results::ResultTable table; // rows for the workbook, when one is asked for
     table.reset(o.search.entireLine, o.search.lineNumber, termColumn(o.search));
+    std::vector<std::string> withoutColumn;
     {
         Output out(fd);
-        PlainSink plain(out, o.search, o.progress);
-        TableSink keep(table, &plain);
+        PlainSink plain(out, o.search, o.progress, withoutColumn);
+        TableSink keep(table, &plain, withoutColumn);
         search::SearchEngine engine(o.search, search::EngineConfig{o.threads, &out.failedFlag()});
         summary = engine.run(o.files, o.xlsx.empty() ? static_cast<search::SearchSink&>(plain) : keep);
         if (!out.flush())
@@ -337,6 +359,7 @@ int run(const std::vector<std::string>& args) {
     }
     if (fd != STDOUT_FILENO && ::close(fd) != 0 && writeError == 0)
         writeError = errno;
+    reportColumnMissing(o.search, withoutColumn);
     if (writeError != 0) {
         std::fprintf(stderr, "gridsleuth-cli: writing to %s failed: %s\n",
                      o.output.empty() ? "standard output" : o.output.c_str(), std::strerror(writeError));

@@ -84,9 +84,8 @@ template <typename OnPiece> void walkLine(std::string_view line, char delimiter,
     }
 }
 
-std::string unquoted(std::string_view piece) {
-    std::string text;
-    text.reserve(piece.size());
+void appendUnquoted(std::string& text, std::string_view piece) {
+    text.reserve(text.size() + piece.size());
     for (std::size_t i = 0; i < piece.size(); ++i) {
         if (piece[i] != '"') {
             text += piece[i];
@@ -95,7 +94,6 @@ std::string unquoted(std::string_view piece) {
             ++i;
         } // a lone quote is the one that closed the field before further text
     }
-    return text;
 }
 
 } // namespace
@@ -122,7 +120,12 @@ std::vector<std::string> splitFields(std::string_view line, char delimiter) {
     LineState state;
     walkLine(line, delimiter, state, [&](std::size_t, std::size_t begin, std::size_t end, bool quoted) {
         const auto piece = line.substr(begin, end - begin);
-        fields.push_back(quoted ? unquoted(piece) : std::string(piece));
+        if (quoted) {
+            fields.emplace_back();
+            appendUnquoted(fields.back(), piece);
+        } else {
+            fields.emplace_back(piece);
+        }
     });
     return fields;
 }
@@ -156,14 +159,23 @@ std::optional<FieldSpan> locateField(std::string_view line, char delimiter, std:
                 return std::nullopt;
             begin = at + 1;
         }
-        return FieldSpan{begin, findOrEnd(line, delimiter, begin)};
+        return FieldSpan{begin, findOrEnd(line, delimiter, begin), false};
     }
     std::optional<FieldSpan> span;
-    walkLine(line, delimiter, state, [&](std::size_t field, std::size_t begin, std::size_t end, bool) {
+    walkLine(line, delimiter, state, [&](std::size_t field, std::size_t begin, std::size_t end, bool quoted) {
         if (field == column)
-            span = FieldSpan{begin, end};
+            span = FieldSpan{begin, end, quoted};
     });
     return span;
+}
+
+std::string_view fieldText(std::string_view line, const FieldSpan& span, std::string& scratch) {
+    const std::string_view piece = line.substr(span.begin, span.end - span.begin);
+    if (!span.quoted || piece.find('"') == std::string_view::npos)
+        return piece;
+    scratch.clear();
+    appendUnquoted(scratch, piece);
+    return scratch;
 }
 
 void skipLine(std::string_view line, char delimiter, LineState& state) {

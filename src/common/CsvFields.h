@@ -38,12 +38,17 @@ struct LineState {
 struct FieldSpan {
     std::size_t begin = 0;
     std::size_t end = 0;
+    bool quoted = false; // the part lies in quotes: a doubled quote in it stands for one
 };
 
 // Reads one line of a record from the state at its start: finds the part of the field `column`
 // (0-based) that lies on this line, if any, and leaves in `state` the state at the start of the
 // next line. A doubled quote inside a quoted field stays as the two bytes it is in the span.
 std::optional<FieldSpan> locateField(std::string_view line, char delimiter, std::size_t column, LineState& state);
+
+// The text of a part of a field that locateField found in line: the bytes themselves, or, when a
+// quoted part holds quotes, its text without them ("" made ") written into scratch.
+std::string_view fieldText(std::string_view line, const FieldSpan& span, std::string& scratch);
 
 // The state at the start of the next line, for lines whose fields are not looked at. A line
 // without a quote that starts outside quotes ends its record: callers may skip reading it.

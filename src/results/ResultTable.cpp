@@ -1,6 +1,5 @@
 #include "results/ResultTable.h"
 
-#include "common/HugePages.h"
 #include "search/SearchOptions.h"
 
 #include <algorithm>
@@ -10,17 +9,12 @@
 #include <new>
 #include <stdexcept>
 
-#ifdef __linux__
-#include <malloc.h>
-#endif
-
 namespace gs::results {
 
 ResultTable::Block ResultTable::allocateBlock(std::size_t size) {
-    // Millions of rows fill hundreds of blocks; huge pages spare most of the page faults.
-    void* block = size == kBlockSize ? allocateHugePages(kBlockSize) : nullptr;
-    if (!block)
-        block = std::malloc(size);
+    if (size == kBlockSize)
+        return BlockStore::instance().take();
+    void* block = std::malloc(size);
     if (!block)
         throw std::bad_alloc();
     return Block(static_cast<char*>(block), [](char* memory) { std::free(memory); });
@@ -66,21 +60,25 @@ void ResultTable::reset(bool entireLine, bool lineNumber, std::vector<std::strin
 }
 
 void ResultTable::dropStorage() {
-    const bool large = m_blocks.size() + m_rowChunks.size() > 8;
-    m_blocks.clear();
+    // Giving a gigabyte back to the system takes a tenth of a second: the store's thread does it.
+    struct Storage {
+        std::vector<Block> blocks;
+        std::vector<Block> rowChunks;
+        std::vector<std::shared_ptr<const std::vector<std::string>>> pathLists;
+        std::vector<PathRef> paths;
+        std::vector<bool> checked;
+    };
+    auto storage = std::make_shared<Storage>();
+    storage->blocks.swap(m_blocks);
+    storage->rowChunks.swap(m_rowChunks);
+    storage->pathLists.swap(m_pathLists);
+    storage->paths.swap(m_paths);
+    storage->checked.swap(m_checked);
     m_blockSizes.clear();
     m_shared = nullptr;
     m_sharedUsed = 0;
-    m_paths.clear();
-    m_pathLists.clear();
-    m_rowChunks.clear();
-    std::vector<bool>().swap(m_checked);
-#ifdef __linux__
-    // Blocks of 2 MB come from the heap once it has handed out and taken back larger ones; give
-    // their pages back to the system, so that clearing millions of rows lowers the memory in use.
-    if (large)
-        ::malloc_trim(0);
-#endif
+    if (!storage->blocks.empty() || !storage->rowChunks.empty())
+        BlockStore::instance().discard(std::move(storage));
 }
 
 void ResultTable::clearRows() {
@@ -344,7 +342,13 @@ std::size_t ResultTable::memoryBytes() const {
 
 RowFeed::RowFeed(std::size_t start, Block startChunk, std::uint32_t pathBase, bool entireLine, bool lineNumber)
     : m_start(start), m_next(start), m_chunk(std::move(startChunk)), m_pathBase(pathBase), m_entireLine(entireLine),
-      m_lineNumber(lineNumber), m_finished(start) {}
+      m_lineNumber(lineNumber), m_finished(start) {
+    BlockStore::instance().addWriter();
+}
+
+RowFeed::~RowFeed() {
+    BlockStore::instance().removeWriter();
+}
 
 const char* RowFeed::storeText(std::string_view text) {
     if (text.size() > UINT32_MAX)

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "results/BlockStore.h"
 #include "results/ResultSource.h"
 
 namespace gs::results {
@@ -83,7 +84,8 @@ public:
     bool isChecked(std::size_t row) const { return m_checked[row]; }
     void setChecked(std::size_t row, bool checked) { m_checked[row] = checked; }
 
-    // Removes every row, those the feed has finished included; the columns stay.
+    // Removes every row, those the feed has finished included; the columns stay. Returns at once: the
+    // memory is given back on the block store's thread.
     void clearRows();
     // Removes the given rows (any order, duplicates ignored); the others keep their order.
     void removeRows(std::vector<std::size_t> rows);
@@ -117,7 +119,7 @@ private:
         const char* text;
         std::size_t length;
     };
-    static constexpr std::size_t kBlockSize = 2 << 20; // one huge page where the system offers them
+    static constexpr std::size_t kBlockSize = BlockStore::kBlockSize;
     static constexpr std::size_t kRowsPerChunk = kBlockSize / sizeof(Row);
     // Longer texts get a block of their own, so that shared blocks are not left half empty.
     static constexpr std::size_t kLongText = kBlockSize / 8;
@@ -125,7 +127,8 @@ private:
     // Shared: a feed keeps the blocks it writes to alive even once the table has let go of them,
     // and snapshots keep those they read. Text is only ever appended to a block, and a row chunk
     // that a snapshot holds is copied before rows in it are moved.
-    using Block = std::shared_ptr<char>;
+    using Block = BlockStore::Block;
+    // A block of kBlockSize from the store, or one of its own for a longer text.
     static Block allocateBlock(std::size_t size);
 
     const char* storeText(std::string_view text);
@@ -212,6 +215,10 @@ private:
 // feed writes further ones.
 class RowFeed {
 public:
+    ~RowFeed();
+    RowFeed(const RowFeed&) = delete;
+    RowFeed& operator=(const RowFeed&) = delete;
+
     // Called on the appending thread. path indexes the list given to attachFeed.
     void append(std::size_t path, std::uint64_t lineNumber, std::string_view line, std::uint32_t term = 0);
     // Rows appended so far (any thread).

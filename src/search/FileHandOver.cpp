@@ -176,6 +176,7 @@ void FileHandOver::searchIntoSlot(FileSearcher& searcher, std::size_t i) {
     out.flush();
     std::unique_lock lock(slot.mutex);
     slot.error = std::move(result.error);
+    slot.columnMissing = result.columnMissing;
     slot.done = true;
     slot.announce(lock);
 }
@@ -194,6 +195,7 @@ void FileHandOver::searchAheadOnCaller(FileSearcher& searcher, std::size_t i, bo
     m_paused.reset();
     std::unique_lock lock(slot.mutex);
     slot.error = std::move(result.error);
+    slot.columnMissing = result.columnMissing;
     slot.done = true;
     slot.announce(lock);
 }
@@ -261,8 +263,8 @@ void FileHandOver::takeBlocks(SearchSink& sink, ResultRow& row, std::uint64_t& r
     notifyProgress(); // helpers waiting for room
 }
 
-std::optional<FileError> FileHandOver::deliverRows(std::size_t i, FileSearcher& searcher, SearchSink& sink,
-                                                   const std::atomic<bool>* abort, std::uint64_t& rows) {
+SearchResult FileHandOver::deliverRows(std::size_t i, FileSearcher& searcher, SearchSink& sink,
+                                       const std::atomic<bool>* abort, std::uint64_t& rows) {
     FileSlot& slot = slotOf(i);
     ResultRow row{i, m_files[i], 0, {}};
     if (m_paused == i) {
@@ -275,9 +277,9 @@ std::optional<FileError> FileHandOver::deliverRows(std::size_t i, FileSearcher& 
         takeBlocks(sink, row, rows);
         m_paused.reset();
         DirectOutput out(sink, i, m_files[i], rows);
-        return searcher.resume(out).error;
+        return searcher.resume(out);
     }
-    std::optional<FileError> error;
+    SearchResult result;
     bool done = false;
     while (!done && !isSet(abort)) {
         // While a helper searches this file, search further ahead rather than wait, a read block at
@@ -306,8 +308,10 @@ std::optional<FileError> FileHandOver::deliverRows(std::size_t i, FileSearcher& 
             m_taken.swap(slot.blocks);
             done = slot.done;
             if (done) {
-                error = std::move(slot.error);
+                result.error = std::move(slot.error);
+                result.columnMissing = slot.columnMissing;
                 slot.error.reset();
+                slot.columnMissing = false;
                 slot.done = false;
             }
         }
@@ -317,7 +321,7 @@ std::optional<FileError> FileHandOver::deliverRows(std::size_t i, FileSearcher& 
             notifyProgress();
         takeBlocks(sink, row, rows);
     }
-    return error;
+    return result;
 }
 
 void FileHandOver::released(std::size_t i) {

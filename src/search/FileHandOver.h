@@ -52,6 +52,7 @@ struct FileSlot {
     std::vector<RowBlock> blocks;    // guarded by mutex
     bool done = false;               // guarded by mutex
     std::optional<FileError> error;  // guarded by mutex
+    bool columnMissing = false;      // guarded by mutex
     bool waiting = false;            // guarded by mutex: the caller's thread sleeps on changed
     std::atomic<bool> unseen{false}; // blocks or done were added since the caller last looked
 
@@ -104,9 +105,9 @@ public:
     bool claimForCaller(std::size_t i);
     // Passes the rows of file i, searched by a helper, to sink as they come, until the file is done
     // or abort is set; meanwhile the caller searches files ahead with searcher rather than wait.
-    // Gives the file's error, if any; rows counts the rows passed on.
-    std::optional<FileError> deliverRows(std::size_t i, FileSearcher& searcher, SearchSink& sink,
-                                         const std::atomic<bool>* abort, std::uint64_t& rows);
+    // Gives how the file's search ended (its error, if any); rows counts the rows passed on.
+    SearchResult deliverRows(std::size_t i, FileSearcher& searcher, SearchSink& sink, const std::atomic<bool>* abort,
+                             std::uint64_t& rows);
     // File i is delivered: its slot may take a later file.
     void released(std::size_t i);
     // Ends the run: helpers waiting to start a file return, and the files they search are abandoned.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/TextFile.h"
+#include "search/ColumnScope.h"
 #include "search/CompiledQuery.h"
 #include "search/FileReader.h"
 #include "search/LineMatcher.h"
@@ -11,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace gs::search {
 
@@ -28,6 +30,7 @@ public:
 struct SearchResult {
     std::optional<FileError> error; // the file could not be read (to its end)
     bool paused = false;            // the output asked for a pause: resume() goes on from there
+    bool columnMissing = false;     // searching within a column: the file's header has no such column
 };
 
 // Searches one file at a time with a fixed amount of memory: the file is read in blocks of whole
@@ -35,8 +38,10 @@ struct SearchResult {
 // soon as the file's encoding allows (PendingEncoding). Line numbers are counted only where needed.
 // One instance per thread.
 class FileSearcher final : private MatchedLines {
+    class FieldTerms;
+
 public:
-    explicit FileSearcher(const CompiledQuery& query) : m_query(query), m_matcher(query) {}
+    explicit FileSearcher(const CompiledQuery& query);
 
     SearchResult search(const std::string& path, RowOutput& out);
     // Goes on with a paused file, giving the rest of its rows to out.
@@ -58,6 +63,8 @@ private:
     bool encodingKnown() override { return m_encoding.known(); }
     std::string_view textOf(const char* begin, const char* end) override;
     SearchResult searchBlocks(bool first);
+    bool readHeader(const char* begin, const char* end);
+    std::span<const std::uint32_t> termsInField(const char* lineStart, const char* contentEnd);
     std::uint64_t lineNumberAt(const char* lineStart);
     bool stopWanted() const;
 
@@ -65,6 +72,12 @@ private:
     FileReader m_reader;
     LineMatcher m_matcher;
     PendingEncoding m_encoding;
+    // Searching within a column: the records of the file, and a matcher for the field of a line.
+    std::optional<ColumnScope> m_scope;
+    std::optional<LineMatcher> m_fieldMatcher;
+    const char* m_blockEnd = nullptr;
+    std::vector<std::uint32_t> m_fieldTerms; // the terms in the field of the line being reported
+    bool m_headerPending = false;            // the file's first line is still to be read as its header
     RowOutput* m_out = nullptr;
     const std::atomic<bool>* m_cancelled = nullptr;
     const std::atomic<bool>* m_aborted = nullptr;

@@ -59,18 +59,21 @@ SearchSummary SearchEngine::run(const std::vector<std::string>& files, SearchSin
             summary.stopped = true;
             break;
         }
-        std::optional<FileError> error;
+        SearchResult result;
         if (handOver.claimForCaller(i)) {
             DirectOutput out(sink, i, files[i], summary.rows);
-            error = searcher.search(files[i], out).error;
+            result = searcher.search(files[i], out);
         } else {
-            error = handOver.deliverRows(i, searcher, sink, abort, summary.rows);
+            result = handOver.deliverRows(i, searcher, sink, abort, summary.rows);
         }
         if (aborted())
             break;
-        if (error) {
-            sink.fileFailed(i, files[i], *error);
+        if (result.error) {
+            sink.fileFailed(i, files[i], *result.error);
             ++summary.filesFailed;
+        } else if (result.columnMissing) {
+            sink.columnMissing(i, files[i]);
+            ++summary.filesWithoutColumn;
         }
         sink.fileFinished(i);
         ++summary.filesSearched;

@@ -9,6 +9,9 @@ namespace gs::search {
 
 enum class Mode { Single, Multiple };
 
+// True when text holds nothing but spaces (the search refuses it in single mode).
+bool isBlankText(std::string_view text);
+
 // What a search looks for and what each result row reports.
 struct SearchOptions {
     Mode mode = Mode::Single;
@@ -18,15 +21,17 @@ struct SearchOptions {
     bool lineNumber = false;        // "Return line number in results"
     bool matchCase = false;         // "Match case": ticked compares exactly, unticked ignores case
     bool matchedTerm = false;       // "Return matched term in results" (multiple mode): one row per line and term
+    // "In column": a column named in each file's header line (ignoring case) or its number from 1;
+    // a line matches only when the text or a term lies in that field. Blank: the whole line.
+    std::string column;
+
+    bool inColumn() const { return !isBlankText(column); }
 
     // Single mode with neither option: one row per file that holds the text.
     bool onePerFile() const { return mode == Mode::Single && !entireLine && !lineNumber; }
     // Multiple mode with neither option: one row per line that holds any term.
     bool onePerLine() const { return mode == Mode::Multiple && !entireLine && !lineNumber && !matchedTerm; }
 };
-
-// True when text holds nothing but spaces (the search refuses it in single mode).
-bool isBlankText(std::string_view text);
 
 // Progress before file number position (from 1) of count: the integer part of position / count * 100.
 int progressPercent(std::size_t position, std::size_t count);

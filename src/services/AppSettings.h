@@ -18,6 +18,7 @@ enum class SettingKey {
     LastFolder,
     Snapshot,
     EditorCommand,
+    InColumn,
     MatchedTerm,
     HighlightMatches
 };
@@ -29,7 +30,7 @@ public:
         const char* name;
         const char* defaultValue;
     };
-    static constexpr std::array<Entry, 13> kTable{{
+    static constexpr std::array<Entry, 14> kTable{{
         {SettingKey::Check2, "Check2", "0"},
         {SettingKey::Check3, "Check3", "0"},
         {SettingKey::Check4, "Check4", "0"},
@@ -47,6 +48,8 @@ public:
         {SettingKey::MatchedTerm, "MatchedTerm", "0"},
         // "Highlight matches": the matched text is drawn highlighted in the "Line contents" column.
         {SettingKey::HighlightMatches, "HighlightMatches", "0"},
+        // "In column": the column a search looks in, by name or number; empty: the whole line.
+        {SettingKey::InColumn, "InColumn", ""},
     }};
     static constexpr const char* kApplicationName = "Ferncrest";
     static constexpr const char* kSection = "Gridsleuth";

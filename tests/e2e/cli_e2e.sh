@@ -57,6 +57,22 @@ check "single, --with-term changes nothing" 0 "plain.txt:1" -- --text "bern bern
 
 check "Windows-1252 lines come out as UTF-8" 0 "latin1.csv:1,Zürich" -- --text "zürich" --line latin1.csv
 
+# Within a column: by name or number, quoted delimiters and line breaks; a file without the column
+# is named once on standard error and is not an error.
+check "--column by name" 0 "columns.csv:2:1;Bern;\"moved to Basel; not Bern\"
+columns.csv:5:3;\"Bern\";bern
+crlf.csv:3:2,Bern
+latin1.csv:3:2,BERN" -- --column city --text bern --line-number --line columns.csv crlf.csv plain.txt latin1.csv
+if [ "$(cat /tmp/gridsleuth-e2e-stderr.$$)" != "gridsleuth-cli: No column \"city\" in 1 file (no rows from it):
+plain.txt" ]; then
+    echo "FAIL: --column names the file without the column: $(cat /tmp/gridsleuth-e2e-stderr.$$)"
+    failures=$((failures + 1))
+fi
+check "--column by number, a quoted line break" 0 "columns.csv:2
+columns.csv:4
+columns.csv:5" -- --column 3 --term bern --line-number columns.csv
+check "--column that no file has" 1 "" -- --column zip --text bern crlf.csv latin1.csv
+
 check "nothing found" 1 "" -- --text nowhere crlf.csv
 check "no files" 2 "" -- --text bern
 check "blank search text" 2 "" -- --text "   " crlf.csv

@@ -88,9 +88,10 @@ TEST(CsvFields, ColumnByNameOrNumber) {
 std::vector<std::optional<std::string>> columnOnEachLine(const std::vector<std::string>& lines, std::size_t column) {
     std::vector<std::optional<std::string>> found;
     LineState state;
+    std::string scratch;
     for (const auto& line : lines) {
         const auto span = gs::csv::locateField(line, ',', column, state);
-        found.push_back(span ? std::optional(line.substr(span->begin, span->end - span->begin)) : std::nullopt);
+        found.push_back(span ? std::optional(std::string(gs::csv::fieldText(line, *span, scratch))) : std::nullopt);
     }
     return found;
 }
@@ -105,11 +106,17 @@ TEST(CsvFields, LocatesAFieldAcrossTheLinesOfARecord) {
         "4,short", // a ragged line: no field 2
         "",
         "5,\"x\",87\r",
+        "6,\"\"\"\"",                    // a quoted field of one quote
+        "7,\"\"\"left",                  // opens with a quote and goes on ...
+        "still \"\"in\"\" quotes\"x,88", // ... and closes before text that stays with it
+        "8,5\"\" screen,89",             // quotes in an unquoted field are text, doubled or not
     };
-    EXPECT_EQ(columnOnEachLine(lines, 1),
-              (Found{"plain", "two", "lines, still", "a \"\"q\"\"", "short", std::nullopt, "x"}));
-    EXPECT_EQ(columnOnEachLine(lines, 2), (Found{"85", std::nullopt, "85", "86", std::nullopt, std::nullopt, "87"}));
-    EXPECT_EQ(columnOnEachLine(lines, 0), (Found{"1", "2", std::nullopt, "3", "4", "", "5"}));
+    EXPECT_EQ(columnOnEachLine(lines, 1), (Found{"plain", "two", "lines, still", "a \"q\"", "short", std::nullopt, "x",
+                                                 "\"", "\"left", "still \"in\" quotesx", "5\"\" screen"}));
+    EXPECT_EQ(columnOnEachLine(lines, 2), (Found{"85", std::nullopt, "85", "86", std::nullopt, std::nullopt, "87",
+                                                 std::nullopt, std::nullopt, "88", "89"}));
+    EXPECT_EQ(columnOnEachLine(lines, 0),
+              (Found{"1", "2", std::nullopt, "3", "4", "", "5", "6", "7", std::nullopt, "8"}));
 }
 
 TEST(CsvFields, SkippedLinesKeepTheRecordState) {

@@ -23,6 +23,7 @@ public:
     void fileFailed(std::size_t, std::string_view path, const gs::FileError& error) override {
         transcript += "failed " + name(path) + " " + std::to_string(error.code) + "\n";
     }
+    void columnMissing(std::size_t, std::string_view path) override { transcript += "no column " + name(path) + "\n"; }
     bool stopRequested() override { return stopBefore && stopBefore(m_current); }
 
 private:

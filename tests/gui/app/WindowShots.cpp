@@ -45,6 +45,7 @@ int main(int argc, char* argv[]) {
     h.settings->setValue(SettingKey::FindSets, QStringLiteral("::Springfield::Shelbyville::Ogdenville"));
     h.settings->setValue(SettingKey::Check2, QStringLiteral("1"));
     h.settings->setValue(SettingKey::Check3, QStringLiteral("1"));
+    h.settings->setValue(SettingKey::InColumn, QStringLiteral("city"));
     if (terms) {
         h.settings->setValue(SettingKey::Option3, QStringLiteral("False"));
         h.settings->setValue(SettingKey::Option4, QStringLiteral("True"));

@@ -1,0 +1,171 @@
+#include "results/BlockStore.h"
+
+#include "common/HugePages.h"
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+#ifdef __linux__
+#include <malloc.h>
+#include <sys/mman.h>
+#endif
+
+namespace gs::results {
+
+BlockStore& BlockStore::instance() {
+    // Never destroyed: blocks may be dropped by anything that still runs while the program ends.
+    static BlockStore* const store = new BlockStore;
+    return *store;
+}
+
+BlockStore::BlockStore() {
+    m_thread = std::thread([this] { work(); });
+    m_thread.detach();
+}
+
+char* BlockStore::map() {
+#ifdef __linux__
+    // Mapped on its own rather than taken from the heap, so that giving it back returns its memory to
+    // the system at once; aligned to a huge page, so that the system can back it with one.
+    void* mapped = ::mmap(nullptr, 2 * kBlockSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return nullptr;
+    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (start + kBlockSize - 1) & ~(std::uintptr_t{kBlockSize} - 1);
+    if (aligned > start)
+        ::munmap(mapped, aligned - start);
+    const std::uintptr_t tail = start + 2 * kBlockSize - (aligned + kBlockSize);
+    if (tail > 0)
+        ::munmap(reinterpret_cast<void*>(aligned + kBlockSize), tail);
+    auto* block = reinterpret_cast<char*>(aligned);
+    ::madvise(block, kBlockSize, MADV_HUGEPAGE);
+    return block;
+#else
+    return static_cast<char*>(allocateHugePages(kBlockSize));
+#endif
+}
+
+void BlockStore::unmap(char* block) {
+#ifdef __linux__
+    ::munmap(block, kBlockSize);
+#else
+    std::free(block);
+#endif
+    m_held.fetch_sub(kBlockSize, std::memory_order_relaxed);
+}
+
+BlockStore::Block BlockStore::take() {
+    char* block = nullptr;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_ready.empty()) {
+            block = m_ready.back();
+            m_ready.pop_back();
+            m_takenReady.fetch_add(1, std::memory_order_relaxed);
+        }
+        if (m_writers > 0)
+            m_wake.notify_one();
+    }
+    if (!block) {
+        m_takenFresh.fetch_add(1, std::memory_order_relaxed);
+        block = map();
+        if (!block)
+            throw std::bad_alloc();
+        m_held.fetch_add(kBlockSize, std::memory_order_relaxed);
+    }
+    return Block(block, [](char* dropped) { instance().recycle(dropped); });
+}
+
+void BlockStore::recycle(char* block) {
+    {
+        // While a search writes, a dropped block spares it a fresh one.
+        std::lock_guard lock(m_mutex);
+        if (m_writers > 0 && m_ready.size() < kMostKept) {
+            m_ready.push_back(block);
+            return;
+        }
+    }
+    unmap(block);
+}
+
+void BlockStore::addWriter() {
+    std::lock_guard lock(m_mutex);
+    ++m_writers;
+    m_wake.notify_one();
+}
+
+void BlockStore::removeWriter() {
+    std::lock_guard lock(m_mutex);
+    if (--m_writers == 0)
+        m_trimDue = true;
+    m_wake.notify_one();
+}
+
+void BlockStore::trimHeap() {
+    std::lock_guard lock(m_mutex);
+    m_trimDue = true;
+    m_wake.notify_one();
+}
+
+void BlockStore::discard(std::shared_ptr<void> garbage) {
+    std::lock_guard lock(m_mutex);
+    m_garbage.push_back(std::move(garbage));
+    m_wake.notify_one();
+}
+
+void BlockStore::settle() {
+    std::unique_lock lock(m_mutex);
+    m_settled.wait(
+        lock, [this] { return !m_busy && m_garbage.empty() && (m_writers > 0 || (m_ready.empty() && !m_trimDue)); });
+}
+
+bool BlockStore::hasWork() const {
+    return !m_garbage.empty() || (m_writers == 0 ? !m_ready.empty() || m_trimDue : m_ready.size() < kAhead);
+}
+
+void BlockStore::work() {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return hasWork(); });
+        m_busy = true;
+        std::vector<std::shared_ptr<void>> garbage;
+        garbage.swap(m_garbage);
+        std::vector<char*> surplus;
+        if (m_writers == 0)
+            surplus.swap(m_ready);
+        const bool bringIn = garbage.empty() && surplus.empty();
+        // The last search has ended: what it freed on the heap goes back too (not while a search
+        // runs, since the trim holds the heap's locks that its threads allocate under).
+        const bool trim = m_writers == 0 && (m_trimDue || !garbage.empty());
+        if (trim)
+            m_trimDue = false;
+        lock.unlock();
+        garbage.clear(); // the blocks whose last owner it was come back through recycle()
+        for (char* block : surplus)
+            unmap(block);
+#ifdef __linux__
+        if (trim)
+            ::malloc_trim(0);
+#endif
+        char* fresh = nullptr;
+        if (bringIn && (fresh = map()) != nullptr) {
+            m_held.fetch_add(kBlockSize, std::memory_order_relaxed);
+            // Writing a byte of every page makes the system clear it now, on this thread.
+            for (std::size_t at = 0; at < kBlockSize; at += 4096)
+                static_cast<volatile char*>(fresh)[at] = 0;
+        }
+        lock.lock();
+        if (fresh)
+            m_ready.push_back(fresh);
+        m_busy = false;
+        m_settled.notify_all();
+        if (bringIn && !fresh) {
+            // No memory for one more: try again a while later rather than spin.
+            m_wake.wait_for(lock, std::chrono::milliseconds(100));
+        }
+    }
+}
+
+} // namespace gs::results

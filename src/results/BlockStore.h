@@ -1,0 +1,73 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace gs::results {
+
+// Where the result table's 2 MB blocks come from and go to. While a search fills a table, a thread of
+// the store's own brings blocks into memory ahead of need, so that the thread writing rows does not
+// wait for the system to clear fresh pages; blocks dropped meanwhile are kept for the next ones. Storage
+// that a table lets go of is dropped on that thread too, so that clearing millions of rows returns at
+// once, and blocks nobody needs any more go back to the system. Qt-free; every member may be called
+// from any thread. The store lives as long as the program.
+class BlockStore {
+public:
+    static constexpr std::size_t kBlockSize = std::size_t{2} << 20; // one huge page where the system offers them
+    using Block = std::shared_ptr<char>;
+
+    static BlockStore& instance();
+
+    // A block of kBlockSize bytes, its contents unspecified: one brought in ahead when there is one.
+    Block take();
+    // A search is writing rows: blocks are brought in ahead until as many writers have ended.
+    void addWriter();
+    void removeWriter();
+    // Drops garbage (storage moved out of a table) on the store's thread, so that the caller does not
+    // wait for its memory to be given back.
+    void discard(std::shared_ptr<void> garbage);
+    // Hands the memory that lies free on the heap back to the system, on the store's thread, once no
+    // search is writing (say, after a large structure was freed).
+    void trimHeap();
+    // Waits until everything discarded so far is dropped and, when no search is writing, every block
+    // kept ahead is given back. For measurements and tests.
+    void settle();
+    // Bytes of blocks in memory: in use, or kept ahead (for measurements and tests).
+    std::size_t bytesHeld() const { return m_held.load(std::memory_order_relaxed); }
+    // Blocks taken so far that were in memory already, and those the taker had to bring in itself.
+    std::size_t takenReady() const { return m_takenReady.load(std::memory_order_relaxed); }
+    std::size_t takenFresh() const { return m_takenFresh.load(std::memory_order_relaxed); }
+
+private:
+    BlockStore();
+    ~BlockStore() = delete;
+    static char* map();
+    void unmap(char* block);
+    void recycle(char* block);
+    void work();
+    bool hasWork() const; // with m_mutex held
+
+    // Blocks brought in ahead while a search writes, and the most kept from dropped blocks.
+    static constexpr std::size_t kAhead = 8;
+    static constexpr std::size_t kMostKept = 64;
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_settled;
+    std::vector<char*> m_ready;                   // in memory, unused; guarded by m_mutex
+    std::vector<std::shared_ptr<void>> m_garbage; // guarded by m_mutex
+    unsigned m_writers = 0;                       // guarded by m_mutex
+    bool m_trimDue = false;                       // the last writer has ended; guarded by m_mutex
+    bool m_busy = false;                          // the store's thread is at work; guarded by m_mutex
+    std::atomic<std::size_t> m_held{0};
+    std::atomic<std::size_t> m_takenReady{0};
+    std::atomic<std::size_t> m_takenFresh{0};
+    std::thread m_thread;
+};
+
+} // namespace gs::results
