@@ -30,12 +30,14 @@ def main():
     for name in ("big", "small"):
         run.warm(corpus, run.read_list(corpus, manifest["corpora"][name]["list"]))
     selected = set(args.tasks.split(","))
+    if "ab" in selected:
+        run.write_ab_files(corpus)
     lines = ["| task | what | before | after | after/before | before -j1 | after -j1 | after/before -j1 | rows | same rows |",
              "|---|---|---|---|---|---|---|---|---|---|"]
     for key, what, corpus_name, gs_opts, *_ in run.speed_tasks(manifest):
         if key not in selected:
             continue
-        listing = str(corpus / manifest["corpora"][corpus_name]["list"])
+        listing = str(corpus / run.list_of(manifest, corpus_name))
         tools = []
         for label, cli in (("before", args.before.resolve()), ("after", args.after.resolve())):
             for threads, suffix in ((2, ""), (1, "-j1")):

@@ -184,6 +184,30 @@ ACCENTED_WORD = "Zürich"
 TERMS_WITH_CYRILLIC = "terms-10000-cyrillic.txt"
 
 
+# Three files of 4 million lines "ab": every line is a row, so rows are handed from thread to thread
+# as fast as they are found (written into the corpus folder).
+AB_LINES = 4_000_000
+AB_FILES = 3
+AB_LIST = "ab.list"
+
+
+def write_ab_files(corpus):
+    folder = corpus / "ab"
+    folder.mkdir(exist_ok=True)
+    names = []
+    for n in range(1, AB_FILES + 1):
+        path = folder / f"ab-{n}.csv"
+        if not path.exists() or path.stat().st_size != 3 * AB_LINES:
+            path.write_bytes(b"ab\n" * AB_LINES)
+        names.append(f"ab/{path.name}")
+    (corpus / AB_LIST).write_text("\n".join(names) + "\n")
+
+
+def list_of(manifest, corpus_name):
+    """The list file (relative to the corpus folder) of a task's files."""
+    return AB_LIST if corpus_name == "ab" else manifest["corpora"][corpus_name]["list"]
+
+
 def write_terms_with_cyrillic(corpus, manifest):
     terms = (corpus / manifest["terms"]["list_file"]).read_text(encoding="utf-8")
     (corpus / TERMS_WITH_CYRILLIC).write_text(terms.rstrip("\n") + "\n" + CYRILLIC_WORD + "\n", encoding="utf-8")
@@ -235,6 +259,9 @@ def speed_tasks(manifest):
         ("t10kci", f"10,000 terms and {CYRILLIC_WORD}, -n and lines, ignore case", "big",
          gs_line_args(terms_from=TERMS_WITH_CYRILLIC, case=False), ["-i", *line, "-f", TERMS_WITH_CYRILLIC],
          ["-H", "-i", *line, "-f", TERMS_WITH_CYRILLIC], None, None),
+        ("ab", f"{AB_FILES} files of {AB_LINES:,} lines ab, every line a row, -n and lines, exact case", "ab",
+         gs_line_args("ab"), ["-s", *line, "-e", "ab"], ["-H", *line, "-e", "ab"], AB_FILES * AB_LINES,
+         AB_FILES * AB_LINES),
     ] + word_tasks()
 
 
@@ -296,10 +323,10 @@ def run_speed(args, corpus, manifest, selected):
     for key, what, corpus_name, gs_opts, rg_opts, grep_opts, exp_gs, exp_peer in speed_tasks(manifest):
         if key not in selected:
             continue
-        info = manifest["corpora"][corpus_name]
-        files = read_list(corpus, info["list"])
+        listing = list_of(manifest, corpus_name)
+        files = read_list(corpus, listing)
         print(f"[{key}] {what} ({len(files):,} files)...", flush=True)
-        tools = make_tools(args, key, gs_opts, rg_opts, grep_opts, info["list"], files, exp_gs, exp_peer)
+        tools = make_tools(args, key, gs_opts, rg_opts, grep_opts, listing, files, exp_gs, exp_peer)
         measure(tools, corpus, args.runs, args.timeout)
         for tool in tools:
             if tool.error:
@@ -496,8 +523,8 @@ def main():
     parser.add_argument("--cli", type=Path, default=ROOT / "build/src/cli/gridsleuth-cli")
     parser.add_argument("--runs", type=int, default=5, help="timed rounds per task (after one warm-up round)")
     parser.add_argument("--timeout", type=float, default=60, help="seconds after which a run is stopped")
-    parser.add_argument("--tasks", default="a,b,c,d,e,f,di,ks,t10k,t10kc,t10kci,cy,cyi,gr,gri,ac,aci,mem,check",
-                        help="comma-separated subset of a,b,c,d,e,f,di,ks,t10k,mem,check")
+    parser.add_argument("--tasks", default="a,b,c,d,e,f,di,ks,t10k,t10kc,t10kci,cy,cyi,gr,gri,ac,aci,ab,mem,check",
+                        help="comma-separated subset of the default")
     parser.add_argument("--out", type=Path, default=Path("/tmp/gs-bench"), help="where outputs and the table go")
     parser.add_argument("--huge-gib", type=float, default=4.0, help="size of the memory check's file")
     parser.add_argument("--keep-huge", action="store_true", help="keep the memory check's file for the next run")
@@ -518,6 +545,8 @@ def main():
         resource.setrlimit(resource.RLIMIT_STACK, (want, hard))
 
     write_terms_with_cyrillic(corpus, manifest)
+    if "ab" in selected:
+        write_ab_files(corpus)
     print(f"corpus {corpus} (checksum {manifest['checksum']}), {args.runs} rounds, outputs in {args.out}")
     print("warming the page cache...", flush=True)
     for name in ("big", "small"):

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Fuzzes each libFuzzer target of a build with -DGS_BUILD_FUZZERS=ON for SECONDS (default 60),
-# starting from its seed corpus in tests/fuzz/corpus. An input that crashes a target or makes it
-# disagree with its reference is printed and kept in fuzz-findings/; add it to the target's corpus
+# starting from its seed corpus in tests/fuzz/corpus. An input that crashes a target, makes it
+# disagree with its reference or takes longer than 20 seconds (the references are quick, so that is
+# the code under test being slow) is printed and kept in fuzz-findings/; add it to the target's corpus
 # folder so that CTest replays it from then on.
 # Usage: scripts/fuzz.sh BUILD_DIR [SECONDS]
 set -eu
@@ -16,7 +17,7 @@ for fuzzer in DecoderFuzzer Utf8ValidatorFuzzer ListFileFuzzer NamePatternFuzzer
     work=$(mktemp -d)
     mkdir -p "$findings/$fuzzer"
     echo "fuzzing $fuzzer for ${seconds}s"
-    if ! "$build/tests/fuzz/$fuzzer" -seed=1 -runs="${FUZZ_RUNS:-400000}" -max_total_time="$seconds" -timeout=20 -timeout_exitcode=0 -rss_limit_mb=2048 -max_len=4096 \
+    if ! "$build/tests/fuzz/$fuzzer" -seed=1 -runs="${FUZZ_RUNS:-400000}" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -max_len=4096 \
         -print_final_stats=1 -artifact_prefix="$findings/$fuzzer/" "$work" "tests/fuzz/corpus/$fuzzer" \
         >"$work.log" 2>&1; then
         failed="$failed $fuzzer"
@@ -25,9 +26,6 @@ for fuzzer in DecoderFuzzer Utf8ValidatorFuzzer ListFileFuzzer NamePatternFuzzer
             [ -f "$f" ] && { echo "input kept as $f:"; od -A d -c "$f" | head -n 40; }
         done
     else
-        # A unit slower than the timeout ends the run without failing it: the reference searches are
-        # slow on some inputs, and slowness is neither a crash nor a mismatch. The unit is kept.
-        grep -q "libFuzzer: timeout" "$work.log" && echo "a slow unit ended $fuzzer early; kept in $findings/$fuzzer"
         grep -E "stat::number_of_executed_units|Done" "$work.log" | tail -n 2
     fi
     rm -rf "$work" "$work.log"

@@ -255,6 +255,38 @@ std::u32string foldedCodePoints(std::string_view utf8) {
     return out;
 }
 
+namespace {
+
+// The folded code point at text[pos], advancing pos.
+inline char32_t foldedAt(std::string_view text, std::size_t& pos) {
+    const auto c = static_cast<unsigned char>(text[pos]);
+    if (c < 0x80) {
+        ++pos;
+        return asciiLower(c);
+    }
+    return simpleCaseFold(nextCodePoint(text, pos));
+}
+
+} // namespace
+
+bool containsFolded(std::string_view utf8, std::u32string_view folded) {
+    if (folded.empty())
+        return true;
+    const char32_t first = folded.front();
+    std::size_t pos = 0;
+    while (pos < utf8.size()) {
+        if (foldedAt(utf8, pos) != first)
+            continue;
+        std::size_t at = pos;
+        std::size_t matched = 1;
+        while (matched < folded.size() && at < utf8.size() && foldedAt(utf8, at) == folded[matched])
+            ++matched;
+        if (matched == folded.size())
+            return true;
+    }
+    return false;
+}
+
 std::u32string foldedName(std::string_view name) {
     return isValidUtf8(name) ? foldedCodePoints(name) : foldedCodePoints(decodeNameToUtf8(name));
 }

@@ -92,6 +92,9 @@ void lowerAscii(std::string& text);
 // Unicode simple case folding (one code point to one code point).
 char32_t simpleCaseFold(char32_t cp);
 std::u32string foldedCodePoints(std::string_view utf8);
+// Whether the folded code points of utf8 hold folded as a run: foldedCodePoints(utf8) contains
+// folded, found without building the folded text.
+bool containsFolded(std::string_view utf8, std::u32string_view folded);
 // Every code point that folds to folded (itself included when it folds to itself).
 std::u32string caseVariants(char32_t folded);
 // The folded code points of a name (decoded as decodeNameToUtf8 does).

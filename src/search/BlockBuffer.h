@@ -6,7 +6,8 @@
 namespace gs::search {
 
 // A growable byte buffer: what a file is read into, and where found rows wait. Small sizes come
-// from malloc; from 2 MB on (rows, or a file with lines of megabytes) the buffer is in huge pages.
+// from malloc; from 2 MB on (rows, or a file with lines of megabytes) the buffer is mapped memory in
+// huge pages, which grows without being copied.
 class BlockBuffer {
 public:
     BlockBuffer() = default;
@@ -21,6 +22,7 @@ public:
     void swap(BlockBuffer& other) noexcept {
         std::swap(m_data, other.m_data);
         std::swap(m_capacity, other.m_capacity);
+        std::swap(m_mapped, other.m_mapped);
     }
 
     char* data() const { return m_data; }
@@ -31,6 +33,7 @@ public:
 private:
     char* m_data = nullptr;
     std::size_t m_capacity = 0;
+    bool m_mapped = false; // m_data is a mapping of its own (released with munmap, not free)
 };
 
 } // namespace gs::search

@@ -41,37 +41,67 @@ constexpr std::size_t kSelectiveAnchor = 4;
 // Hashing the first bytes of many patterns pays when those bytes are rarely found by chance.
 constexpr std::size_t kShortestHashed = 3;
 
+// A term with characters outside ASCII is found by its own bytes (those of its rare characters)
+// rather than by its plain ASCII part unless that part is at least this long.
+constexpr std::size_t kLongPlainRun = 8;
+
+// Ignoring case, how many case forms of a run of a term's characters are looked for at most.
+constexpr std::size_t kMostCaseCombinations = 8;
+
 // The anchors of terms (given as code points, folded when ignoring case) and their matcher.
 // The bytes of a term in the encodings a file may have, matching case: UTF-8 (also what UTF-16 files
 // are read as), and Windows-1252 where every character has a byte there.
 std::vector<std::string> ownBytes(const std::u32string& codePoints);
 
-// Ignoring case, the forms of two neighbouring characters of a folded term in every case and
-// encoding: a match holds one of them. The pair with the fewest forms is taken.
+// Ignoring case, the forms in every case and encoding of a run of neighbouring characters of a
+// folded term: a match holds one of them. ASCII letters keep their lower case only, as the matchers
+// compare ASCII ignoring case. The run is the one with the most characters outside ASCII (the rare
+// ones), then the longest, whose case variants make at most kMostCaseCombinations forms per encoding.
 std::vector<std::string> caseForms(const std::u32string& folded) {
-    if (folded.size() < 2) {
-        std::vector<std::string> forms;
-        for (const char32_t v : caseVariants(folded.front())) {
-            for (auto& form : ownBytes(std::u32string(1, v)))
-                forms.push_back(std::move(form));
+    std::vector<std::u32string> variants;
+    for (const char32_t c : folded) {
+        std::u32string distinct;
+        for (char32_t v : caseVariants(c)) {
+            if (v < 0x80)
+                v = static_cast<char32_t>(asciiLower(static_cast<unsigned char>(v)));
+            if (distinct.find(v) == std::u32string::npos)
+                distinct.push_back(v);
         }
-        return forms;
+        variants.push_back(std::move(distinct));
     }
-    std::size_t best = 0;
-    std::size_t fewest = SIZE_MAX;
-    for (std::size_t i = 0; i + 1 < folded.size(); ++i) {
-        const std::size_t count = caseVariants(folded[i]).size() * caseVariants(folded[i + 1]).size();
-        if (count < fewest) {
-            fewest = count;
-            best = i;
+    std::size_t bestStart = 0;
+    std::size_t bestLength = 0;
+    std::size_t bestRare = 0;
+    for (std::size_t start = 0; start < folded.size(); ++start) {
+        std::size_t combinations = 1;
+        std::size_t rare = 0;
+        for (std::size_t end = start; end < folded.size(); ++end) {
+            combinations *= variants[end].size();
+            if (combinations > kMostCaseCombinations)
+                break;
+            rare += folded[end] >= 0x80;
+            const std::size_t length = end + 1 - start;
+            if (rare > bestRare || (rare == bestRare && length > bestLength)) {
+                bestStart = start;
+                bestLength = length;
+                bestRare = rare;
+            }
         }
+    }
+    bestLength = std::max<std::size_t>(bestLength, 1); // a single character has few variants
+    std::vector<std::u32string> runs{U""};
+    for (std::size_t i = bestStart; i < bestStart + bestLength; ++i) {
+        std::vector<std::u32string> longer;
+        for (const std::u32string& run : runs) {
+            for (const char32_t v : variants[i])
+                longer.push_back(run + v);
+        }
+        runs = std::move(longer);
     }
     std::vector<std::string> forms;
-    for (const char32_t first : caseVariants(folded[best])) {
-        for (const char32_t second : caseVariants(folded[best + 1])) {
-            for (auto& form : ownBytes(std::u32string{first, second}))
-                forms.push_back(std::move(form));
-        }
+    for (const std::u32string& run : runs) {
+        for (auto& form : ownBytes(run))
+            forms.push_back(std::move(form));
     }
     return forms;
 }
@@ -97,18 +127,24 @@ std::vector<std::string> ownBytes(const std::u32string& codePoints) {
 }
 
 void buildAnchors(AnchorSet& set, const std::vector<std::u32string>& terms, bool ignoreCase, bool foldingText) {
-    // A term without a plain ASCII piece is found by its own bytes in each encoding (ignoring case,
-    // those of two of its characters in every case); these alternatives go to the multi-literal
-    // matcher only.
+    // A term without a plain ASCII piece, or with characters outside ASCII and no long one, is found
+    // by its own bytes in each encoding (ignoring case, those of a few of its rarest characters in
+    // every case). One such form is the term's anchor; several go to the multi-literal matcher only.
     std::vector<std::vector<std::string>> alternatives(terms.size());
     bool anyAlternatives = false;
     for (std::uint32_t t = 0; t < terms.size(); ++t) {
         const std::u32string& codePoints = terms[t];
         const std::string run = longestPlainRun(codePoints, ignoreCase, foldingText);
-        if (run.empty() && !codePoints.empty()) {
+        const bool rare = std::any_of(codePoints.begin(), codePoints.end(), [](char32_t c) { return c >= 0x80; });
+        if (!codePoints.empty() && (run.empty() || (rare && run.size() < kLongPlainRun))) {
+            std::vector<std::string> forms = ignoreCase ? caseForms(codePoints) : ownBytes(codePoints);
+            set.anchorIsTerm.push_back(false); // the file's encoding decides whether the bytes match
+            if (forms.size() == 1) {
+                set.anchors.emplace_back(std::in_place, std::move(forms.front()), ignoreCase);
+                continue;
+            }
             set.anchors.emplace_back();
-            set.anchorIsTerm.push_back(false);
-            alternatives[t] = ignoreCase ? caseForms(codePoints) : ownBytes(codePoints);
+            alternatives[t] = std::move(forms);
             anyAlternatives = true;
             continue;
         }

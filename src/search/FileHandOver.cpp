@@ -35,10 +35,13 @@ bool isSet(const std::atomic<bool>* flag) {
 // checks the budget: a helper waits for room, the caller's thread pauses the file.
 class SlotOutput final : public RowOutput {
 public:
+    // delivering: on the caller's thread, the slot of the file it delivers; the file searched ahead
+    // is paused as soon as rows wait there.
     SlotOutput(FileHandOver& handOver, std::size_t file, FileSlot& slot, std::atomic<std::size_t>& held,
-               std::atomic<std::size_t>& mostHeld, BlockPool& pool, bool onHelper, bool resumed = false)
+               std::atomic<std::size_t>& mostHeld, BlockPool& pool, const FileSlot* delivering = nullptr,
+               bool resumed = false)
         : m_handOver(handOver), m_file(file), m_slot(slot), m_held(held), m_mostHeld(mostHeld), m_pool(pool),
-          m_onHelper(onHelper), m_flushed(resumed) {}
+          m_delivering(delivering), m_flushed(resumed) {}
 
     void row(std::uint64_t lineNumber, std::string_view line, std::uint32_t term) override {
         if (m_fromPool && m_block.textSize + line.size() > m_block.text.capacity())
@@ -59,10 +62,11 @@ public:
     }
 
     bool keepGoing() override {
-        if (m_handOver.withinBudget(m_fromPool ? heldBytes(m_block) : 0))
+        const bool rowsWaiting = m_delivering && m_delivering->unseen.load(std::memory_order_acquire);
+        if (!rowsWaiting && m_handOver.withinBudget(m_file, m_fromPool ? heldBytes(m_block) : 0))
             return true;
         flush();
-        return m_onHelper ? m_handOver.waitForRoom(m_file) : false;
+        return m_delivering ? false : m_handOver.waitForRoom(m_file);
     }
 
     void flush() {
@@ -103,7 +107,7 @@ private:
     std::atomic<std::size_t>& m_held;
     std::atomic<std::size_t>& m_mostHeld;
     BlockPool& m_pool;
-    bool m_onHelper;
+    const FileSlot* m_delivering;
     RowBlock m_block;
     bool m_fromPool = false; // m_block came from the pool (possibly empty-handed)
     bool m_flushed = false;  // a block of this file was handed over already
@@ -117,15 +121,19 @@ RowBlock BlockPool::take() {
         return {};
     RowBlock block = std::move(m_free.back());
     m_free.pop_back();
+    m_freeBytes -= heldBytes(block);
     return block;
 }
 
 void BlockPool::give(RowBlock&& block) {
     block.textSize = 0;
     block.rows.clear();
+    const std::size_t bytes = heldBytes(block);
     std::lock_guard lock(m_mutex);
-    if (m_free.size() < kKept)
+    if (m_freeBytes + bytes <= m_keptBytes) {
+        m_freeBytes += bytes;
         m_free.push_back(std::move(block));
+    }
 }
 
 void FileSlot::announce(std::unique_lock<std::mutex>& lock) {
@@ -138,11 +146,12 @@ void FileSlot::announce(std::unique_lock<std::mutex>& lock) {
 }
 
 FileHandOver::FileHandOver(const std::vector<std::string>& files, unsigned threads, std::size_t heldBudget)
-    : m_files(files), m_window(threads * kWindowPerThread), m_heldBudget(heldBudget), m_slots(m_window) {}
+    : m_files(files), m_window(threads * kWindowPerThread), m_heldBudget(heldBudget), m_aheadBudget(heldBudget / 4 * 3),
+      m_slots(m_window), m_blockPool(heldBudget) {}
 
 bool FileHandOver::mayStart(std::size_t i) const {
     const std::size_t next = m_released.load();
-    return i == next || (i < next + m_window && m_held.load(std::memory_order_relaxed) < m_heldBudget);
+    return i == next || (i < next + m_window && m_held.load(std::memory_order_relaxed) < m_aheadBudget);
 }
 
 std::optional<std::size_t> FileHandOver::nextForHelper() {
@@ -162,7 +171,7 @@ std::optional<std::size_t> FileHandOver::nextForHelper() {
 
 void FileHandOver::searchIntoSlot(FileSearcher& searcher, std::size_t i) {
     FileSlot& slot = slotOf(i);
-    SlotOutput out(*this, i, slot, m_held, m_mostHeld, m_blockPool, true);
+    SlotOutput out(*this, i, slot, m_held, m_mostHeld, m_blockPool);
     auto result = searcher.search(m_files[i], out);
     out.flush();
     std::unique_lock lock(slot.mutex);
@@ -174,9 +183,9 @@ void FileHandOver::searchIntoSlot(FileSearcher& searcher, std::size_t i) {
 
 // Searches (or goes on with) file i ahead on the caller's thread; at the budget the file is paused
 // and its slot stays open.
-void FileHandOver::searchAheadOnCaller(FileSearcher& searcher, std::size_t i, bool resume) {
+void FileHandOver::searchAheadOnCaller(FileSearcher& searcher, std::size_t i, bool resume, const FileSlot& delivering) {
     FileSlot& slot = slotOf(i);
-    SlotOutput out(*this, i, slot, m_held, m_mostHeld, m_blockPool, false, resume);
+    SlotOutput out(*this, i, slot, m_held, m_mostHeld, m_blockPool, &delivering, resume);
     auto result = resume ? searcher.resume(out) : searcher.search(m_files[i], out);
     out.flush();
     if (result.paused) {
@@ -191,16 +200,18 @@ void FileHandOver::searchAheadOnCaller(FileSearcher& searcher, std::size_t i, bo
     slot.announce(lock);
 }
 
-bool FileHandOver::withinBudget(std::size_t pending) const {
-    return m_held.load(std::memory_order_relaxed) + pending < m_heldBudget;
+bool FileHandOver::withinBudget(std::size_t i, std::size_t pending) const {
+    const std::size_t budget = m_released.load(std::memory_order_relaxed) == i ? m_heldBudget : m_aheadBudget;
+    return m_held.load(std::memory_order_relaxed) + pending < budget;
 }
 
 bool FileHandOver::waitForRoom(std::size_t i) {
-    // The file being delivered waits only until the caller's thread has taken its rows, which it
-    // does without waiting for anything else.
+    // The file being delivered has the last quarter of the budget to itself, and beyond that it
+    // waits only until the caller's thread has taken its rows, which it does without waiting for
+    // anything else.
     FileSlot& slot = slotOf(i);
     auto room = [&] {
-        return m_finished.load() || withinBudget() ||
+        return m_finished.load() || withinBudget(i) ||
                (m_released.load() == i && !slot.unseen.load(std::memory_order_acquire));
     };
     if (!room()) {
@@ -271,16 +282,15 @@ SearchResult FileHandOver::deliverRows(std::size_t i, FileSearcher& searcher, Se
     SearchResult result;
     bool done = false;
     while (!done && !isSet(abort)) {
-        // While a helper searches this file, search further ahead rather than wait.
-        if (!slot.unseen.load(std::memory_order_acquire) && withinBudget()) {
+        // While a helper searches this file, search further ahead rather than wait, a read block at
+        // a time: the rows of this file come first.
+        if (!slot.unseen.load(std::memory_order_acquire) && withinBudget(i + 1)) {
             if (m_paused) {
-                // Only once half the budget is free again, so that the file is not paused again at once.
-                if (withinBudget(m_heldBudget / 2)) {
-                    searchAheadOnCaller(searcher, *m_paused, true);
-                    continue;
-                }
-            } else if (const auto ahead = claimAhead(i)) {
-                searchAheadOnCaller(searcher, *ahead, false);
+                searchAheadOnCaller(searcher, *m_paused, true, slot);
+                continue;
+            }
+            if (const auto ahead = claimAhead(i)) {
+                searchAheadOnCaller(searcher, *ahead, false, slot);
                 continue;
             }
         }
@@ -305,6 +315,10 @@ SearchResult FileHandOver::deliverRows(std::size_t i, FileSearcher& searcher, Se
                 slot.done = false;
             }
         }
+        // A helper waiting for room in this file may go on as soon as its rows are taken, while they
+        // are delivered.
+        if (!m_taken.empty())
+            notifyProgress();
         takeBlocks(sink, row, rows);
     }
     return result;

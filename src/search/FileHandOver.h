@@ -30,16 +30,19 @@ struct RowBlock {
 };
 
 // Emptied blocks kept for reuse, so that the search threads do not grow fresh buffers (and fault
-// in fresh pages) for every block of rows. Used from every thread.
+// in fresh pages) for every block of rows. It keeps up to the budget of held rows: a block is either
+// held or kept here, so the two together stay within the budget. Used from every thread.
 class BlockPool {
 public:
+    explicit BlockPool(std::size_t keptBytes) : m_keptBytes(keptBytes) {}
     RowBlock take();
     void give(RowBlock&& block);
 
 private:
-    static constexpr std::size_t kKept = 24; // blocks of up to 2 MB
+    const std::size_t m_keptBytes;
     std::mutex m_mutex;
     std::vector<RowBlock> m_free; // guarded by m_mutex
+    std::size_t m_freeBytes = 0;  // guarded by m_mutex
 };
 
 // The rows of one file on their way from the thread that searches it to the caller's thread.
@@ -94,8 +97,9 @@ public:
     // The budget is reached: on a helper, waits until the budget allows again, or file i is the one
     // being delivered and its rows have been taken (true), or the run is over (false).
     bool waitForRoom(std::size_t i);
-    // Whether rows kept for files ahead (and pending bytes more) are within the budget.
-    bool withinBudget(std::size_t pending = 0) const;
+    // Whether rows kept (and pending bytes more) are within the budget for file i: the whole of it
+    // for the file being delivered, three quarters for files further ahead.
+    bool withinBudget(std::size_t i, std::size_t pending = 0) const;
 
     // On the caller's thread: takes file i to search it directly, when no helper has taken it.
     bool claimForCaller(std::size_t i);
@@ -114,7 +118,7 @@ public:
 private:
     bool mayStart(std::size_t i) const;
     std::optional<std::size_t> claimAhead(std::size_t delivering);
-    void searchAheadOnCaller(FileSearcher& searcher, std::size_t i, bool resume);
+    void searchAheadOnCaller(FileSearcher& searcher, std::size_t i, bool resume, const FileSlot& delivering);
     void takeBlocks(SearchSink& sink, ResultRow& row, std::uint64_t& rows);
     void notifyProgress();
     FileSlot& slotOf(std::size_t i) { return m_slots[i % m_window]; }
@@ -122,6 +126,7 @@ private:
     const std::vector<std::string>& m_files;
     const std::size_t m_window; // files a slot may hold at once
     const std::size_t m_heldBudget;
+    const std::size_t m_aheadBudget; // for files past the one being delivered
     std::vector<FileSlot> m_slots;
     std::atomic<std::size_t> m_nextFile{0}; // the first file no thread has taken
     std::atomic<std::size_t> m_released{0}; // files delivered, whose slots are free again

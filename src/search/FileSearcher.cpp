@@ -2,6 +2,7 @@
 
 #include "search/ByteSearch.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace gs::search {
@@ -13,10 +14,13 @@ public:
     explicit FieldTerms(FileSearcher& searcher) : m_searcher(searcher) {}
 
 private:
-    Step lineMatched(const char*, const char*, std::span<const std::uint32_t> terms) override {
+    // A field's terms are settled at once, the file's encoding learnt if need be.
+    Step lineMatched(const char*, const char*, std::span<const std::uint32_t> terms,
+                     std::span<const std::uint32_t>) override {
         m_searcher.m_fieldTerms.assign(terms.begin(), terms.end());
         return Step::Continue;
     }
+    bool encodingKnown() override { return true; }
     std::string_view textOf(const char* begin, const char* end) override {
         // The field may lie in a scratch copy at an address a line had before: decode it afresh.
         m_searcher.m_encoding.forgetDecoded();
@@ -150,22 +154,34 @@ std::span<const std::uint32_t> FileSearcher::termsInField(const char* lineStart,
     return m_fieldTerms;
 }
 
-Step FileSearcher::lineMatched(const char* lineStart, const char* contentEnd, std::span<const std::uint32_t> terms) {
+Step FileSearcher::lineMatched(const char* lineStart, const char* contentEnd, std::span<const std::uint32_t> ifUtf8,
+                               std::span<const std::uint32_t> if1252) {
     if (m_scope) {
-        terms = termsInField(lineStart, contentEnd);
+        const std::span<const std::uint32_t> terms = termsInField(lineStart, contentEnd);
         if (terms.empty())
             return Step::Continue;
+        ifUtf8 = terms;
+        if1252 = terms;
     }
     const SearchOptions& options = m_query.options();
-    const std::span<const std::uint32_t> rows = options.onePerLine() ? terms.first(1) : terms;
+    if (options.onePerLine()) {
+        ifUtf8 = ifUtf8.first(std::min<std::size_t>(ifUtf8.size(), 1));
+        if1252 = if1252.first(std::min<std::size_t>(if1252.size(), 1));
+    }
     const std::uint64_t lineNumber = options.lineNumber ? lineNumberAt(lineStart) : 0;
     std::string_view line;
     if (options.entireLine) {
         const std::string_view bytes(lineStart, static_cast<std::size_t>(contentEnd - lineStart));
-        if (m_encoding.holdRow(lineNumber, bytes, rows, m_reader, *m_out))
+        if (m_encoding.holdRow(lineNumber, bytes, ifUtf8, if1252, m_reader, *m_out))
             return Step::Continue;
-        line = m_encoding.textOf(lineStart, contentEnd, m_reader);
     }
+    // Not held: the encoding is known, or cheap to learn, or the rows cannot wait.
+    const std::span<const std::uint32_t> rows =
+        std::ranges::equal(ifUtf8, if1252) || m_encoding.encodingOf(m_reader) == Encoding::Utf8 ? ifUtf8 : if1252;
+    if (rows.empty())
+        return Step::Continue;
+    if (options.entireLine)
+        line = m_encoding.textOf(lineStart, contentEnd, m_reader);
     for (const std::uint32_t term : rows)
         m_out->row(lineNumber, line, term);
     return options.onePerFile() ? Step::StopFile : Step::Continue;

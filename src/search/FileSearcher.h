@@ -58,7 +58,9 @@ public:
     static constexpr std::size_t kLongLine = std::size_t{4} << 20;
 
 private:
-    Step lineMatched(const char* lineStart, const char* contentEnd, std::span<const std::uint32_t> terms) override;
+    Step lineMatched(const char* lineStart, const char* contentEnd, std::span<const std::uint32_t> ifUtf8,
+                     std::span<const std::uint32_t> if1252) override;
+    bool encodingKnown() override { return m_encoding.known(); }
     std::string_view textOf(const char* begin, const char* end) override;
     SearchResult searchBlocks(bool first);
     bool readHeader(const char* begin, const char* end);

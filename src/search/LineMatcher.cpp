@@ -81,26 +81,27 @@ Step LineMatcher::searchBlock(const char* begin, const char* end, MatchedLines& 
                                                                              : searchPatterns(begin, end);
 }
 
-bool LineMatcher::lineHasTerm(std::size_t t, const char* lineStart, const char* contentEnd, bool anchorFound) {
+unsigned LineMatcher::lineHasTerm(std::size_t t, const char* lineStart, const char* contentEnd, bool anchorFound) {
     const CompiledTerm& term = m_query.terms()[t];
     const auto& anchor = m_anchors->anchors[t];
     if (anchor && !anchorFound && !anchor->find(lineStart, contentEnd))
-        return false;
+        return 0;
     if (m_anchors->anchorIsTerm[t])
-        return true;
+        return kEither;
     const std::string_view bytes(lineStart, static_cast<std::size_t>(contentEnd - lineStart));
     const bool ignoreCase = !m_query.options().matchCase;
     if (m_lineCacheFor != lineStart) {
         m_lineCacheFor = lineStart;
         m_lineIsAscii = isAscii(bytes);
-        m_lineFolded = false;
         m_lineFoldingChecked = false;
+        m_lineReadBothWays = false;
     }
+    auto either = [](bool holds) { return holds ? kEither : 0u; };
     if (m_lineIsAscii) {
         // Plain ASCII reads the same in every encoding, and folds to ASCII.
         if (!ignoreCase)
-            return bytes.find(term.text) != std::string_view::npos;
-        return term.foldedAscii && term.foldedAscii->find(bytes.data(), bytes.data() + bytes.size()) != nullptr;
+            return either(bytes.find(term.text) != std::string_view::npos);
+        return either(term.foldedAscii && term.foldedAscii->find(bytes.data(), bytes.data() + bytes.size()) != nullptr);
     }
     if (ignoreCase && term.foldedAscii) {
         // An ASCII term in a line with other bytes: every character outside ASCII, in UTF-8 and in
@@ -113,16 +114,40 @@ bool LineMatcher::lineHasTerm(std::size_t t, const char* lineStart, const char* 
             m_lineFoldingChecked = true;
         }
         if (!m_lineHoldsFolding)
-            return term.foldedAscii->find(bytes.data(), bytes.data() + bytes.size()) != nullptr;
+            return either(term.foldedAscii->find(bytes.data(), bytes.data() + bytes.size()) != nullptr);
     }
-    const std::string_view text = m_lines->textOf(lineStart, contentEnd);
-    if (!ignoreCase)
-        return text.find(term.text) != std::string_view::npos;
-    if (!m_lineFolded) {
-        m_foldedLine = foldedCodePoints(text);
-        m_lineFolded = true;
+    auto holds = [&](std::string_view text) {
+        return ignoreCase ? containsFolded(text, term.folded) : text.find(term.text) != std::string_view::npos;
+    };
+    if (m_lines->encodingKnown())
+        return either(holds(m_lines->textOf(lineStart, contentEnd)));
+    // Learning the encoding of a long file may take reading it to its end: the line is read both
+    // ways, and the searcher settles the rows once the encoding is known.
+    if (!m_lineReadBothWays) {
+        m_lineIsUtf8 = isValidUtf8(bytes);
+        m_lineAs1252.clear();
+        appendWindows1252AsUtf8(m_lineAs1252, bytes);
+        m_lineReadBothWays = true;
     }
-    return std::u32string_view(m_foldedLine).find(term.folded) != std::u32string_view::npos;
+    const bool as1252 = holds(m_lineAs1252);
+    if (!m_lineIsUtf8)
+        return either(as1252); // a file holding this line is Windows-1252
+    return (holds(bytes) ? kIfUtf8 : 0u) | (as1252 ? kIf1252 : 0u);
+}
+
+Step LineMatcher::reportTerms(const char* lineStart, const char* contentEnd, bool anchorFound) {
+    m_termsIfUtf8.clear();
+    m_termsIf1252.clear();
+    bool differ = false;
+    for (const std::uint32_t t : m_lineTerms) {
+        const unsigned holds = lineHasTerm(t, lineStart, contentEnd, anchorFound);
+        if (holds & kIfUtf8)
+            m_termsIfUtf8.push_back(t);
+        if (holds & kIf1252)
+            m_termsIf1252.push_back(t);
+        differ = differ || (holds != 0 && holds != kEither);
+    }
+    return report(lineStart, contentEnd, m_termsIfUtf8, differ ? m_termsIf1252 : m_termsIfUtf8);
 }
 
 Step LineMatcher::searchOneAnchor(const char* begin, const char* end) {
@@ -140,7 +165,10 @@ Step LineMatcher::searchOneAnchor(const char* begin, const char* end) {
             continue;
         }
         static constexpr std::uint32_t kOnlyTerm[] = {0};
-        if (lineHasTerm(0, lineStart, contentEnd, true) && report(lineStart, contentEnd, kOnlyTerm) == Step::StopFile)
+        const unsigned holds = lineHasTerm(0, lineStart, contentEnd, true);
+        const std::span<const std::uint32_t> term(kOnlyTerm);
+        if (holds && report(lineStart, contentEnd, holds & kIfUtf8 ? term : term.first(0),
+                            holds & kIf1252 ? term : term.first(0)) == Step::StopFile)
             return Step::StopFile;
         pos = lineEnd < end ? lineEnd + 1 : end;
     }
@@ -219,8 +247,7 @@ Step LineMatcher::searchPatterns(const char* begin, const char* end) {
         std::sort(m_lineTerms.begin(), m_lineTerms.end());
         if (m_anchors->anchoredByPatternsOnly) // a term with several forms may have found more than one
             m_lineTerms.erase(std::unique(m_lineTerms.begin(), m_lineTerms.end()), m_lineTerms.end());
-        std::erase_if(m_lineTerms, [&](std::uint32_t t) { return !lineHasTerm(t, lineStart, contentEnd, true); });
-        if (report(lineStart, contentEnd, m_lineTerms) == Step::StopFile)
+        if (reportTerms(lineStart, contentEnd, true) == Step::StopFile)
             return Step::StopFile;
         pos = lineEnd < end ? lineEnd + 1 : end;
     }
@@ -234,11 +261,9 @@ Step LineMatcher::searchEveryLine(const char* begin, const char* end) {
         const char* lineEnd = lineEndOf(lineStart, end);
         const char* contentEnd = contentEndOf(lineStart, lineEnd, end);
         m_lineTerms.clear();
-        for (std::size_t t = 0; t < termCount; ++t) {
-            if (lineHasTerm(t, lineStart, contentEnd, false))
-                m_lineTerms.push_back(static_cast<std::uint32_t>(t));
-        }
-        if (report(lineStart, contentEnd, m_lineTerms) == Step::StopFile)
+        for (std::size_t t = 0; t < termCount; ++t)
+            m_lineTerms.push_back(static_cast<std::uint32_t>(t));
+        if (reportTerms(lineStart, contentEnd, false) == Step::StopFile)
             return Step::StopFile;
         lineStart = lineEnd + 1;
     }

@@ -18,11 +18,15 @@ class MatchedLines {
 public:
     virtual ~MatchedLines() = default;
     // A line [lineStart, contentEnd) of the block, without its terminator, holds the given terms of
-    // the query (their indices in the term list, in order, a term listed twice named twice). Called
-    // in line order.
-    virtual Step lineMatched(const char* lineStart, const char* contentEnd, std::span<const std::uint32_t> terms) = 0;
-    // The text of a line that is not plain ASCII, as UTF-8.
+    // the query (their indices in the term list, in order, a term listed twice named twice): ifUtf8
+    // when the file is UTF-8, if1252 when it is Windows-1252 (the same unless the file's encoding was
+    // not known yet). Called in line order.
+    virtual Step lineMatched(const char* lineStart, const char* contentEnd, std::span<const std::uint32_t> ifUtf8,
+                             std::span<const std::uint32_t> if1252) = 0;
+    // The text of a line that is not plain ASCII, as UTF-8 (learning the file's encoding first).
     virtual std::string_view textOf(const char* begin, const char* end) = 0;
+    // Whether the file's encoding is known yet.
+    virtual bool encodingKnown() = 0;
 };
 
 // Finds the lines of a block that hold the query's terms: whole blocks are searched for the terms'
@@ -44,9 +48,18 @@ private:
     Step searchOneAnchor(const char* begin, const char* end);
     Step searchPatterns(const char* begin, const char* end);
     Step searchEveryLine(const char* begin, const char* end);
-    bool lineHasTerm(std::size_t t, const char* lineStart, const char* contentEnd, bool anchorFound);
-    Step report(const char* lineStart, const char* contentEnd, std::span<const std::uint32_t> terms) {
-        return terms.empty() ? Step::Continue : m_lines->lineMatched(lineStart, contentEnd, terms);
+    // Whether the line holds term t: kIfUtf8 when it does if the file is UTF-8, kIf1252 when it does
+    // if the file is Windows-1252 (both when the encoding does not matter or is known).
+    static constexpr unsigned kIfUtf8 = 1;
+    static constexpr unsigned kIf1252 = 2;
+    static constexpr unsigned kEither = kIfUtf8 | kIf1252;
+    unsigned lineHasTerm(std::size_t t, const char* lineStart, const char* contentEnd, bool anchorFound);
+    // Reports the terms of m_lineTerms that the line holds, as the file may be read.
+    Step reportTerms(const char* lineStart, const char* contentEnd, bool anchorFound);
+    Step report(const char* lineStart, const char* contentEnd, std::span<const std::uint32_t> ifUtf8,
+                std::span<const std::uint32_t> if1252) {
+        return ifUtf8.empty() && if1252.empty() ? Step::Continue
+                                                : m_lines->lineMatched(lineStart, contentEnd, ifUtf8, if1252);
     }
 
     const CompiledQuery& m_query;
@@ -56,16 +69,21 @@ private:
     bool m_blockWithoutFolding = false;   // the block was seen to hold neither long s nor the Kelvin sign
 
     std::vector<std::uint32_t> m_lineTerms;
+    std::vector<std::uint32_t> m_termsIfUtf8; // those the line holds when the file is UTF-8
+    std::vector<std::uint32_t> m_termsIf1252; // and when it is Windows-1252
     std::vector<std::uint32_t> m_linePatterns;
     std::vector<std::uint32_t> m_patternSeen; // stamp of the line in which each pattern was last seen
     std::uint32_t m_stamp = 0;
     // What is known of the line last tested, so that several terms decode it once.
     const char* m_lineCacheFor = nullptr;
     bool m_lineIsAscii = false;
-    bool m_lineFolded = false;
     bool m_lineFoldingChecked = false;
     bool m_lineHoldsFolding = false; // a character outside ASCII that folds into ASCII
-    std::u32string m_foldedLine;
+    // While the file's encoding is not known: whether the line is valid UTF-8, and its text read as
+    // Windows-1252.
+    bool m_lineReadBothWays = false;
+    bool m_lineIsUtf8 = false;
+    std::string m_lineAs1252;
 };
 
 } // namespace gs::search

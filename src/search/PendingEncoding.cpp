@@ -3,6 +3,8 @@
 #include "search/FileReader.h"
 #include "search/FileSearcher.h"
 
+#include <algorithm>
+
 namespace gs::search {
 
 void PendingEncoding::start(std::optional<Encoding> marked) {
@@ -50,8 +52,8 @@ std::string_view PendingEncoding::textOf(const char* begin, const char* end, Fil
     return m_decoded;
 }
 
-bool PendingEncoding::holdRow(std::uint64_t lineNumber, std::string_view bytes, std::span<const std::uint32_t> terms,
-                              FileReader& reader, RowOutput& out) {
+bool PendingEncoding::holdRow(std::uint64_t lineNumber, std::string_view bytes, std::span<const std::uint32_t> ifUtf8,
+                              std::span<const std::uint32_t> if1252, FileReader& reader, RowOutput& out) {
     if (m_held.empty()) {
         if (known() || reader.wholeFileRead() || isAscii(bytes))
             return false;
@@ -64,9 +66,16 @@ bool PendingEncoding::holdRow(std::uint64_t lineNumber, std::string_view bytes, 
         }
     }
     if (m_heldBytes.size() + bytes.size() <= kMostHeldBytes) {
-        m_held.push_back({lineNumber, m_heldBytes.size(), bytes.size(), m_heldTerms.size(), terms.size()});
+        const std::size_t firstUtf8 = m_heldTerms.size();
+        m_heldTerms.insert(m_heldTerms.end(), ifUtf8.begin(), ifUtf8.end());
+        std::size_t first1252 = firstUtf8;
+        if (!std::ranges::equal(ifUtf8, if1252)) {
+            first1252 = m_heldTerms.size();
+            m_heldTerms.insert(m_heldTerms.end(), if1252.begin(), if1252.end());
+        }
+        m_held.push_back(
+            {lineNumber, m_heldBytes.size(), bytes.size(), firstUtf8, ifUtf8.size(), first1252, if1252.size()});
         m_heldBytes.append(bytes);
-        m_heldTerms.insert(m_heldTerms.end(), terms.begin(), terms.end());
         return true;
     }
     // Rather than hold ever more, read the rest of the file ahead to learn its encoding.
@@ -95,8 +104,11 @@ void PendingEncoding::release(RowOutput& out) {
             appendWindows1252AsUtf8(m_decoded, line);
             line = m_decoded;
         }
-        for (std::size_t i = 0; i < row.termCount; ++i)
-            out.row(row.lineNumber, line, m_heldTerms[row.firstTerm + i]);
+        const bool utf8 = m_encoding == Encoding::Utf8;
+        const std::size_t first = utf8 ? row.firstUtf8 : row.first1252;
+        const std::size_t count = utf8 ? row.countUtf8 : row.count1252;
+        for (std::size_t i = 0; i < count; ++i)
+            out.row(row.lineNumber, line, m_heldTerms[first + i]);
     }
     m_held.clear();
     m_heldBytes.clear();

@@ -33,15 +33,23 @@ public:
     // The buffer's bytes moved: a line decoded before is not where it was.
     void forgetDecoded() { m_decodedFor = nullptr; }
 
-    // Keeps the row of a reported line when it has to wait for the encoding (true); false when the
-    // line may be reported now as textOf gives it. Rows held past the budget are released first.
-    bool holdRow(std::uint64_t lineNumber, std::string_view bytes, std::span<const std::uint32_t> terms,
-                 FileReader& reader, RowOutput& out);
+    // Keeps the rows of a reported line when they have to wait for the encoding (true); false when
+    // the line may be reported now as textOf gives it. The line gives a row for each term of ifUtf8
+    // when the file is UTF-8, of if1252 when it is Windows-1252. Rows held past the budget are
+    // released first.
+    bool holdRow(std::uint64_t lineNumber, std::string_view bytes, std::span<const std::uint32_t> ifUtf8,
+                 std::span<const std::uint32_t> if1252, FileReader& reader, RowOutput& out);
+    // Whether the encoding is known without reading anything more.
+    bool known();
+    // The file's encoding, learnt now if need be (reading the file once more when it is long).
+    Encoding encodingOf(FileReader& reader) {
+        decide(reader);
+        return *m_encoding;
+    }
     // After a block of lines: the rows waiting go out once the encoding is known or the file ends.
     void blockSearched(const FileReader& reader, RowOutput& out);
 
 private:
-    bool known();
     void decide(FileReader& reader);
     void release(RowOutput& out);
 
@@ -53,8 +61,12 @@ private:
         std::uint64_t lineNumber;
         std::size_t offset; // of the line in m_heldBytes
         std::size_t length;
-        std::size_t firstTerm; // in m_heldTerms: the terms of the line's rows
-        std::size_t termCount;
+        // In m_heldTerms: the terms of the line's rows when the file is UTF-8, and when it is
+        // Windows-1252.
+        std::size_t firstUtf8;
+        std::size_t countUtf8;
+        std::size_t first1252;
+        std::size_t count1252;
     };
     std::vector<HeldRow> m_held;
     std::string m_heldBytes;

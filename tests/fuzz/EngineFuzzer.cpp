@@ -39,10 +39,14 @@ std::string utf8Term(std::string_view bytes) {
     return out;
 }
 
-bool contains(const std::string& line, const std::string& term, bool matchCase) {
-    if (matchCase)
-        return line.find(term) != std::string::npos;
-    return gs::foldedCodePoints(line).find(gs::foldedCodePoints(term)) != std::u32string::npos;
+// Ignoring case, text is compared by its folded code points, written back as UTF-8: a run of code
+// points lies in another exactly where its UTF-8 bytes lie in the other's, so each line and each term
+// is folded once and the search is a plain byte search.
+std::string foldedUtf8(std::string_view utf8) {
+    std::string out;
+    for (const char32_t c : gs::foldedCodePoints(utf8))
+        gs::appendCodePointAsUtf8(out, c);
+    return out;
 }
 
 std::string expectedRows(const SearchOptions& o, const std::vector<std::string>& files) {
@@ -51,23 +55,26 @@ std::string expectedRows(const SearchOptions& o, const std::vector<std::string>&
         out += std::to_string(file) + ":" + std::to_string(o.lineNumber ? number : 0) + ":" +
                (o.entireLine ? line : std::string()) + "\n";
     };
+    std::vector<std::string> terms = o.mode == Mode::Single ? std::vector<std::string>{o.text} : o.terms;
+    if (!o.matchCase) {
+        for (auto& term : terms)
+            term = foldedUtf8(term);
+    }
     for (std::size_t f = 0; f < files.size(); ++f) {
         const auto lines = reference::lines(gs::decodeToUtf8(files[f]));
         bool fileDone = false;
         for (std::size_t n = 0; n < lines.size() && !fileDone; ++n) {
-            if (o.mode == Mode::Single) {
-                if (contains(lines[n], o.text, o.matchCase)) {
-                    row(f, n + 1, lines[n]);
+            const std::string text = o.matchCase ? lines[n] : foldedUtf8(lines[n]);
+            for (const auto& term : terms) {
+                if (text.find(term) == std::string::npos)
+                    continue;
+                row(f, n + 1, lines[n]);
+                if (o.mode == Mode::Single) {
                     fileDone = o.onePerFile();
+                    break;
                 }
-                continue;
-            }
-            for (const auto& term : o.terms) {
-                if (contains(lines[n], term, o.matchCase)) {
-                    row(f, n + 1, lines[n]);
-                    if (o.onePerLine())
-                        break;
-                }
+                if (o.onePerLine())
+                    break;
             }
         }
     }

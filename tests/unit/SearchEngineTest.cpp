@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <random>
 #include <thread>
 #include <string_view>
@@ -199,6 +201,27 @@ TEST_F(SearchEngineTest, EncodingsAndCaseFolding) {
     EXPECT_EQ(search(single("stop", false, true), {longS, notLongS}), "s.csv:1:\ns.csv:2:\ns1252.csv:2:\n");
     // Non-ASCII lines of a Windows-1252 file come out as UTF-8 when found by an ASCII text.
     EXPECT_EQ(search(single(";", true, false), files), "w.csv:0:CAF\xC3\x89;\xE2\x82\xAC\n");
+}
+
+// A line read before the byte that settles a long file's encoding matches only as the whole file is
+// read: "Zürich" in a file that turns out to be Windows-1252 is "ZÃ¼rich".
+TEST_F(SearchEngineTest, MatchesSettledByAnEncodingLearntLater) {
+    std::string filler;
+    for (int i = 0; i < 150000; ++i)
+        filler += "x\n";
+    EXPECT_GT(filler.size(), gs::search::FileSearcher::kBlockSize);
+    const std::string late1252 = dir.write("late1252.csv", "1,Z\xC3\xBCrich\n" + filler + "\xFC\n");
+    const std::string lateUtf8 = dir.write("lateutf8.csv", "1,Z\xC3\xBCrich\n" + filler + "\xC3\xBC\n");
+    const std::vector<std::string> files = {late1252, lateUtf8};
+    const std::vector<std::string> terms = {"Z\xC3\xBCrich", "\xC3\x83\xC2\xBCrich"}; // Zürich, Ã¼rich
+    for (const bool matchCase : {true, false}) {
+        SCOPED_TRACE(matchCase);
+        EXPECT_EQ(search(multiple(terms, true, true, matchCase), files),
+                  "late1252.csv:1:1,Z\xC3\x83\xC2\xBCrich\nlateutf8.csv:1:1,Z\xC3\xBCrich\n");
+        EXPECT_EQ(search(multiple(terms, false, true, matchCase), files), "late1252.csv:1:\nlateutf8.csv:1:\n");
+        EXPECT_EQ(search(single(terms[0], true, false, matchCase), files), "lateutf8.csv:0:1,Z\xC3\xBCrich\n");
+    }
+    EXPECT_EQ(search(single("Z\xC3\x9CRICH", false, true), files), "lateutf8.csv:1:\n");
 }
 
 // Ignoring case, terms with s or k are searched by their whole text where a block holds neither long
@@ -426,6 +449,44 @@ TEST_F(SearchEngineTest, LongLineThatCannotMatchIsNotHeld) {
     ::getrusage(RUSAGE_SELF, &after);
 #ifndef GS_SANITIZED
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 32 * 1024) << "kilobytes more at the peak";
+#endif
+}
+
+// A line that is reported whole has to be held whole, but only once: the buffer it is read into
+// grows without a second copy of it, so the peak stays close to the line's size.
+TEST_F(SearchEngineTest, LongLineReportedWholeIsHeldOnce) {
+#ifdef GS_SANITIZED
+    GTEST_SKIP() << "peak memory is not measured under the sanitizers";
+#else
+    const std::size_t length = std::size_t{128} << 20;
+    const std::string file = dir.path("long.csv");
+    {
+        std::ofstream out(file, std::ios::binary);
+        const std::string piece(1 << 20, 'x');
+        out << "needle 1\n";
+        for (std::size_t written = 0; written < length; written += piece.size())
+            out << piece;
+        out << "needle\nneedle 3\n";
+    }
+    struct LengthSink : gs::search::SearchSink {
+        std::vector<std::size_t> lengths;
+        void matched(const gs::search::ResultRow& row) override { lengths.push_back(row.line.size()); }
+    };
+    // The resident memory now, against the peak afterwards; earlier tests may have peaked higher.
+    long pageKb = ::sysconf(_SC_PAGESIZE) / 1024;
+    long residentPages = 0;
+    std::ifstream("/proc/self/statm") >> residentPages >> residentPages;
+    const long bound = residentPages * pageKb + static_cast<long>(length / 1024) * 5 / 4;
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    if (before.ru_maxrss >= bound)
+        GTEST_SKIP() << "an earlier peak hides this one";
+    LengthSink sink;
+    SearchEngine(single("needle", true, true), {1}).run({file}, sink);
+    EXPECT_EQ(sink.lengths, (std::vector<std::size_t>{8, length + 6, 8}));
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss, bound) << "kilobytes at the peak";
 #endif
 }
 

@@ -131,4 +131,31 @@ TEST(TextDecoding, SimpleCaseFolding) {
     }
 }
 
+// Finding a folded term in text, without folding the whole text first: the same answer as
+// searching the folded text.
+TEST(TextDecoding, ContainsFoldedAgreesWithTheFoldedText) {
+    struct Case {
+        const char* text;
+        const char* term;
+        bool found;
+    } cases[] = {
+        {"Z\xC3\x9CRICH", "z\xC3\xBCrich", true},       // ZÜRICH holds zürich
+        {"zzz\xC3\xBCrich", "z\xC3\xBCrich", true},     // a false start just before the match
+        {"z\xC3\xBCric", "z\xC3\xBCrich", false},       // the text ends inside the term
+        {"\xE2\x84\xAA\xC5\xBF", "ks", true},           // Kelvin sign and long s fold into k and s
+        {"\xCE\xA3\xCE\xA3", "\xCF\x82\xCF\x83", true}, // final sigma and sigma fold alike
+        {"stra\xC3\x9F"
+         "e",
+         "STRASSE", false}, // sharp s has no simple fold into ss
+        {"", "a", false},
+        {"abc", "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " / " + c.term);
+        const std::u32string term = gs::foldedCodePoints(c.term);
+        EXPECT_EQ(gs::containsFolded(c.text, term), c.found);
+        EXPECT_EQ(gs::foldedCodePoints(c.text).find(term) != std::u32string::npos, c.found);
+    }
+}
+
 } // namespace
