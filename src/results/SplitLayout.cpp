@@ -4,6 +4,7 @@
 #include "common/RegularFile.h"
 #include "common/TextDecoding.h"
 #include "results/CellText.h"
+#include "results/SheetWriter.h"
 #include "results/TextExport.h"
 
 #include <algorithm>
@@ -27,11 +28,6 @@ bool isDigit(char c) {
 
 std::string_view withoutCr(std::string_view line) {
     return !line.empty() && line.back() == '\r' ? line.substr(0, line.size() - 1) : line;
-}
-
-void checkCancel(const std::atomic<bool>* cancel) {
-    if (cancel && cancel->load(std::memory_order_relaxed))
-        throw ExportCancelled();
 }
 
 // Splits lines into fields, keeping its storage from line to line. A line without a quote, the
@@ -88,60 +84,6 @@ private:
     std::unordered_map<std::string, std::size_t> m_index;
     std::vector<std::string> m_paths;
     std::size_t m_last = SIZE_MAX;
-};
-
-// Feeds the cells of the sheets to the sink, mending and cutting texts and measuring columns as
-// layOutSheets does.
-class CellWriter {
-public:
-    CellWriter(SheetSink& sink, const SheetLayoutOptions& options, SheetLayoutReport& report)
-        : m_sink(sink), m_options(options), m_report(report) {}
-
-    void begin(std::size_t sheet) {
-        m_sink.beginSheet(sheet);
-        m_widths.clear();
-        ++m_report.sheets;
-    }
-    void text(std::size_t row, std::size_t column, std::string_view text) {
-        if (text.empty())
-            return;
-        if (!isValidText(text)) {
-            m_mended = mendedUtf8(text);
-            text = m_mended;
-        }
-        const std::size_t keep = prefixWithinUtf16Units(text, m_options.cellUnitLimit);
-        if (keep < text.size()) {
-            text = text.substr(0, keep);
-            ++m_report.cellsCut;
-        }
-        m_sink.cell(row, column, text);
-        measure(column, text.size() > width(column) ? characterCount(text) : 0);
-    }
-    // written: the field as it stands in the line (ASCII), which the cell shows.
-    void number(std::size_t row, std::size_t column, const NumberField& number, std::string_view written) {
-        m_sink.number(row, column, number.value, number.decimals);
-        measure(column, written.size());
-    }
-    void end() {
-        for (std::size_t column = 0; column < m_widths.size(); ++column) {
-            // A character of room beside the longest text, as fitting a column to its content gives.
-            m_sink.columnWidth(column, std::min(kColumnWidthLimit, static_cast<double>(m_widths[column] + 1)));
-        }
-    }
-
-private:
-    std::size_t width(std::size_t column) const { return column < m_widths.size() ? m_widths[column] : 0; }
-    void measure(std::size_t column, std::size_t characters) {
-        if (column >= m_widths.size())
-            m_widths.resize(column + 1, 0);
-        m_widths[column] = std::max(m_widths[column], characters);
-    }
-
-    SheetSink& m_sink;
-    const SheetLayoutOptions& m_options;
-    SheetLayoutReport& m_report;
-    std::vector<std::size_t> m_widths; // characters, by sheet column
-    std::string m_mended;
 };
 
 bool holdsLineBreak(std::string_view bytes) {
@@ -292,25 +234,12 @@ SheetLayoutReport layOutSplitSheets(const ResultSource& source, SheetSink& sink,
 
     // Second pass: the sheets.
     SheetLayoutReport report;
-    CellWriter writer(sink, options, report);
-    const std::size_t rowLimit = std::max<std::size_t>(options.sheetRowLimit, 2);
-    std::size_t sheet = 0;
-    std::size_t sheetRow = 0;
-    auto beginSheet = [&] {
-        writer.begin(sheet);
-        for (std::size_t i = 0; i < headers.size(); ++i)
-            writer.text(0, i, headers[i]);
-        sheetRow = 1;
-    };
-    beginSheet();
+    SheetWriter writer(sink, options, report);
+    SheetRows sheetRows(writer, std::move(headers), options.sheetRowLimit);
     for (std::size_t r = 0; r < rows; ++r) {
         if ((r & 0x3FF) == 0)
             checkCancel(cancel);
-        if (sheetRow == rowLimit) {
-            writer.end();
-            ++sheet;
-            beginSheet();
-        }
+        const std::size_t sheetRow = sheetRows.next();
         std::size_t column = 0;
         for (std::size_t c = 0; c < columns; ++c) {
             if (c != lineColumn)
@@ -320,13 +249,12 @@ SheetLayoutReport layOutSplitSheets(const ResultSource& source, SheetSink& sink,
         const auto& fields = splitter.split(source.cell(r, lineColumn, lineScratch), files[file].delimiter);
         for (std::size_t i = 0; i < fields.size(); ++i) {
             if (const auto number = numberField(fields[i]))
-                writer.number(sheetRow, firstField + i, *number, fields[i]);
+                writer.number(sheetRow, firstField + i, number->value, number->decimals, fields[i]);
             else
                 writer.text(sheetRow, firstField + i, fields[i]);
         }
-        ++sheetRow;
     }
-    writer.end();
+    sheetRows.finish();
     return report;
 }
 

@@ -2,6 +2,7 @@
 
 #include "results/CellText.h"
 #include "results/ReplacingFile.h"
+#include "results/SheetWriter.h"
 #include "results/SplitLayout.h"
 #include "results/TextExport.h"
 
@@ -13,58 +14,6 @@
 #include <vector>
 
 namespace gs::results {
-
-namespace {
-
-void checkCancel(const std::atomic<bool>* cancel) {
-    if (cancel && cancel->load(std::memory_order_relaxed))
-        throw ExportCancelled();
-}
-
-// Feeds one sheet's cells to the sink, mending and cutting texts and measuring columns.
-class SheetWriter {
-public:
-    SheetWriter(SheetSink& sink, const SheetLayoutOptions& options, SheetLayoutReport& report)
-        : m_sink(sink), m_options(options), m_report(report) {}
-
-    void begin(std::size_t sheet) {
-        m_sink.beginSheet(sheet);
-        m_widths.clear();
-        ++m_report.sheets;
-    }
-    void write(std::size_t row, std::size_t column, std::string_view text) {
-        if (!isValidText(text)) {
-            m_mended = mendedUtf8(text);
-            text = m_mended;
-        }
-        const std::size_t keep = prefixWithinUtf16Units(text, m_options.cellUnitLimit);
-        if (keep < text.size()) {
-            text = text.substr(0, keep);
-            ++m_report.cellsCut;
-        }
-        m_sink.cell(row, column, text);
-        if (column >= m_widths.size())
-            m_widths.resize(column + 1, 0);
-        std::size_t& width = m_widths[column];
-        if (text.size() > width)
-            width = std::max(width, characterCount(text));
-    }
-    void end() {
-        for (std::size_t column = 0; column < m_widths.size(); ++column) {
-            // A character of room beside the longest text, as fitting a column to its content gives.
-            m_sink.columnWidth(column, std::min(kColumnWidthLimit, static_cast<double>(m_widths[column] + 1)));
-        }
-    }
-
-private:
-    SheetSink& m_sink;
-    const SheetLayoutOptions& m_options;
-    SheetLayoutReport& m_report;
-    std::vector<std::size_t> m_widths; // characters, by sheet column
-    std::string m_mended;
-};
-
-} // namespace
 
 SheetLayoutReport layOutSheets(const ResultSource& source, SheetSink& sink, const SheetLayoutOptions& options,
                                const std::atomic<bool>* cancel) {
@@ -82,33 +31,19 @@ SheetLayoutReport layOutSheets(const ResultSource& source, SheetSink& sink, cons
                 headers.emplace_back(source.header(c));
         }
     }
-    const std::size_t rowLimit = std::max<std::size_t>(options.sheetRowLimit, 2);
-    std::size_t sheet = 0;
-    std::size_t sheetRow = 0;
-    auto beginSheet = [&] {
-        writer.begin(sheet);
-        for (std::size_t i = 0; i < headers.size(); ++i)
-            writer.write(0, i, headers[i]);
-        sheetRow = 1;
-    };
-    beginSheet();
+    SheetRows sheetRows(writer, std::move(headers), options.sheetRowLimit);
     for (std::size_t r = 0; r < rows; ++r) {
         if ((r & 0x3FF) == 0)
             checkCancel(cancel);
-        if (sheetRow == rowLimit) {
-            writer.end();
-            ++sheet;
-            beginSheet();
-        }
+        const std::size_t sheetRow = sheetRows.next();
         std::size_t column = 0;
         for (std::size_t c = 0; c < columns; ++c) {
             const std::string_view text = source.cell(r, c, scratch);
             if (!text.empty())
-                writer.write(sheetRow, column++, text);
+                writer.text(sheetRow, column++, text);
         }
-        ++sheetRow;
     }
-    writer.end();
+    sheetRows.finish();
     return report;
 }
 
