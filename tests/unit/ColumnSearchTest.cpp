@@ -40,20 +40,6 @@ SearchOptions multiple(std::string column, std::vector<std::string> terms, bool 
     return inColumn(std::move(column), std::move(terms), Mode::Multiple, matchCase, reportLines);
 }
 
-// The same search with one thread and with two; both must give the same transcript.
-std::string search(const SearchOptions& options, const std::vector<std::string>& files) {
-    std::string first;
-    for (unsigned threads : {1u, 2u}) {
-        RecordingSink sink;
-        SearchEngine(options, {threads}).run(files, sink);
-        if (threads == 1)
-            first = sink.transcript;
-        else
-            EXPECT_EQ(sink.transcript, first) << "two threads differ from one";
-    }
-    return first;
-}
-
 class ColumnSearchTest : public ::testing::Test {
 protected:
     TempDir dir;

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "search/SearchEngine.h"
 #include "search/SearchSink.h"
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 // Writes every call of the engine as one line of text, so a whole run compares with one string.
 class RecordingSink : public gs::search::SearchSink {
@@ -33,3 +37,18 @@ private:
     }
     std::size_t m_current = 0;
 };
+
+// Runs the same search with one thread and with two; both must give the same transcript, which is
+// returned.
+inline std::string search(const gs::search::SearchOptions& options, const std::vector<std::string>& files) {
+    std::string first;
+    for (unsigned threads : {1u, 2u}) {
+        RecordingSink sink;
+        gs::search::SearchEngine(options, {threads}).run(files, sink);
+        if (threads == 1)
+            first = sink.transcript;
+        else
+            EXPECT_EQ(sink.transcript, first) << "two threads differ from one";
+    }
+    return first;
+}

@@ -41,20 +41,6 @@ SearchOptions multiple(std::vector<std::string> terms, bool line, bool number, b
     return o;
 }
 
-// Runs the same search with one thread and with two; both must give the same transcript.
-std::string search(const SearchOptions& options, const std::vector<std::string>& files) {
-    std::string first;
-    for (unsigned threads : {1u, 2u}) {
-        RecordingSink sink;
-        SearchEngine(options, {threads}).run(files, sink);
-        if (threads == 1)
-            first = sink.transcript;
-        else
-            EXPECT_EQ(sink.transcript, first) << "two threads differ from one";
-    }
-    return first;
-}
-
 class SearchEngineTest : public ::testing::Test {
 protected:
     TempDir dir;
