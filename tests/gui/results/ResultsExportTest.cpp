@@ -1,6 +1,7 @@
 // "Save Results As Text File" and "Save Results As Excel File" driven through the window: the
 // dialogs and messages, the files written, failures, and the workbook read back with openpyxl.
 
+#include "PythonJson.h"
 #include "ResultsHarness.h"
 #include "TestFiles.h"
 #include "results/ResultTable.h"
@@ -9,8 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QProcess>
 
 namespace {
 
@@ -39,13 +38,7 @@ for ws in wb.worksheets:
     out.append(rows)
 json.dump(out, sys.stdout)
 )";
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path});
-    if (!python.waitForFinished(60000) || python.exitCode() != 0) {
-        qWarning("%s", python.readAllStandardError().constData());
-        return {};
-    }
-    return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+    return pythonJsonArray(script, path);
 }
 
 QJsonArray sheet(std::initializer_list<QStringList> rows) {

@@ -1,13 +1,12 @@
 // "Split CSV lines into columns": the option beside "Save Results As Excel File", its persistence,
 // and the split workbook read back with openpyxl.
 
+#include "PythonJson.h"
 #include "ResultsHarness.h"
 #include "TestFiles.h"
 
 #include <QCheckBox>
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QProcess>
 
 namespace {
 
@@ -26,13 +25,7 @@ for row in ws.iter_rows():
     rows.append(cells)
 json.dump(rows, sys.stdout)
 )";
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path});
-    if (!python.waitForFinished(60000) || python.exitCode() != 0) {
-        qWarning("%s", python.readAllStandardError().constData());
-        return {};
-    }
-    return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+    return pythonJsonArray(script, path);
 }
 
 QJsonArray rows(std::initializer_list<QJsonArray> list) {
