@@ -130,8 +130,12 @@ std::vector<std::string> splitFields(std::string_view line, char delimiter) {
     return fields;
 }
 
+std::vector<std::string> headerNames(std::string_view headerLine, char delimiter) {
+    return splitFields(withoutBom(headerLine), delimiter);
+}
+
 std::optional<std::size_t> columnIndex(std::string_view headerLine, char delimiter, std::string_view column) {
-    const auto names = splitFields(withoutBom(headerLine), delimiter);
+    const auto names = headerNames(headerLine, delimiter);
     const auto wanted = foldedCodePoints(trimmedSpaces(column));
     if (wanted.empty())
         return std::nullopt;

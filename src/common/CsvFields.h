@@ -21,6 +21,9 @@ char detectDelimiter(std::string_view headerLine);
 // ends there. An empty line has one empty field.
 std::vector<std::string> splitFields(std::string_view line, char delimiter);
 
+// The field names of a header line: its fields, a leading UTF-8 byte order mark skipped.
+std::vector<std::string> headerNames(std::string_view headerLine, char delimiter);
+
 // The 0-based index of a column given as a name (compared with the header's fields ignoring case
 // and the spaces around them) or, failing that, as a number from 1. None when the header has no
 // such column.

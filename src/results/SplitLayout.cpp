@@ -207,9 +207,7 @@ SheetLayoutReport layOutSplitSheets(const ResultSource& source, SheetSink& sink,
             FileFields fields;
             if (const auto header = readHeader(std::string(source.cell(r, 0, scratch)))) {
                 fields.delimiter = csv::detectDelimiter(*header);
-                constexpr std::string_view kBom = "\xEF\xBB\xBF";
-                const std::string_view names = std::string_view(*header).substr(header->starts_with(kBom) ? 3 : 0);
-                fields.names = csv::splitFields(names, fields.delimiter);
+                fields.names = csv::headerNames(*header, fields.delimiter);
                 fields.headerRead = true;
             } else {
                 fields.delimiter = csv::detectDelimiter(line);
