@@ -25,6 +25,10 @@ public:
 
     // A block of kBlockSize bytes, its contents unspecified: one brought in ahead when there is one.
     Block take();
+    // A block of its own of at least kBlockSize bytes (a long line), its contents unspecified: each
+    // whole 2 MB of it in one huge page where the system offers them, so that filling it faults once
+    // per 2 MB rather than once per 4 KB page; its memory goes back to the system when it is dropped.
+    static Block takeLong(std::size_t bytes);
     // A search is writing rows: blocks are brought in ahead until as many writers have ended.
     void addWriter();
     void removeWriter();
