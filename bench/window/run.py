@@ -20,6 +20,7 @@ with "Highlight matches" off and on (and the peer's, off), in interleaved rounds
 import argparse
 import itertools
 import os
+import resource
 import statistics
 import subprocess
 import sys
@@ -90,16 +91,20 @@ def main():
             with open(files, "w") as target:
                 target.writelines(lines)
         cli_times = []
+        cli_cpu = []
         reports = {label: [] for label in windows}
         order = ["cli", *windows]
         for run in range(args.runs + 1):  # the first round warms the page cache and is not counted
             for tool in order[run % len(order):] + order[:run % len(order)]:
                 if tool == "cli":
                     started = time.perf_counter()
+                    used = resource.getrusage(resource.RUSAGE_CHILDREN)
                     subprocess.run([cli, "--text", text, *options, "--files-from", files, "--output", "/dev/null"],
                                    cwd=args.corpus, env=env, check=False)
                     if run > 0:
                         cli_times.append(time.perf_counter() - started)
+                        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+                        cli_cpu.append(after.ru_utime + after.ru_stime - used.ru_utime - used.ru_stime)
                 else:
                     report = run_window(windows[tool], text, options, files, args.corpus, env)
                     if run > 0:
@@ -107,7 +112,8 @@ def main():
         cli_median = statistics.median(cli_times)
         last = reports["window"][-1]
         print(f"{name}: \"{text}\" {' '.join(options)}, {last['files']} files, {last['rows']} rows")
-        print(f"  cli median {cli_median:.3f} s  {[round(t, 3) for t in cli_times]}")
+        cpu_median = statistics.median(cli_cpu)
+        print(f"  cli median {cli_median:.3f} s  {[round(t, 3) for t in cli_times]}; processor {cpu_median:.3f} s")
         for label, runs in reports.items():
             times = [float(r["seconds"]) for r in runs]
             window = statistics.median(times)
@@ -118,6 +124,10 @@ def main():
                                       for r in runs)
             print(f"  {label}: median {window:.3f} s, window/cli {window / cli_median:.2f}"
                   f"  {[round(t, 3) for t in times]}")
+            if "cpu_seconds" in r:
+                cpu = statistics.median(float(r["cpu_seconds"]) for r in runs)
+                print(f"    processor time (every thread) {cpu:.3f} s, window/cli {cpu / cpu_median:.2f}"
+                      f"  {[round(float(r['cpu_seconds']), 3) for r in runs]}")
             settled = statistics.median(float(r.get("rss_settled_mb", r["peak_rss_mb"])) - float(r["rss_before_mb"])
                                         for r in runs)
             step = max(int(r.get("longest_model_step_ms", 0)) for r in runs)
