@@ -19,6 +19,7 @@
 #include "services/AppSettings.h"
 #include "app/MainWindow.h"
 #include "app/SearchController.h"
+#include "common/ProcessHeap.h"
 #include "common/TextFile.h"
 #include "filelist/FileListModel.h"
 #include "common/ListFilters.h"
@@ -120,6 +121,7 @@ void scrollByPages(QTableView& view, int pages) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    gs::useOneHeap(); // as the program does
     QApplication app(argc, argv);
     QString list;
     QString text;
@@ -238,16 +240,17 @@ int main(int argc, char* argv[]) {
             rowText += table.cellText(r, static_cast<std::size_t>(c)).size();
     }
     const std::size_t rows = table.rowCount();
-    std::printf("files %lld\nrows %zu\nseconds %.3f\ncpu_seconds %.3f\nlongest_stall_ms %lld\nlongest_stall_after_ms %lld\n"
-                "rows_text_mb %.1f\nstore_mb %.1f\nhuge_pages_mb %.1f\nrss_before_mb %.1f\nrss_done_mb %.1f\n"
-                "rss_settled_mb %.1f\nblocks_ready %zu\nblocks_fresh %zu\npeak_rss_mb %.1f\nlongest_model_step_ms "
-                "%lld\nerrors %d\n",
-                static_cast<long long>(paths.size()), rows, seconds, cpuSeconds, static_cast<long long>(longestStall),
-                static_cast<long long>(longestStallAfter), static_cast<double>(rowText) / 1048576.0,
-                static_cast<double>(table.memoryBytes()) / 1048576.0,
-                mb(statusKb("AnonHugePages:", "/proc/self/smaps_rollup")), mb(rssBefore), mb(rssDone), mb(rssSettled),
-                gs::results::BlockStore::instance().takenReady(), gs::results::BlockStore::instance().takenFresh(),
-                mb(statusKb("VmHWM:")), static_cast<long long>(window.searchController().longestStepMs()), errors);
+    std::printf(
+        "files %lld\nrows %zu\nseconds %.3f\ncpu_seconds %.3f\nlongest_stall_ms %lld\nlongest_stall_after_ms %lld\n"
+        "rows_text_mb %.1f\nstore_mb %.1f\nhuge_pages_mb %.1f\nrss_before_mb %.1f\nrss_done_mb %.1f\n"
+        "rss_settled_mb %.1f\nblocks_ready %zu\nblocks_fresh %zu\npeak_rss_mb %.1f\nlongest_model_step_ms "
+        "%lld\nerrors %d\n",
+        static_cast<long long>(paths.size()), rows, seconds, cpuSeconds, static_cast<long long>(longestStall),
+        static_cast<long long>(longestStallAfter), static_cast<double>(rowText) / 1048576.0,
+        static_cast<double>(table.memoryBytes()) / 1048576.0, mb(statusKb("AnonHugePages:", "/proc/self/smaps_rollup")),
+        mb(rssBefore), mb(rssDone), mb(rssSettled), gs::results::BlockStore::instance().takenReady(),
+        gs::results::BlockStore::instance().takenFresh(), mb(statusKb("VmHWM:")),
+        static_cast<long long>(window.searchController().longestStepMs()), errors);
     auto* view = window.findChild<QTableView*>(QStringLiteral("ListView2"));
     if (scrollPages > 0)
         scrollByPages(*view, scrollPages);
