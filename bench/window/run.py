@@ -172,28 +172,35 @@ def main():
             with open(action_files, "w") as target:
                 target.writelines(mixed)
             text_half = half_text([line.strip() for line in mixed])
-            action_runs = [run_window(windows["window"], text, options, action_files, args.corpus, env,
-                                      ["--actions", text_half]) for _ in range(args.runs)]
-            med = lambda key: statistics.median(float(r[key]) for r in action_runs)
-            worst = lambda key: max(float(r[key]) for r in action_runs)
-            r = action_runs[-1]
-            print(f"  actions at {r['rows']} rows of {len(mixed)} files, after a search of"
-                  f" {med('seconds'):.3f} s (medians of {args.runs}, worst in brackets):")
-            for key, what in (("scroll_end_ms", "scroll to the end"), ("resize_ms", "resize the window"),
-                              ("tick_ms", "tick a row"), ("remove_ms", f"remove rows containing \"{text_half}\""),
-                              ("clear_ms", "clear the results")):
-                print(f"    {what}: {med(key):.0f} ms ({worst(key):.0f})")
-            if "given_back_ms" in r:
-                print(f"    memory given back off the window's thread {med('given_back_ms'):.0f} ms"
-                      f" ({worst('given_back_ms'):.0f}) after the clearing returned")
-            print(f"    removed {r['removed_rows']} of {r['rows']} rows")
-            print(f"    RSS before the first search {med('rss_before_mb'):.1f} MB, at its end {med('rss_done_mb'):.1f} MB,"
-                  f" after clearing {med('rss_cleared_mb'):.1f} MB, after a new search ({r['new_search_rows']} rows,"
-                  f" {med('new_search_seconds'):.3f} s, longest stall {worst('new_search_stall_ms'):.0f} ms)"
-                  f" {med('rss_new_search_mb'):.1f} MB: {med('rss_new_search_mb') / med('rss_before_mb'):.2f}x;"
-                  f" with a fresh row header in the view {med('rss_fresh_row_header_mb'):.1f} MB:"
-                  f" {med('rss_fresh_row_header_mb') / med('rss_before_mb'):.2f}x")
-
+            # Every build in the same interleaved rounds, so that the machine's load falls on all alike.
+            labels = list(windows)
+            action_runs = {label: [] for label in labels}
+            for run in range(args.runs):
+                for label in labels[run % len(labels):] + labels[:run % len(labels)]:
+                    action_runs[label].append(run_window(windows[label], text, options, action_files, args.corpus,
+                                                         env, ["--actions", text_half]))
+            for label in labels:
+                runs = action_runs[label]
+                med = lambda key: statistics.median(float(r[key]) for r in runs)
+                worst = lambda key: max(float(r[key]) for r in runs)
+                r = runs[-1]
+                print(f"  {label}: actions at {r['rows']} rows of {len(mixed)} files, after a search of"
+                      f" {med('seconds'):.3f} s (medians of {args.runs}, worst in brackets):")
+                for key, what in (("scroll_end_ms", "scroll to the end"), ("resize_ms", "resize the window"),
+                                  ("tick_ms", "tick a row"), ("remove_ms", f"remove rows containing \"{text_half}\""),
+                                  ("clear_ms", "clear the results")):
+                    print(f"    {what}: {med(key):.0f} ms ({worst(key):.0f})")
+                if "given_back_ms" in r:
+                    print(f"    memory given back off the window's thread {med('given_back_ms'):.0f} ms"
+                          f" ({worst('given_back_ms'):.0f}) after the clearing returned")
+                print(f"    removed {r['removed_rows']} of {r['rows']} rows")
+                print(f"    RSS before the first search {med('rss_before_mb'):.1f} MB, at its end {med('rss_done_mb'):.1f}"
+                      f" MB, after clearing {med('rss_cleared_mb'):.1f} MB, after a new search ({r['new_search_rows']}"
+                      f" rows, {med('new_search_seconds'):.3f} s, longest stall {worst('new_search_stall_ms'):.0f} ms)"
+                      f" {med('rss_new_search_mb'):.1f} MB: {med('rss_new_search_mb') / med('rss_before_mb'):.2f}x"
+                      f" {[float(r['rss_new_search_mb']) for r in runs]};"
+                      f" with a fresh row header in the view {med('rss_fresh_row_header_mb'):.1f} MB:"
+                      f" {med('rss_fresh_row_header_mb') / med('rss_before_mb'):.2f}x")
 
 if __name__ == "__main__":
     main()
