@@ -41,7 +41,7 @@ public:
     // Waits until everything discarded so far is dropped and, when no search is writing, every block
     // kept ahead is given back. For measurements and tests.
     void settle();
-    // Bytes of blocks in memory: in use, or kept ahead (for measurements and tests).
+    // Bytes of kBlockSize blocks in memory: in use, or kept ahead (for measurements and tests).
     std::size_t bytesHeld() const { return m_held.load(std::memory_order_relaxed); }
     // Blocks taken so far that were in memory already, and those the taker had to bring in itself.
     std::size_t takenReady() const { return m_takenReady.load(std::memory_order_relaxed); }
