@@ -88,7 +88,7 @@ protected:
 // themselves fall across the edges of blocks and pieces in every way.
 TEST_F(LongLineTest, RowsAsWhenEachLineIsReadWhole) {
     std::vector<std::string> files;
-    for (std::size_t shift = 0; shift < 6; ++shift) {
+    for (std::size_t shift = 0; shift < kBlock; ++shift) {
         const std::string pad(shift, 'x');
         const std::string n = std::to_string(shift);
         // ASCII: a match at the end, at the start, in the middle and nowhere in long lines.
@@ -97,10 +97,11 @@ TEST_F(LongLineTest, RowsAsWhenEachLineIsReadWhole) {
                                                             repeat("y", 250) + pad + "NeEdLe" + repeat("z", 250) +
                                                             "\r\n" + repeat("q", 400) + pad + "\r\nlast needle\r"));
         // UTF-8 with characters of two, three and four bytes all along the lines.
-        files.push_back(dir.write("utf8" + n + ".csv", "1\n" + pad +
-                                                           repeat("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", 60) +
-                                                           "\xC3\x89NEEDLE\xF0\x9F\x98\x80\n" + pad +
-                                                           repeat("\xE2\x82\xAC", 150) + "\r\n2 \xC3\xA9needle\n"));
+        files.push_back(dir.write("utf8" + n + ".csv",
+                                  "1 \xC3\xA9needle\n" + pad + repeat("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", 30) +
+                                      "\xC3\x89NEEDLE\xF0\x9F\x98\x80" +
+                                      repeat("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", 30) + "\n" + pad +
+                                      repeat("\xE2\x82\xAC", 150) + "\r\n2 \xC3\xA9needle\n"));
         // Windows-1252, learnt only after the long lines.
         files.push_back(dir.write("cp1252" + n + ".csv", "1\n" + pad + repeat("\xE9", 300) + "\xC9needle\n" +
                                                              repeat("\xE9x", 200) + "\n2 needle\n"));
@@ -114,6 +115,11 @@ TEST_F(LongLineTest, RowsAsWhenEachLineIsReadWhole) {
                                                           pad + repeat("\xC3\xA9", 150) + "\xFF" + "\xC3\xA9needle\n" +
                                                           repeat("\xC3", 200) + "\n2 needle\n"));
     }
+    // Lines of every length around the bound, ending in CR LF.
+    std::string ragged;
+    for (std::size_t length = kLongLine - kBlock; length < 3 * kLongLine; ++length)
+        ragged += std::string(length, 'x') + "needle\r\n";
+    files.push_back(dir.write("ragged.csv", ragged));
     const std::vector<SearchOptions> searches = {
         options(Mode::Single, {"needle"}, false, false),
         options(Mode::Single, {"needle"}, false, true),
@@ -122,6 +128,8 @@ TEST_F(LongLineTest, RowsAsWhenEachLineIsReadWhole) {
         options(Mode::Single, {"NEEDLE"}, true, true, true),
         options(Mode::Single, {"\xC3\xA9NEEDLE"}, true, true),
         options(Mode::Single, {"\xE2\x82\xAC\xE2\x82\xAC"}, false, true),
+        // A CR ends a line's text only before an LF.
+        options(Mode::Single, {"le\r"}, false, true),
         options(Mode::Multiple, {"zzz", "needle", "\xC3\x89needle\xF0\x9F\x98\x80", "needle"}, true, true, false, true),
         options(Mode::Multiple, {"qqq", "\xC3\xA9n", "needle"}, false, false),
         options(Mode::Multiple, {"qqq", "\xC3\xA9n", "yyyyy"}, false, true, true, true),
