@@ -176,6 +176,10 @@ SearchResult FileSearcher::searchBlocks(bool first) {
 }
 
 void FileSearcher::findTermsInPiece(const char* begin, const char* end) {
+    // Once every term is found, the rest of the line only has to be passed.
+    const std::size_t termCount = m_query.terms().size();
+    if (m_pieceIfUtf8.size() == termCount && m_pieceIf1252.size() == termCount)
+        return;
     PieceTerms terms(*this);
     m_matcher.searchBlock(begin, end, terms);
     m_encoding.forgetDecoded();
