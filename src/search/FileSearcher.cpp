@@ -180,6 +180,9 @@ void FileSearcher::findTermsInPiece(const char* begin, const char* end) {
     const std::size_t termCount = m_query.terms().size();
     if (m_pieceIfUtf8.size() == termCount && m_pieceIf1252.size() == termCount)
         return;
+    // Most pieces hold no anchor of any term: one pass over them tells.
+    if (!m_matcher.anyAnchorIn(begin, end))
+        return;
     PieceTerms terms(*this);
     m_matcher.searchBlock(begin, end, terms);
     m_encoding.forgetDecoded();
