@@ -55,7 +55,7 @@ public:
 
     static constexpr std::size_t kBlockSize = FileReader::kBlockSize;
     static constexpr std::size_t kMostHeldBytes = PendingEncoding::kMostHeldBytes;
-    // A line longer than this is looked at in pieces while it cannot match.
+    // A line longer than this is looked at in pieces, and not held, while it gives no row.
     static constexpr std::size_t kLongLine = std::size_t{4} << 20;
     // For tests of block edges: the size of the reader's blocks and the length from which a line is
     // looked at in pieces, from the next file on.
@@ -97,13 +97,13 @@ private:
     const std::atomic<bool>* m_aborted = nullptr;
 
     std::size_t m_longLine = kLongLine;
-    bool m_holdingLine = false; // the long line in progress may match: it is read whole
+    bool m_holdingLine = false; // the long line in progress is to be reported whole: it is read whole
     bool m_pieced = false;      // the start of the line in progress was passed over and dropped
     // The terms found so far in the pieces of that line, in term order, if the file is UTF-8 and if
     // it is Windows-1252.
     std::vector<std::uint32_t> m_pieceIfUtf8;
     std::vector<std::uint32_t> m_pieceIf1252;
-    std::vector<std::uint32_t> m_merged;
+    std::vector<std::uint32_t> m_merged; // scratch for adding to them
     // Lines counted so far: m_linesBefore newlines lie before m_countedTo.
     const char* m_countedTo = nullptr;
     std::uint64_t m_linesBefore = 0;
