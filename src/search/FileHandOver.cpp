@@ -37,25 +37,29 @@ class SlotOutput final : public RowOutput {
 public:
     // delivering: on the caller's thread, the slot of the file it delivers; the file searched ahead
     // is paused as soon as rows wait there.
-    SlotOutput(FileHandOver& handOver, std::size_t file, FileSlot& slot, std::atomic<std::size_t>& held,
-               std::atomic<std::size_t>& mostHeld, BlockPool& pool, const FileSlot* delivering = nullptr,
-               bool resumed = false)
-        : m_handOver(handOver), m_file(file), m_slot(slot), m_held(held), m_mostHeld(mostHeld), m_pool(pool),
-          m_delivering(delivering), m_flushed(resumed) {}
+    // writer: the sink's, to keep the rows as its bytes; path: the file's.
+    SlotOutput(FileHandOver& handOver, std::size_t file, std::string_view path, const RowWriter* writer, FileSlot& slot,
+               std::atomic<std::size_t>& held, std::atomic<std::size_t>& mostHeld, BlockPool& pool,
+               const FileSlot* delivering = nullptr, bool resumed = false)
+        : m_handOver(handOver), m_file(file), m_path(path), m_writer(writer), m_slot(slot), m_held(held),
+          m_mostHeld(mostHeld), m_pool(pool), m_delivering(delivering), m_flushed(resumed) {}
 
     void row(std::uint64_t lineNumber, std::string_view line, std::uint32_t term) override {
-        if (m_fromPool && m_block.textSize + line.size() > m_block.text.capacity())
-            makeRoom(line.size());
-        if (!m_fromPool) {
-            // A file's first block is small: most files have few rows, and many files wait at once.
-            m_block = m_pool.take();
-            m_block.text.reserve(std::max(kFirstBlockText, line.size()), 0);
-            m_block.rows.reserve(m_flushed ? kBlockRows : kFirstBlockRows);
-            m_fromPool = true;
+        if (m_writer) {
+            // The work the sink would do on the caller's thread is done here, once.
+            const ResultRow row{m_file, m_path, lineNumber, line, term};
+            const std::size_t size = m_writer->size(row);
+            m_writer->write(row, room(size));
+            m_block.textSize += size;
+            ++m_block.writtenRows;
+            if (m_block.textSize >= kBlockText)
+                flush();
+            return;
         }
+        char* const text = room(line.size());
         m_block.rows.push_back({lineNumber, static_cast<std::uint32_t>(m_block.textSize), term, line.size()});
         if (!line.empty())
-            std::memcpy(m_block.text.data() + m_block.textSize, line.data(), line.size());
+            std::memcpy(text, line.data(), line.size());
         m_block.textSize += line.size();
         if (m_block.rows.size() == m_block.rows.capacity() || m_block.textSize >= kBlockText)
             flush();
@@ -70,7 +74,7 @@ public:
     }
 
     void flush() {
-        if (m_block.rows.empty())
+        if (m_block.rows.empty() && m_block.writtenRows == 0)
             return;
         const std::size_t bytes = heldBytes(m_block);
         const std::size_t held = m_held.fetch_add(bytes, std::memory_order_relaxed) + bytes;
@@ -86,6 +90,21 @@ public:
     }
 
 private:
+    // Where the next size bytes of text go, in the block being filled.
+    char* room(std::size_t size) {
+        if (m_fromPool && m_block.textSize + size > m_block.text.capacity())
+            makeRoom(size);
+        if (!m_fromPool) {
+            // A file's first block is small: most files have few rows, and many files wait at once.
+            m_block = m_pool.take();
+            m_block.text.reserve(std::max(kFirstBlockText, size), 0);
+            if (!m_writer)
+                m_block.rows.reserve(m_flushed ? kBlockRows : kFirstBlockRows);
+            m_fromPool = true;
+        }
+        return m_block.text.data() + m_block.textSize;
+    }
+
     // The text of a block grows by doubling up to a huge page, so that short rows do not each take
     // a share of a 2 MB page; a line that does not fit a full block goes to a block made for it.
     void makeRoom(std::size_t lineSize) {
@@ -103,6 +122,8 @@ private:
     static constexpr std::size_t kFirstBlockText = std::size_t{64} << 10;
     FileHandOver& m_handOver;
     std::size_t m_file;
+    std::string_view m_path;
+    const RowWriter* m_writer;
     FileSlot& m_slot;
     std::atomic<std::size_t>& m_held;
     std::atomic<std::size_t>& m_mostHeld;
@@ -128,6 +149,7 @@ RowBlock BlockPool::take() {
 void BlockPool::give(RowBlock&& block) {
     block.textSize = 0;
     block.rows.clear();
+    block.writtenRows = 0;
     const std::size_t bytes = heldBytes(block);
     std::lock_guard lock(m_mutex);
     if (m_freeBytes + bytes <= m_keptBytes) {
@@ -145,9 +167,10 @@ void FileSlot::announce(std::unique_lock<std::mutex>& lock) {
         changed.notify_one();
 }
 
-FileHandOver::FileHandOver(const std::vector<std::string>& files, unsigned threads, std::size_t heldBudget)
-    : m_files(files), m_window(threads * kWindowPerThread), m_heldBudget(heldBudget), m_aheadBudget(heldBudget / 4 * 3),
-      m_slots(m_window), m_blockPool(heldBudget) {}
+FileHandOver::FileHandOver(const std::vector<std::string>& files, unsigned threads, std::size_t heldBudget,
+                           const RowWriter* writer)
+    : m_files(files), m_writer(writer), m_window(threads * kWindowPerThread), m_heldBudget(heldBudget),
+      m_aheadBudget(heldBudget / 4 * 3), m_slots(m_window), m_blockPool(heldBudget) {}
 
 bool FileHandOver::mayStart(std::size_t i) const {
     const std::size_t next = m_released.load();
@@ -171,7 +194,7 @@ std::optional<std::size_t> FileHandOver::nextForHelper() {
 
 void FileHandOver::searchIntoSlot(FileSearcher& searcher, std::size_t i) {
     FileSlot& slot = slotOf(i);
-    SlotOutput out(*this, i, slot, m_held, m_mostHeld, m_blockPool);
+    SlotOutput out(*this, i, m_files[i], m_writer, slot, m_held, m_mostHeld, m_blockPool);
     auto result = searcher.search(m_files[i], out);
     out.flush();
     std::unique_lock lock(slot.mutex);
@@ -185,7 +208,7 @@ void FileHandOver::searchIntoSlot(FileSearcher& searcher, std::size_t i) {
 // and its slot stays open.
 void FileHandOver::searchAheadOnCaller(FileSearcher& searcher, std::size_t i, bool resume, const FileSlot& delivering) {
     FileSlot& slot = slotOf(i);
-    SlotOutput out(*this, i, slot, m_held, m_mostHeld, m_blockPool, &delivering, resume);
+    SlotOutput out(*this, i, m_files[i], m_writer, slot, m_held, m_mostHeld, m_blockPool, &delivering, resume);
     auto result = resume ? searcher.resume(out) : searcher.search(m_files[i], out);
     out.flush();
     if (result.paused) {
@@ -248,6 +271,12 @@ std::optional<std::size_t> FileHandOver::claimAhead(std::size_t delivering) {
 
 void FileHandOver::takeBlocks(SearchSink& sink, ResultRow& row, std::uint64_t& rows) {
     for (const RowBlock& block : m_taken) {
+        if (block.writtenRows > 0) {
+            sink.matchedText(row.fileIndex, std::string_view(block.text.data(), block.textSize), block.writtenRows);
+            rows += block.writtenRows;
+            m_held.fetch_sub(heldBytes(block), std::memory_order_relaxed);
+            continue;
+        }
         for (const auto& r : block.rows) {
             row.lineNumber = r.lineNumber;
             row.line = std::string_view(block.text.data() + r.offset, r.length);

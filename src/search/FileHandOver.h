@@ -16,7 +16,8 @@
 
 namespace gs::search {
 
-// Rows of one file kept compactly: every line's text in one buffer.
+// Rows of one file kept compactly: every line's text in one buffer, or, for a sink with a row
+// writer, the bytes it makes of the rows.
 struct RowBlock {
     struct Row {
         std::uint64_t lineNumber;
@@ -27,6 +28,7 @@ struct RowBlock {
     BlockBuffer text; // in huge pages where the system offers them: a fault per 2 MB
     std::size_t textSize = 0;
     std::vector<Row> rows;
+    std::uint64_t writtenRows = 0; // rows in text as the sink's bytes (rows is then empty)
 };
 
 // Emptied blocks kept for reuse, so that the search threads do not grow fresh buffers (and fault
@@ -87,7 +89,9 @@ private:
 // file, and the caller's thread pauses the file it searches ahead to deliver rows again.
 class FileHandOver {
 public:
-    FileHandOver(const std::vector<std::string>& files, unsigned threads, std::size_t heldBudget);
+    // writer: the sink's, if it has one; rows kept for later are then kept as its bytes.
+    FileHandOver(const std::vector<std::string>& files, unsigned threads, std::size_t heldBudget,
+                 const RowWriter* writer = nullptr);
 
     // On a helper thread: the next file to search, once it may start; nullopt when there is none or
     // the run is over.
@@ -124,6 +128,7 @@ private:
     FileSlot& slotOf(std::size_t i) { return m_slots[i % m_window]; }
 
     const std::vector<std::string>& m_files;
+    const RowWriter* const m_writer;
     const std::size_t m_window; // files a slot may hold at once
     const std::size_t m_heldBudget;
     const std::size_t m_aheadBudget; // for files past the one being delivered

@@ -35,7 +35,7 @@ SearchSummary SearchEngine::run(const std::vector<std::string>& files, SearchSin
     // The caller's thread hands rows to the sink strictly in file order. It searches the next file
     // itself when no helper has taken it yet, passing rows straight on; helpers search files ahead
     // and keep their rows until the caller reaches them.
-    FileHandOver handOver(files, threads, m_config.heldBudget);
+    FileHandOver handOver(files, threads, m_config.heldBudget, sink.rowWriter());
     auto helper = [&] {
         FileSearcher searcher(*m_query);
         searcher.setCancelFlag(handOver.finishedFlag());

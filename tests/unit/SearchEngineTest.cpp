@@ -395,9 +395,10 @@ TEST_F(SearchEngineTest, RowsKeptAheadStayWithinTheBudget) {
     };
     constexpr std::size_t kBudget = std::size_t{1} << 20;
     std::string first;
-    for (unsigned threads : {1u, 2u, 3u}) {
-        SCOPED_TRACE(threads);
+    for (const auto& [threads, writeAhead] : {std::pair{1u, false}, {2u, false}, {3u, false}, {2u, true}, {3u, true}}) {
+        SCOPED_TRACE(testing::Message() << threads << (writeAhead ? " threads, rows written" : " threads"));
         SlowSink sink;
+        sink.writeAhead = writeAhead; // rows kept as the sink's text count in their bytes as well
         gs::search::EngineConfig config{threads};
         config.heldBudget = kBudget;
         const auto summary = SearchEngine(single("ab", true, true), config).run(files, sink);
