@@ -13,7 +13,9 @@
 #include "search/ColumnNotice.h"
 #include "search/SearchEngine.h"
 
+#include <array>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -143,10 +145,16 @@ private:
         return out + text.size();
     }
     static std::size_t digits(std::uint64_t n) {
-        std::size_t count = 1;
-        for (; n >= 10; n /= 10)
-            ++count;
-        return count;
+        // The bit width gives the digits less one, or two: one comparison tells which.
+        static constexpr auto kPowers = [] {
+            std::array<std::uint64_t, 20> powers{};
+            powers[0] = 1;
+            for (std::size_t i = 1; i < powers.size(); ++i)
+                powers[i] = powers[i - 1] * 10;
+            return powers;
+        }();
+        const std::size_t guess = static_cast<std::size_t>(std::bit_width(n | 1)) * 1233 >> 12;
+        return guess + ((n | 1) >= kPowers[guess] ? 1 : 0);
     }
 
     const search::SearchOptions& m_options;
