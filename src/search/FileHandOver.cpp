@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 namespace gs::search {
 
@@ -66,11 +67,17 @@ public:
     }
 
     bool keepGoing() override {
+        if (!m_delivering && m_slot.handOverWanted.load(std::memory_order_acquire)) {
+            flush();
+            return false;
+        }
         const bool rowsWaiting = m_delivering && m_delivering->unseen.load(std::memory_order_acquire);
         if (!rowsWaiting && m_handOver.withinBudget(m_file, m_fromPool ? heldBytes(m_block) : 0))
             return true;
         flush();
-        return m_delivering ? false : m_handOver.waitForRoom(m_file);
+        if (m_delivering || !m_handOver.waitForRoom(m_file))
+            return false;
+        return !m_slot.handOverWanted.load(std::memory_order_acquire);
     }
 
     void flush() {
@@ -167,10 +174,11 @@ void FileSlot::announce(std::unique_lock<std::mutex>& lock) {
         changed.notify_one();
 }
 
-FileHandOver::FileHandOver(const std::vector<std::string>& files, unsigned threads, std::size_t heldBudget,
+FileHandOver::FileHandOver(const std::vector<std::string>& files, const CompiledQuery& query,
+                           const std::atomic<bool>* abort, unsigned threads, std::size_t heldBudget,
                            const RowWriter* writer)
-    : m_files(files), m_writer(writer), m_window(threads * kWindowPerThread), m_heldBudget(heldBudget),
-      m_aheadBudget(heldBudget / 4 * 3), m_slots(m_window), m_blockPool(heldBudget) {}
+    : m_files(files), m_query(query), m_abort(abort), m_writer(writer), m_window(threads * kWindowPerThread),
+      m_heldBudget(heldBudget), m_aheadBudget(heldBudget / 4 * 3), m_slots(m_window), m_blockPool(heldBudget) {}
 
 bool FileHandOver::mayStart(std::size_t i) const {
     const std::size_t next = m_released.load();
@@ -192,11 +200,21 @@ std::optional<std::size_t> FileHandOver::nextForHelper() {
     return i;
 }
 
-void FileHandOver::searchIntoSlot(FileSearcher& searcher, std::size_t i) {
+void FileHandOver::searchIntoSlot(std::unique_ptr<FileSearcher>& searcher, std::size_t i) {
     FileSlot& slot = slotOf(i);
     SlotOutput out(*this, i, m_files[i], m_writer, slot, m_held, m_mostHeld, m_blockPool);
-    auto result = searcher.search(m_files[i], out);
+    auto result = searcher->search(m_files[i], out);
     out.flush();
+    if (result.paused && slot.handOverWanted.load(std::memory_order_acquire) && !m_finished.load()) {
+        // The caller's thread goes on with the file where this search stopped.
+        auto fresh = std::make_unique<FileSearcher>(m_query);
+        fresh->setCancelFlag(&m_finished);
+        fresh->setAbortFlag(m_abort);
+        std::unique_lock lock(slot.mutex);
+        slot.handedOver = std::exchange(searcher, std::move(fresh));
+        slot.announce(lock);
+        return;
+    }
     std::unique_lock lock(slot.mutex);
     slot.error = std::move(result.error);
     slot.columnMissing = result.columnMissing;
@@ -234,7 +252,7 @@ bool FileHandOver::waitForRoom(std::size_t i) {
     // anything else.
     FileSlot& slot = slotOf(i);
     auto room = [&] {
-        return m_finished.load() || withinBudget(i) ||
+        return m_finished.load() || withinBudget(i) || slot.handOverWanted.load(std::memory_order_acquire) ||
                (m_released.load() == i && !slot.unseen.load(std::memory_order_acquire));
     };
     if (!room()) {
@@ -323,18 +341,27 @@ SearchResult FileHandOver::deliverRows(std::size_t i, FileSearcher& searcher, Se
                 continue;
             }
         }
+        std::unique_ptr<FileSearcher> rest;
         {
             // Small files are done within microseconds: look a while before going to sleep.
             for (int spin = 0; spin < 500 && !slot.unseen.load(std::memory_order_acquire); ++spin)
                 cpuRelax();
+            if (!slot.unseen.load(std::memory_order_acquire) && !slot.handOverWanted.load(std::memory_order_relaxed)) {
+                // Nothing else to do but wait for the helper's rows: rather search the rest of the file
+                // here, where its rows go straight on. Waiting would tie this thread to the helper's pace
+                // on a busy machine, and make the helper hold the rows once more.
+                slot.handOverWanted.store(true, std::memory_order_release);
+                notifyProgress(); // a helper waiting for room
+            }
             std::unique_lock lock(slot.mutex);
             slot.waiting = true;
             // Woken at least every 50 ms so that an abort is noticed during a long file.
             slot.changed.wait_for(lock, std::chrono::milliseconds(50),
-                                  [&] { return slot.done || !slot.blocks.empty(); });
+                                  [&] { return slot.done || !slot.blocks.empty() || slot.handedOver; });
             slot.waiting = false;
             slot.unseen.store(false, std::memory_order_relaxed);
             m_taken.swap(slot.blocks);
+            rest = std::move(slot.handedOver);
             done = slot.done;
             if (done) {
                 result.error = std::move(slot.error);
@@ -343,12 +370,19 @@ SearchResult FileHandOver::deliverRows(std::size_t i, FileSearcher& searcher, Se
                 slot.columnMissing = false;
                 slot.done = false;
             }
+            if (done || rest)
+                slot.handOverWanted.store(false, std::memory_order_relaxed);
         }
         // A helper waiting for room in this file may go on as soon as its rows are taken, while they
         // are delivered.
         if (!m_taken.empty())
             notifyProgress();
         takeBlocks(sink, row, rows);
+        if (rest) {
+            // The rows before the helper stopped are delivered: the rest goes straight on.
+            DirectOutput out(sink, i, m_files[i], rows);
+            return rest->resume(out);
+        }
     }
     return result;
 }
