@@ -181,13 +181,14 @@ Step LineMatcher::searchForms(const FormFinder& forms, const char* begin, const 
     static constexpr std::uint32_t kOnlyTerm[] = {0};
     const std::span<const std::uint32_t> term(kOnlyTerm);
     const char* pos = begin;
+    const char* lineFloor = begin; // no line starts between it and pos
     while (pos < end) {
         // Once the file's encoding is known, only its own forms are looked for.
         const unsigned wanted = !m_lines->encodingKnown() ? kEither : m_lines->readAsUtf8() ? kIfUtf8 : kIf1252;
         const FormFinder::Match match = forms.find(pos, end, wanted);
         if (!match.start)
             break;
-        const char* lineStart = lineStartOf(pos, match.start);
+        const char* lineStart = lineStartOf(lineFloor, match.start);
         const char* lineEnd = lineEndOf(match.start, end);
         const char* contentEnd = contentEndOf(lineStart, lineEnd, end);
         if (match.start + match.size > contentEnd) {
@@ -204,6 +205,7 @@ Step LineMatcher::searchForms(const FormFinder& forms, const char* begin, const 
                    holds & kIf1252 ? term : term.first(0)) == Step::StopFile)
             return Step::StopFile;
         pos = lineEnd < end ? lineEnd + 1 : end;
+        lineFloor = pos;
     }
     return Step::Continue;
 }
