@@ -45,6 +45,10 @@ constexpr std::size_t kShortestHashed = 3;
 // rather than by its plain ASCII part unless that part is at least this long.
 constexpr std::size_t kLongPlainRun = 8;
 
+// A term's ways of being written are found by the characters they share when those are found
+// together at most this often a byte (roughly).
+constexpr double kMostCandidates = 1e-3;
+
 // Ignoring case, how many case forms of a run of a term's characters are looked for at most.
 constexpr std::size_t kMostCaseCombinations = 8;
 
@@ -163,15 +167,15 @@ std::optional<FormFinder> wholeTermForms(const std::string& text, const std::u32
     }
     if (shared.empty())
         return std::nullopt;
-    auto rank = [&](std::size_t i) {
+    // How often the character is found in text, roughly (either case of a letter when ignoring case).
+    auto frequency = [&](std::size_t i) {
         const auto c = static_cast<unsigned char>(variants[i].front());
+        auto of = [](unsigned char byte) { return 0.1 / (256 - byteCommonness(byte)); };
         const bool letter = (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
-        if (!ignoreCase || !letter)
-            return byteCommonness(c);
-        // Either case of the letter is found.
-        return std::max(byteCommonness(c | 0x20), byteCommonness(c & ~0x20));
+        return ignoreCase && letter ? of(c | 0x20) + of(c & ~0x20) : of(c);
     };
-    std::stable_sort(shared.begin(), shared.end(), [&](std::size_t a, std::size_t b) { return rank(a) < rank(b); });
+    std::stable_sort(shared.begin(), shared.end(),
+                     [&](std::size_t a, std::size_t b) { return frequency(a) < frequency(b); });
     const std::size_t first = std::min(shared.front(), shared.size() > 1 ? shared[1] : shared.front());
     const std::size_t second = std::max(shared.front(), shared.size() > 1 ? shared[1] : shared.front());
 
@@ -207,6 +211,19 @@ std::optional<FormFinder> wholeTermForms(const std::string& text, const std::u32
             choice[i] = 0;
         }
     }
+    // Where the shared characters are common ("e" and a space, say), a scan for them stops too
+    // often: such a term is better found by its rarer bytes outside ASCII.
+    std::vector<std::size_t> distances;
+    for (const FormFinder::Form& form : forms) {
+        if (std::find(distances.begin(), distances.end(), form.second - form.first) == distances.end())
+            distances.push_back(form.second - form.first);
+    }
+    // With too many distances the first character is looked for alone (see FormFinder).
+    const bool pair = first != second && distances.size() <= FormFinder::kMostDistances;
+    const double together =
+        pair ? frequency(first) * frequency(second) * static_cast<double>(distances.size()) : frequency(first);
+    if (together > kMostCandidates)
+        return std::nullopt;
     return FormFinder(std::move(forms), ignoreCase);
 }
 

@@ -85,6 +85,9 @@ TEST(TermForms, SameRowsAsAPlainSearchOfTheDecodedLines) {
                                             "\xC3\xA9t\xC3\xA9",
                                             "\xC3\x89T\xC3\x89",
                                             "et\xC3\xA9",
+                                            "\xC3\xA9#",
+                                            "\xC3\x89#",
+                                            "e#",
                                             "t",
                                             "Z"};
     const std::vector<std::string> utf8Only = {"\xC5\xBFtra\xC3\x9F"
@@ -138,10 +141,12 @@ TEST(TermForms, SameRowsAsAPlainSearchOfTheDecodedLines) {
     for (const auto& [name, bytes] : files)
         paths.push_back(dir.write(name, bytes));
 
-    const std::vector<std::string> terms = {"Z\xC3\xBCrich", "z\xC3\xBCRICH",
+    const std::vector<std::string> terms = {"Z\xC3\xBCrich",
+                                            "z\xC3\xBCRICH",
                                             "Stra\xC3\x9F"
                                             "e",
                                             "\xC3\xA9t\xC3\xA9",
+                                            "\xC3\xA9#",
                                             "\xE2\x82\xAC"
                                             "Z\xC3\xBC"};
     for (const bool matchCase : {true, false}) {
