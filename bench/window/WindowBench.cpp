@@ -19,6 +19,7 @@
 #include "services/AppSettings.h"
 #include "app/MainWindow.h"
 #include "app/SearchController.h"
+#include "common/ProcessHeap.h"
 #include "common/TextFile.h"
 #include "filelist/FileListModel.h"
 #include "common/ListFilters.h"
@@ -37,6 +38,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -68,6 +70,13 @@ public:
 private:
     ResultsModel& m_model;
 };
+
+// Processor seconds of the whole process so far, every thread included.
+double processSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 double mb(long kb) {
     return static_cast<double>(kb) / 1024.0;
@@ -112,6 +121,7 @@ void scrollByPages(QTableView& view, int pages) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    gs::useOneHeap(); // as the program does
     QApplication app(argc, argv);
     QString list;
     QString text;
@@ -187,6 +197,8 @@ int main(int argc, char* argv[]) {
     const long rssBefore = statusKb("VmRSS:");
     long rssDone = 0;
     double seconds = 0;
+    double cpuStarted = 0;
+    double cpuSeconds = 0;
     int errors = 0;
     // "Done." ends the measurement; any other message is an error.
     dialogs.onMessage = [&](const QString& message) {
@@ -195,6 +207,7 @@ int main(int argc, char* argv[]) {
             return;
         }
         seconds = static_cast<double>(run.nsecsElapsed()) / 1e9;
+        cpuSeconds = processSeconds() - cpuStarted;
         rssDone = statusKb("VmRSS:");
         done = true;
         // The view's work on the last rows may come after "Done.": watch the loop a while longer.
@@ -210,6 +223,7 @@ int main(int argc, char* argv[]) {
             sinceTick.start();
             heartbeat.start();
             run.start();
+            cpuStarted = processSeconds();
             start->click();
         });
         QApplication::exec();
@@ -226,16 +240,17 @@ int main(int argc, char* argv[]) {
             rowText += table.cellText(r, static_cast<std::size_t>(c)).size();
     }
     const std::size_t rows = table.rowCount();
-    std::printf("files %lld\nrows %zu\nseconds %.3f\nlongest_stall_ms %lld\nlongest_stall_after_ms %lld\n"
-                "rows_text_mb %.1f\nstore_mb %.1f\nhuge_pages_mb %.1f\nrss_before_mb %.1f\nrss_done_mb %.1f\n"
-                "rss_settled_mb %.1f\nblocks_ready %zu\nblocks_fresh %zu\npeak_rss_mb %.1f\nlongest_model_step_ms "
-                "%lld\nerrors %d\n",
-                static_cast<long long>(paths.size()), rows, seconds, static_cast<long long>(longestStall),
-                static_cast<long long>(longestStallAfter), static_cast<double>(rowText) / 1048576.0,
-                static_cast<double>(table.memoryBytes()) / 1048576.0,
-                mb(statusKb("AnonHugePages:", "/proc/self/smaps_rollup")), mb(rssBefore), mb(rssDone), mb(rssSettled),
-                gs::results::BlockStore::instance().takenReady(), gs::results::BlockStore::instance().takenFresh(),
-                mb(statusKb("VmHWM:")), static_cast<long long>(window.searchController().longestStepMs()), errors);
+    std::printf(
+        "files %lld\nrows %zu\nseconds %.3f\ncpu_seconds %.3f\nlongest_stall_ms %lld\nlongest_stall_after_ms %lld\n"
+        "rows_text_mb %.1f\nstore_mb %.1f\nhuge_pages_mb %.1f\nrss_before_mb %.1f\nrss_done_mb %.1f\n"
+        "rss_settled_mb %.1f\nblocks_ready %zu\nblocks_fresh %zu\npeak_rss_mb %.1f\nlongest_model_step_ms "
+        "%lld\nerrors %d\n",
+        static_cast<long long>(paths.size()), rows, seconds, cpuSeconds, static_cast<long long>(longestStall),
+        static_cast<long long>(longestStallAfter), static_cast<double>(rowText) / 1048576.0,
+        static_cast<double>(table.memoryBytes()) / 1048576.0, mb(statusKb("AnonHugePages:", "/proc/self/smaps_rollup")),
+        mb(rssBefore), mb(rssDone), mb(rssSettled), gs::results::BlockStore::instance().takenReady(),
+        gs::results::BlockStore::instance().takenFresh(), mb(statusKb("VmHWM:")),
+        static_cast<long long>(window.searchController().longestStepMs()), errors);
     auto* view = window.findChild<QTableView*>(QStringLiteral("ListView2"));
     if (scrollPages > 0)
         scrollByPages(*view, scrollPages);

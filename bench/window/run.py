@@ -20,6 +20,7 @@ with "Highlight matches" off and on (and the peer's, off), in interleaved rounds
 import argparse
 import itertools
 import os
+import resource
 import statistics
 import subprocess
 import sys
@@ -90,16 +91,20 @@ def main():
             with open(files, "w") as target:
                 target.writelines(lines)
         cli_times = []
+        cli_cpu = []
         reports = {label: [] for label in windows}
         order = ["cli", *windows]
         for run in range(args.runs + 1):  # the first round warms the page cache and is not counted
             for tool in order[run % len(order):] + order[:run % len(order)]:
                 if tool == "cli":
                     started = time.perf_counter()
+                    used = resource.getrusage(resource.RUSAGE_CHILDREN)
                     subprocess.run([cli, "--text", text, *options, "--files-from", files, "--output", "/dev/null"],
                                    cwd=args.corpus, env=env, check=False)
                     if run > 0:
                         cli_times.append(time.perf_counter() - started)
+                        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+                        cli_cpu.append(after.ru_utime + after.ru_stime - used.ru_utime - used.ru_stime)
                 else:
                     report = run_window(windows[tool], text, options, files, args.corpus, env)
                     if run > 0:
@@ -107,7 +112,8 @@ def main():
         cli_median = statistics.median(cli_times)
         last = reports["window"][-1]
         print(f"{name}: \"{text}\" {' '.join(options)}, {last['files']} files, {last['rows']} rows")
-        print(f"  cli median {cli_median:.3f} s  {[round(t, 3) for t in cli_times]}")
+        cpu_median = statistics.median(cli_cpu)
+        print(f"  cli median {cli_median:.3f} s  {[round(t, 3) for t in cli_times]}; processor {cpu_median:.3f} s")
         for label, runs in reports.items():
             times = [float(r["seconds"]) for r in runs]
             window = statistics.median(times)
@@ -118,6 +124,10 @@ def main():
                                       for r in runs)
             print(f"  {label}: median {window:.3f} s, window/cli {window / cli_median:.2f}"
                   f"  {[round(t, 3) for t in times]}")
+            if "cpu_seconds" in r:
+                cpu = statistics.median(float(r["cpu_seconds"]) for r in runs)
+                print(f"    processor time (every thread) {cpu:.3f} s, window/cli {cpu / cpu_median:.2f}"
+                      f"  {[round(float(r['cpu_seconds']), 3) for r in runs]}")
             settled = statistics.median(float(r.get("rss_settled_mb", r["peak_rss_mb"])) - float(r["rss_before_mb"])
                                         for r in runs)
             step = max(int(r.get("longest_model_step_ms", 0)) for r in runs)
@@ -162,28 +172,35 @@ def main():
             with open(action_files, "w") as target:
                 target.writelines(mixed)
             text_half = half_text([line.strip() for line in mixed])
-            action_runs = [run_window(windows["window"], text, options, action_files, args.corpus, env,
-                                      ["--actions", text_half]) for _ in range(args.runs)]
-            med = lambda key: statistics.median(float(r[key]) for r in action_runs)
-            worst = lambda key: max(float(r[key]) for r in action_runs)
-            r = action_runs[-1]
-            print(f"  actions at {r['rows']} rows of {len(mixed)} files, after a search of"
-                  f" {med('seconds'):.3f} s (medians of {args.runs}, worst in brackets):")
-            for key, what in (("scroll_end_ms", "scroll to the end"), ("resize_ms", "resize the window"),
-                              ("tick_ms", "tick a row"), ("remove_ms", f"remove rows containing \"{text_half}\""),
-                              ("clear_ms", "clear the results")):
-                print(f"    {what}: {med(key):.0f} ms ({worst(key):.0f})")
-            if "given_back_ms" in r:
-                print(f"    memory given back off the window's thread {med('given_back_ms'):.0f} ms"
-                      f" ({worst('given_back_ms'):.0f}) after the clearing returned")
-            print(f"    removed {r['removed_rows']} of {r['rows']} rows")
-            print(f"    RSS before the first search {med('rss_before_mb'):.1f} MB, at its end {med('rss_done_mb'):.1f} MB,"
-                  f" after clearing {med('rss_cleared_mb'):.1f} MB, after a new search ({r['new_search_rows']} rows,"
-                  f" {med('new_search_seconds'):.3f} s, longest stall {worst('new_search_stall_ms'):.0f} ms)"
-                  f" {med('rss_new_search_mb'):.1f} MB: {med('rss_new_search_mb') / med('rss_before_mb'):.2f}x;"
-                  f" with a fresh row header in the view {med('rss_fresh_row_header_mb'):.1f} MB:"
-                  f" {med('rss_fresh_row_header_mb') / med('rss_before_mb'):.2f}x")
-
+            # Every build in the same interleaved rounds, so that the machine's load falls on all alike.
+            labels = list(windows)
+            action_runs = {label: [] for label in labels}
+            for run in range(args.runs):
+                for label in labels[run % len(labels):] + labels[:run % len(labels)]:
+                    action_runs[label].append(run_window(windows[label], text, options, action_files, args.corpus,
+                                                         env, ["--actions", text_half]))
+            for label in labels:
+                runs = action_runs[label]
+                med = lambda key: statistics.median(float(r[key]) for r in runs)
+                worst = lambda key: max(float(r[key]) for r in runs)
+                r = runs[-1]
+                print(f"  {label}: actions at {r['rows']} rows of {len(mixed)} files, after a search of"
+                      f" {med('seconds'):.3f} s (medians of {args.runs}, worst in brackets):")
+                for key, what in (("scroll_end_ms", "scroll to the end"), ("resize_ms", "resize the window"),
+                                  ("tick_ms", "tick a row"), ("remove_ms", f"remove rows containing \"{text_half}\""),
+                                  ("clear_ms", "clear the results")):
+                    print(f"    {what}: {med(key):.0f} ms ({worst(key):.0f})")
+                if "given_back_ms" in r:
+                    print(f"    memory given back off the window's thread {med('given_back_ms'):.0f} ms"
+                          f" ({worst('given_back_ms'):.0f}) after the clearing returned")
+                print(f"    removed {r['removed_rows']} of {r['rows']} rows")
+                print(f"    RSS before the first search {med('rss_before_mb'):.1f} MB, at its end {med('rss_done_mb'):.1f}"
+                      f" MB, after clearing {med('rss_cleared_mb'):.1f} MB, after a new search ({r['new_search_rows']}"
+                      f" rows, {med('new_search_seconds'):.3f} s, longest stall {worst('new_search_stall_ms'):.0f} ms)"
+                      f" {med('rss_new_search_mb'):.1f} MB: {med('rss_new_search_mb') / med('rss_before_mb'):.2f}x"
+                      f" {[float(r['rss_new_search_mb']) for r in runs]};"
+                      f" with a fresh row header in the view {med('rss_fresh_row_header_mb'):.1f} MB:"
+                      f" {med('rss_fresh_row_header_mb') / med('rss_before_mb'):.2f}x")
 
 if __name__ == "__main__":
     main()

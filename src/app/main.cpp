@@ -6,6 +6,7 @@
 #include "appcore/WindowArguments.h"
 #include "common/BuildConfig.h"
 #include "common/DataFolder.h"
+#include "common/ProcessHeap.h"
 #include "services/AppSettings.h"
 
 #include <QApplication>
@@ -49,6 +50,7 @@ QStringList existingPaths(const std::vector<std::string>& paths) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    gs::useOneHeap();
     // Answered before the toolkit starts, so that they need no display.
     if (gs::app::asksForTextOnly(std::vector<std::string>(argv + 1, argv + argc)))
         return answerTextOnly(gs::app::parseWindowArguments(std::vector<std::string>(argv + 1, argv + argc)));

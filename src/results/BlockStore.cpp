@@ -56,6 +56,33 @@ void BlockStore::unmap(char* block) {
     m_held.fetch_sub(kBlockSize, std::memory_order_relaxed);
 }
 
+BlockStore::Block BlockStore::takeLong(std::size_t bytes) {
+#ifdef __linux__
+    const std::size_t pageSize = 4096;
+    const std::size_t size = (bytes + pageSize - 1) / pageSize * pageSize;
+    void* mapped = ::mmap(nullptr, size + kBlockSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        throw std::bad_alloc();
+    // Starts on a huge-page boundary; only its whole huge pages are marked, so that the rest is not
+    // rounded up to one more.
+    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (start + kBlockSize - 1) & ~(std::uintptr_t{kBlockSize} - 1);
+    if (aligned > start)
+        ::munmap(mapped, aligned - start);
+    const std::uintptr_t tail = start + size + kBlockSize - (aligned + size);
+    if (tail > 0)
+        ::munmap(reinterpret_cast<void*>(aligned + size), tail);
+    auto* block = reinterpret_cast<char*>(aligned);
+    ::madvise(block, size / kBlockSize * kBlockSize, MADV_HUGEPAGE);
+    return Block(block, [size](char* dropped) { ::munmap(dropped, size); });
+#else
+    void* block = std::malloc(bytes);
+    if (!block)
+        throw std::bad_alloc();
+    return Block(static_cast<char*>(block), [](char* dropped) { std::free(dropped); });
+#endif
+}
+
 BlockStore::Block BlockStore::take() {
     char* block = nullptr;
     {

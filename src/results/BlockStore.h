@@ -25,6 +25,10 @@ public:
 
     // A block of kBlockSize bytes, its contents unspecified: one brought in ahead when there is one.
     Block take();
+    // A block of its own of at least kBlockSize bytes (a long line), its contents unspecified: each
+    // whole 2 MB of it in one huge page where the system offers them, so that filling it faults once
+    // per 2 MB rather than once per 4 KB page; its memory goes back to the system when it is dropped.
+    static Block takeLong(std::size_t bytes);
     // A search is writing rows: blocks are brought in ahead until as many writers have ended.
     void addWriter();
     void removeWriter();
@@ -37,7 +41,7 @@ public:
     // Waits until everything discarded so far is dropped and, when no search is writing, every block
     // kept ahead is given back. For measurements and tests.
     void settle();
-    // Bytes of blocks in memory: in use, or kept ahead (for measurements and tests).
+    // Bytes of kBlockSize blocks in memory: in use, or kept ahead (for measurements and tests).
     std::size_t bytesHeld() const { return m_held.load(std::memory_order_relaxed); }
     // Blocks taken so far that were in memory already, and those the taker had to bring in itself.
     std::size_t takenReady() const { return m_takenReady.load(std::memory_order_relaxed); }

@@ -14,6 +14,8 @@ namespace gs::results {
 ResultTable::Block ResultTable::allocateBlock(std::size_t size) {
     if (size == kBlockSize)
         return BlockStore::instance().take();
+    if (size > kBlockSize)
+        return BlockStore::takeLong(size);
     void* block = std::malloc(size);
     if (!block)
         throw std::bad_alloc();

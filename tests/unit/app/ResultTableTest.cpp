@@ -136,7 +136,10 @@ std::shared_ptr<const std::vector<std::string>> pathList(std::initializer_list<c
 }
 
 std::string feedLine(std::size_t i) {
-    // Now and then a line longer than a shared text block's share, which gets a block of its own.
+    // Now and then a line longer than a shared text block's share, which gets a block of its own;
+    // once a line of several huge pages and a piece of one.
+    if (i == 123457)
+        return std::string((5 << 20) + 3, 'H') + std::to_string(i);
     return i % 50000 == 7 ? std::string(400000, 'L') : "row " + std::to_string(i) + std::string(i % 23, ',');
 }
 
