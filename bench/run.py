@@ -422,6 +422,55 @@ def run_memory(args, corpus, manifest):
     return "\n".join(lines)
 
 
+def make_one_line(corpus, size, term):
+    """A file of one line of `size` bytes of CSV fields, with `term` only at its very end."""
+    path = corpus / "huge" / "one-line.csv"
+    if path.exists() and path.stat().st_size == size + len(term) + 1:
+        return path
+    path.parent.mkdir(exist_ok=True)
+    print(f"writing {path} ({size / GIB:.1f} GiB)...", flush=True)
+    piece = b"1024,Lindqvist,M\xc3\xa4lar\xc3\xb6,\"a, b\",2026-12-13,17.50,SEK;" * 16384
+    with open(path, "wb") as out:
+        written = 0
+        while written < size:
+            written += out.write(piece[:size - written])
+        out.write(term.encode() + b"\n")
+    return path
+
+
+def run_long_line(args, corpus, manifest):
+    """Peak memory on a file of one long line: a term found nowhere (the line cannot match) and the
+    term at the line's end, with and without the line in the rows; with --before, that build too."""
+    rare = manifest["terms"]["rare"]
+    one = make_one_line(corpus, int(args.long_line_gib * GIB), rare)
+    rel = str(one.relative_to(corpus))
+    builds = [("after", args.cli)] + ([("before", args.before.resolve())] if args.before else [])
+    cases = [
+        ("no match", ["--text", "Nowhereterm", "--line-number"]),
+        ("no match, lines", ["--text", "Nowhereterm", "--line-number", "--line"]),
+        ("no match, 3 terms ignoring case, lines", ["--term", "Nowhereterm", "--term", "Москва", "--term", "nirgends",
+                                                    "--line"]),
+        ("match at the end", ["--text", rare, "--line-number"]),
+        ("match at the end, lines", ["--text", rare, "--line-number", "--line"]),
+    ]
+    print(f"[longline] peak memory on {rel} ({one.stat().st_size / GIB:.2f} GiB, one line)...", flush=True)
+    warm(corpus, [rel])
+    header = "| case | " + " | ".join(f"{name} wall s | {name} peak RSS MB" for name, _ in builds) + " | rows |"
+    lines = [header, "|---|" + "---|---|" * len(builds) + "---|"]
+    for case, opts in cases:
+        cells, rows = [], None
+        for name, cli in builds:
+            target = args.out / f"longline.{name}.out"
+            wall, rss, status = time_v([str(cli), *opts, rel], target, corpus)
+            rows = count_rows(target)
+            target.unlink()
+            cells.append(f"{wall:.2f} | {rss:.1f}" + ("" if status in (0, 1) else f" (exit {status})"))
+        lines.append(f"| {case} | " + " | ".join(cells) + f" | {rows} |")
+    if not args.keep_huge:
+        one.unlink()
+    return "\n".join(lines)
+
+
 def strip_grep_row(row, bom_files):
     """grep prints a CR LF line with its CR and the first line of a file with its byte-order mark."""
     if row.endswith(b"\r"):
@@ -527,7 +576,9 @@ def main():
                         help="comma-separated subset of the default")
     parser.add_argument("--out", type=Path, default=Path("/tmp/gs-bench"), help="where outputs and the table go")
     parser.add_argument("--huge-gib", type=float, default=4.0, help="size of the memory check's file")
-    parser.add_argument("--keep-huge", action="store_true", help="keep the memory check's file for the next run")
+    parser.add_argument("--keep-huge", action="store_true", help="keep the memory checks' files for the next run")
+    parser.add_argument("--long-line-gib", type=float, default=4.0, help="length of the line of the longline task")
+    parser.add_argument("--before", type=Path, help="longline: another build measured beside --cli")
     args = parser.parse_args()
 
     args.cli = args.cli.resolve()
@@ -561,6 +612,8 @@ def main():
     status = 0
     if "mem" in selected:
         report += ["", run_memory(args, corpus, manifest)]
+    if "longline" in selected:
+        report += ["", run_long_line(args, corpus, manifest)]
     if "check" in selected:
         table, same = run_check(args, corpus, manifest)
         report += ["", "gridsleuth-cli --text T --line-number --line --match-case against grep -F -H -n "

@@ -194,6 +194,11 @@ int main(int argc, char* argv[]) {
         qint64& longest = done ? longestStallAfter : longestStall;
         longest = std::max(longest, sinceTick.restart());
     });
+    // The level before the first search is that of the window shown and painted with its file list.
+    QElapsedTimer settling;
+    settling.start();
+    while (settling.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     const long rssBefore = statusKb("VmRSS:");
     long rssDone = 0;
     double seconds = 0;

@@ -13,12 +13,15 @@
 #include "search/ColumnNotice.h"
 #include "search/SearchEngine.h"
 
+#include <array>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,31 +34,36 @@ using namespace gs;
 // it can be named.
 class Output {
 public:
-    explicit Output(int fd) : m_fd(fd) { m_buffer.reserve(kFlushAt + 65536); }
+    // What room() is meant for: a row of up to this size is written in place.
+    static constexpr std::size_t kRoomAtOnce = 64 << 10;
+
+    explicit Output(int fd) : m_fd(fd), m_buffer(new char[kCapacity]) {}
     ~Output() { flush(); }
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
 
     void append(std::string_view text) {
         if (text.size() > kFlushAt) {
-            // A line of megabytes is written as it stands rather than grow the buffer for it.
+            // A line of megabytes, or a block of rows written ahead, is written as it stands rather
+            // than copied into the buffer.
             flush();
             write(text);
             return;
         }
-        m_buffer.append(text);
-        if (m_buffer.size() >= kFlushAt)
-            flush();
+        std::memcpy(room(text.size()), text.data(), text.size());
     }
-    void append(char c) { m_buffer.push_back(c); }
-    void appendNumber(std::uint64_t n) {
-        char digits[24];
-        const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-        m_buffer.append(digits, end);
+    void append(char c) { *room(1) = c; }
+    // The next bytes of the output (at most kRoomAtOnce), for the caller to fill.
+    char* room(std::size_t bytes) {
+        if (m_size + bytes > kCapacity || m_size >= kFlushAt)
+            flush();
+        char* const at = m_buffer.get() + m_size;
+        m_size += bytes;
+        return at;
     }
     bool flush() {
-        write(m_buffer);
-        m_buffer.clear();
+        write(std::string_view(m_buffer.get(), m_size));
+        m_size = 0;
         return !m_failed;
     }
     bool failed() const { return m_failed; }
@@ -81,17 +89,81 @@ private:
     }
 
     static constexpr std::size_t kFlushAt = 1 << 20;
+    static constexpr std::size_t kCapacity = kFlushAt + kRoomAtOnce;
     int m_fd;
-    std::string m_buffer;
+    std::unique_ptr<char[]> m_buffer;
+    std::size_t m_size = 0;
     bool m_failed = false;
     int m_error = 0;
     std::atomic<bool> m_failedFlag{false};
 };
 
+// A row as a line of text: path, then the line number, the term and the line as asked for, each
+// after a colon. Used on every thread that searches.
+class PlainRows final : public search::RowWriter {
+public:
+    explicit PlainRows(const search::SearchOptions& options) : m_options(options) {}
+
+    std::size_t size(const search::ResultRow& row) const override { return headSize(row) + row.line.size() + 1; }
+    void write(const search::ResultRow& row, char* out) const override {
+        out = writeHead(row, out);
+        if (!row.line.empty())
+            std::memcpy(out, row.line.data(), row.line.size());
+        out[row.line.size()] = '\n';
+    }
+
+    // What comes before the line's text (its colon included).
+    std::size_t headSize(const search::ResultRow& row) const {
+        std::size_t size = row.path.size();
+        if (m_options.lineNumber)
+            size += 1 + digits(row.lineNumber);
+        if (m_options.matchedTerm)
+            size += 1 + m_options.terms[row.term].size();
+        if (m_options.entireLine)
+            size += 1;
+        return size;
+    }
+    char* writeHead(const search::ResultRow& row, char* out) const {
+        out = put(out, row.path);
+        if (m_options.lineNumber) {
+            *out++ = ':';
+            out = std::to_chars(out, out + 20, row.lineNumber).ptr;
+        }
+        if (m_options.matchedTerm) {
+            *out++ = ':';
+            out = put(out, m_options.terms[row.term]);
+        }
+        if (m_options.entireLine)
+            *out++ = ':';
+        return out;
+    }
+
+private:
+    static char* put(char* out, std::string_view text) {
+        if (!text.empty())
+            std::memcpy(out, text.data(), text.size());
+        return out + text.size();
+    }
+    static std::size_t digits(std::uint64_t n) {
+        // The bit width gives the digits less one, or two: one comparison tells which.
+        static constexpr auto kPowers = [] {
+            std::array<std::uint64_t, 20> powers{};
+            powers[0] = 1;
+            for (std::size_t i = 1; i < powers.size(); ++i)
+                powers[i] = powers[i - 1] * 10;
+            return powers;
+        }();
+        const std::size_t guess = static_cast<std::size_t>(std::bit_width(n | 1)) * 1233 >> 12;
+        return guess + ((n | 1) >= kPowers[guess] ? 1 : 0);
+    }
+
+    const search::SearchOptions& m_options;
+};
+
 class PlainSink final : public search::SearchSink {
 public:
     PlainSink(Output& out, const search::SearchOptions& options, bool progress, std::vector<std::string>& withoutColumn)
-        : m_out(out), m_options(options), m_progress(progress), m_withoutColumn(withoutColumn) {}
+        : m_out(out), m_rows(options), m_progress(progress), m_withoutColumn(withoutColumn) {}
 
     void fileStarted(std::size_t index, std::size_t count, std::string_view path) override {
         if (m_progress) {
@@ -101,21 +173,20 @@ public:
     }
     bool stopRequested() override { return m_out.failed(); }
     void matched(const search::ResultRow& row) override {
-        m_out.append(row.path);
-        if (m_options.lineNumber) {
-            m_out.append(':');
-            m_out.appendNumber(row.lineNumber);
+        const std::size_t head = m_rows.headSize(row);
+        if (head + row.line.size() < Output::kRoomAtOnce) {
+            m_rows.write(row, m_out.room(head + row.line.size() + 1));
+            return;
         }
-        if (m_options.matchedTerm) {
-            m_out.append(':');
-            m_out.append(m_options.terms[row.term]);
-        }
-        if (m_options.entireLine) {
-            m_out.append(':');
-            m_out.append(row.line);
-        }
+        // A long line goes out as it stands, after its head.
+        std::string text(head, '\0');
+        m_rows.writeHead(row, text.data());
+        m_out.append(text);
+        m_out.append(row.line);
         m_out.append('\n');
     }
+    const search::RowWriter* rowWriter() const override { return &m_rows; }
+    void matchedText(std::size_t, std::string_view text, std::uint64_t) override { m_out.append(text); }
     void fileFailed(std::size_t, std::string_view path, const FileError& error) override {
         if (m_out.failed())
             return; // the failed write is what the run ends with
@@ -126,7 +197,7 @@ public:
 
 private:
     Output& m_out;
-    const search::SearchOptions& m_options;
+    PlainRows m_rows;
     bool m_progress;
     std::vector<std::string>& m_withoutColumn;
 };

@@ -83,6 +83,21 @@ BlockStore::Block BlockStore::takeLong(std::size_t bytes) {
 #endif
 }
 
+BlockStore::Block BlockStore::takeSmall() {
+#ifdef __linux__
+    void* mapped = ::mmap(nullptr, kBlockSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        throw std::bad_alloc();
+    ::madvise(mapped, kBlockSize, MADV_NOHUGEPAGE);
+    return Block(static_cast<char*>(mapped), [](char* dropped) { ::munmap(dropped, kBlockSize); });
+#else
+    void* block = std::malloc(kBlockSize);
+    if (!block)
+        throw std::bad_alloc();
+    return Block(static_cast<char*>(block), [](char* dropped) { std::free(dropped); });
+#endif
+}
+
 BlockStore::Block BlockStore::take() {
     char* block = nullptr;
     {

@@ -29,6 +29,9 @@ public:
     // whole 2 MB of it in one huge page where the system offers them, so that filling it faults once
     // per 2 MB rather than once per 4 KB page; its memory goes back to the system when it is dropped.
     static Block takeLong(std::size_t bytes);
+    // A block of kBlockSize bytes in ordinary pages, never one brought in ahead, for a table's first
+    // rows: a search that finds a handful of rows then holds a page or two of it, not a whole huge page.
+    static Block takeSmall();
     // A search is writing rows: blocks are brought in ahead until as many writers have ended.
     void addWriter();
     void removeWriter();

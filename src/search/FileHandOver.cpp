@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 namespace gs::search {
 
@@ -37,40 +38,50 @@ class SlotOutput final : public RowOutput {
 public:
     // delivering: on the caller's thread, the slot of the file it delivers; the file searched ahead
     // is paused as soon as rows wait there.
-    SlotOutput(FileHandOver& handOver, std::size_t file, FileSlot& slot, std::atomic<std::size_t>& held,
-               std::atomic<std::size_t>& mostHeld, BlockPool& pool, const FileSlot* delivering = nullptr,
-               bool resumed = false)
-        : m_handOver(handOver), m_file(file), m_slot(slot), m_held(held), m_mostHeld(mostHeld), m_pool(pool),
-          m_delivering(delivering), m_flushed(resumed) {}
+    // writer: the sink's, to keep the rows as its bytes; path: the file's.
+    SlotOutput(FileHandOver& handOver, std::size_t file, std::string_view path, const RowWriter* writer, FileSlot& slot,
+               std::atomic<std::size_t>& held, std::atomic<std::size_t>& mostHeld, BlockPool& pool,
+               const FileSlot* delivering = nullptr, bool resumed = false)
+        : m_handOver(handOver), m_file(file), m_path(path), m_writer(writer), m_slot(slot), m_held(held),
+          m_mostHeld(mostHeld), m_pool(pool), m_delivering(delivering), m_flushed(resumed) {}
 
     void row(std::uint64_t lineNumber, std::string_view line, std::uint32_t term) override {
-        if (m_fromPool && m_block.textSize + line.size() > m_block.text.capacity())
-            makeRoom(line.size());
-        if (!m_fromPool) {
-            // A file's first block is small: most files have few rows, and many files wait at once.
-            m_block = m_pool.take();
-            m_block.text.reserve(std::max(kFirstBlockText, line.size()), 0);
-            m_block.rows.reserve(m_flushed ? kBlockRows : kFirstBlockRows);
-            m_fromPool = true;
+        if (m_writer) {
+            // The work the sink would do on the caller's thread is done here, once.
+            const ResultRow row{m_file, m_path, lineNumber, line, term};
+            const std::size_t size = m_writer->size(row);
+            m_writer->write(row, room(size));
+            m_block.textSize += size;
+            ++m_block.writtenRows;
+            if (m_block.textSize >= kBlockText)
+                flush();
+            return;
         }
+        char* const text = room(line.size());
         m_block.rows.push_back({lineNumber, static_cast<std::uint32_t>(m_block.textSize), term, line.size()});
         if (!line.empty())
-            std::memcpy(m_block.text.data() + m_block.textSize, line.data(), line.size());
+            std::memcpy(text, line.data(), line.size());
         m_block.textSize += line.size();
         if (m_block.rows.size() == m_block.rows.capacity() || m_block.textSize >= kBlockText)
             flush();
     }
 
     bool keepGoing() override {
+        if (!m_delivering && m_slot.handOverWanted.load(std::memory_order_acquire)) {
+            flush();
+            return false;
+        }
         const bool rowsWaiting = m_delivering && m_delivering->unseen.load(std::memory_order_acquire);
         if (!rowsWaiting && m_handOver.withinBudget(m_file, m_fromPool ? heldBytes(m_block) : 0))
             return true;
         flush();
-        return m_delivering ? false : m_handOver.waitForRoom(m_file);
+        if (m_delivering || !m_handOver.waitForRoom(m_file))
+            return false;
+        return !m_slot.handOverWanted.load(std::memory_order_acquire);
     }
 
     void flush() {
-        if (m_block.rows.empty())
+        if (m_block.rows.empty() && m_block.writtenRows == 0)
             return;
         const std::size_t bytes = heldBytes(m_block);
         const std::size_t held = m_held.fetch_add(bytes, std::memory_order_relaxed) + bytes;
@@ -86,6 +97,21 @@ public:
     }
 
 private:
+    // Where the next size bytes of text go, in the block being filled.
+    char* room(std::size_t size) {
+        if (m_fromPool && m_block.textSize + size > m_block.text.capacity())
+            makeRoom(size);
+        if (!m_fromPool) {
+            // A file's first block is small: most files have few rows, and many files wait at once.
+            m_block = m_pool.take();
+            m_block.text.reserve(std::max(kFirstBlockText, size), 0);
+            if (!m_writer)
+                m_block.rows.reserve(m_flushed ? kBlockRows : kFirstBlockRows);
+            m_fromPool = true;
+        }
+        return m_block.text.data() + m_block.textSize;
+    }
+
     // The text of a block grows by doubling up to a huge page, so that short rows do not each take
     // a share of a 2 MB page; a line that does not fit a full block goes to a block made for it.
     void makeRoom(std::size_t lineSize) {
@@ -103,6 +129,8 @@ private:
     static constexpr std::size_t kFirstBlockText = std::size_t{64} << 10;
     FileHandOver& m_handOver;
     std::size_t m_file;
+    std::string_view m_path;
+    const RowWriter* m_writer;
     FileSlot& m_slot;
     std::atomic<std::size_t>& m_held;
     std::atomic<std::size_t>& m_mostHeld;
@@ -128,6 +156,7 @@ RowBlock BlockPool::take() {
 void BlockPool::give(RowBlock&& block) {
     block.textSize = 0;
     block.rows.clear();
+    block.writtenRows = 0;
     const std::size_t bytes = heldBytes(block);
     std::lock_guard lock(m_mutex);
     if (m_freeBytes + bytes <= m_keptBytes) {
@@ -145,9 +174,11 @@ void FileSlot::announce(std::unique_lock<std::mutex>& lock) {
         changed.notify_one();
 }
 
-FileHandOver::FileHandOver(const std::vector<std::string>& files, unsigned threads, std::size_t heldBudget)
-    : m_files(files), m_window(threads * kWindowPerThread), m_heldBudget(heldBudget), m_aheadBudget(heldBudget / 4 * 3),
-      m_slots(m_window), m_blockPool(heldBudget) {}
+FileHandOver::FileHandOver(const std::vector<std::string>& files, const CompiledQuery& query,
+                           const std::atomic<bool>* abort, unsigned threads, std::size_t heldBudget,
+                           const RowWriter* writer)
+    : m_files(files), m_query(query), m_abort(abort), m_writer(writer), m_window(threads * kWindowPerThread),
+      m_heldBudget(heldBudget), m_aheadBudget(heldBudget / 4 * 3), m_slots(m_window), m_blockPool(heldBudget) {}
 
 bool FileHandOver::mayStart(std::size_t i) const {
     const std::size_t next = m_released.load();
@@ -169,11 +200,21 @@ std::optional<std::size_t> FileHandOver::nextForHelper() {
     return i;
 }
 
-void FileHandOver::searchIntoSlot(FileSearcher& searcher, std::size_t i) {
+void FileHandOver::searchIntoSlot(std::unique_ptr<FileSearcher>& searcher, std::size_t i) {
     FileSlot& slot = slotOf(i);
-    SlotOutput out(*this, i, slot, m_held, m_mostHeld, m_blockPool);
-    auto result = searcher.search(m_files[i], out);
+    SlotOutput out(*this, i, m_files[i], m_writer, slot, m_held, m_mostHeld, m_blockPool);
+    auto result = searcher->search(m_files[i], out);
     out.flush();
+    if (result.paused && slot.handOverWanted.load(std::memory_order_acquire) && !m_finished.load()) {
+        // The caller's thread goes on with the file where this search stopped.
+        auto fresh = std::make_unique<FileSearcher>(m_query);
+        fresh->setCancelFlag(&m_finished);
+        fresh->setAbortFlag(m_abort);
+        std::unique_lock lock(slot.mutex);
+        slot.handedOver = std::exchange(searcher, std::move(fresh));
+        slot.announce(lock);
+        return;
+    }
     std::unique_lock lock(slot.mutex);
     slot.error = std::move(result.error);
     slot.columnMissing = result.columnMissing;
@@ -185,7 +226,7 @@ void FileHandOver::searchIntoSlot(FileSearcher& searcher, std::size_t i) {
 // and its slot stays open.
 void FileHandOver::searchAheadOnCaller(FileSearcher& searcher, std::size_t i, bool resume, const FileSlot& delivering) {
     FileSlot& slot = slotOf(i);
-    SlotOutput out(*this, i, slot, m_held, m_mostHeld, m_blockPool, &delivering, resume);
+    SlotOutput out(*this, i, m_files[i], m_writer, slot, m_held, m_mostHeld, m_blockPool, &delivering, resume);
     auto result = resume ? searcher.resume(out) : searcher.search(m_files[i], out);
     out.flush();
     if (result.paused) {
@@ -211,7 +252,7 @@ bool FileHandOver::waitForRoom(std::size_t i) {
     // anything else.
     FileSlot& slot = slotOf(i);
     auto room = [&] {
-        return m_finished.load() || withinBudget(i) ||
+        return m_finished.load() || withinBudget(i) || slot.handOverWanted.load(std::memory_order_acquire) ||
                (m_released.load() == i && !slot.unseen.load(std::memory_order_acquire));
     };
     if (!room()) {
@@ -248,6 +289,12 @@ std::optional<std::size_t> FileHandOver::claimAhead(std::size_t delivering) {
 
 void FileHandOver::takeBlocks(SearchSink& sink, ResultRow& row, std::uint64_t& rows) {
     for (const RowBlock& block : m_taken) {
+        if (block.writtenRows > 0) {
+            sink.matchedText(row.fileIndex, std::string_view(block.text.data(), block.textSize), block.writtenRows);
+            rows += block.writtenRows;
+            m_held.fetch_sub(heldBytes(block), std::memory_order_relaxed);
+            continue;
+        }
         for (const auto& r : block.rows) {
             row.lineNumber = r.lineNumber;
             row.line = std::string_view(block.text.data() + r.offset, r.length);
@@ -294,18 +341,27 @@ SearchResult FileHandOver::deliverRows(std::size_t i, FileSearcher& searcher, Se
                 continue;
             }
         }
+        std::unique_ptr<FileSearcher> rest;
         {
             // Small files are done within microseconds: look a while before going to sleep.
             for (int spin = 0; spin < 500 && !slot.unseen.load(std::memory_order_acquire); ++spin)
                 cpuRelax();
+            if (!slot.unseen.load(std::memory_order_acquire) && !slot.handOverWanted.load(std::memory_order_relaxed)) {
+                // Nothing else to do but wait for the helper's rows: rather search the rest of the file
+                // here, where its rows go straight on. Waiting would tie this thread to the helper's pace
+                // on a busy machine, and make the helper hold the rows once more.
+                slot.handOverWanted.store(true, std::memory_order_release);
+                notifyProgress(); // a helper waiting for room
+            }
             std::unique_lock lock(slot.mutex);
             slot.waiting = true;
             // Woken at least every 50 ms so that an abort is noticed during a long file.
             slot.changed.wait_for(lock, std::chrono::milliseconds(50),
-                                  [&] { return slot.done || !slot.blocks.empty(); });
+                                  [&] { return slot.done || !slot.blocks.empty() || slot.handedOver; });
             slot.waiting = false;
             slot.unseen.store(false, std::memory_order_relaxed);
             m_taken.swap(slot.blocks);
+            rest = std::move(slot.handedOver);
             done = slot.done;
             if (done) {
                 result.error = std::move(slot.error);
@@ -314,12 +370,19 @@ SearchResult FileHandOver::deliverRows(std::size_t i, FileSearcher& searcher, Se
                 slot.columnMissing = false;
                 slot.done = false;
             }
+            if (done || rest)
+                slot.handOverWanted.store(false, std::memory_order_relaxed);
         }
         // A helper waiting for room in this file may go on as soon as its rows are taken, while they
         // are delivered.
         if (!m_taken.empty())
             notifyProgress();
         takeBlocks(sink, row, rows);
+        if (rest) {
+            // The rows before the helper stopped are delivered: the rest goes straight on.
+            DirectOutput out(sink, i, m_files[i], rows);
+            return rest->resume(out);
+        }
     }
     return result;
 }

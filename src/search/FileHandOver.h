@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -16,7 +17,8 @@
 
 namespace gs::search {
 
-// Rows of one file kept compactly: every line's text in one buffer.
+// Rows of one file kept compactly: every line's text in one buffer, or, for a sink with a row
+// writer, the bytes it makes of the rows.
 struct RowBlock {
     struct Row {
         std::uint64_t lineNumber;
@@ -27,6 +29,7 @@ struct RowBlock {
     BlockBuffer text; // in huge pages where the system offers them: a fault per 2 MB
     std::size_t textSize = 0;
     std::vector<Row> rows;
+    std::uint64_t writtenRows = 0; // rows in text as the sink's bytes (rows is then empty)
 };
 
 // Emptied blocks kept for reuse, so that the search threads do not grow fresh buffers (and fault
@@ -55,6 +58,9 @@ struct FileSlot {
     bool columnMissing = false;      // guarded by mutex
     bool waiting = false;            // guarded by mutex: the caller's thread sleeps on changed
     std::atomic<bool> unseen{false}; // blocks or done were added since the caller last looked
+    // The caller's thread, with nothing else to do, asks for the rest of the file to search it itself.
+    std::atomic<bool> handOverWanted{false};
+    std::unique_ptr<FileSearcher> handedOver; // guarded by mutex: the search paused for the caller's thread
 
     // Called on a search thread with the mutex held, after adding blocks or setting done.
     void announce(std::unique_lock<std::mutex>& lock);
@@ -87,15 +93,20 @@ private:
 // file, and the caller's thread pauses the file it searches ahead to deliver rows again.
 class FileHandOver {
 public:
-    FileHandOver(const std::vector<std::string>& files, unsigned threads, std::size_t heldBudget);
+    // writer: the sink's, if it has one; rows kept for later are then kept as its bytes. query and
+    // abort: what the helpers' searchers are made with.
+    FileHandOver(const std::vector<std::string>& files, const CompiledQuery& query, const std::atomic<bool>* abort,
+                 unsigned threads, std::size_t heldBudget, const RowWriter* writer = nullptr);
 
     // On a helper thread: the next file to search, once it may start; nullopt when there is none or
     // the run is over.
     std::optional<std::size_t> nextForHelper();
-    // Searches file i with searcher on a helper thread, keeping its rows in the file's slot.
-    void searchIntoSlot(FileSearcher& searcher, std::size_t i);
+    // Searches file i with searcher on a helper thread, keeping its rows in the file's slot. When the
+    // caller's thread takes over the rest of the file, searcher goes with it and is replaced.
+    void searchIntoSlot(std::unique_ptr<FileSearcher>& searcher, std::size_t i);
     // The budget is reached: on a helper, waits until the budget allows again, or file i is the one
-    // being delivered and its rows have been taken (true), or the run is over (false).
+    // being delivered and its rows have been taken, or the caller's thread wants the file (true), or
+    // the run is over (false).
     bool waitForRoom(std::size_t i);
     // Whether rows kept (and pending bytes more) are within the budget for file i: the whole of it
     // for the file being delivered, three quarters for files further ahead.
@@ -124,6 +135,9 @@ private:
     FileSlot& slotOf(std::size_t i) { return m_slots[i % m_window]; }
 
     const std::vector<std::string>& m_files;
+    const CompiledQuery& m_query;
+    const std::atomic<bool>* const m_abort;
+    const RowWriter* const m_writer;
     const std::size_t m_window; // files a slot may hold at once
     const std::size_t m_heldBudget;
     const std::size_t m_aheadBudget; // for files past the one being delivered

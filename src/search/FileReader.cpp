@@ -1,6 +1,7 @@
 #include "search/FileReader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -22,14 +23,20 @@ std::optional<FileError> FileReader::open(const std::string& path, bool smallRea
     m_conversion = Conversion::None;
     m_raw.clear();
     m_validator = nullptr;
-    return openRegularFile(path, m_file, &m_size);
+    m_peakHave = 0;
+    m_lineStart = 0;
+    m_startDropped = false;
+    m_fedTo = 0;
+    auto error = openRegularFile(path, m_file, &m_size);
+    m_seekable = !error && ::lseek(m_file.get(), 0, SEEK_CUR) >= 0;
+    return error;
 }
 
 std::optional<FileError> FileReader::fill() {
     const int fd = m_file.get();
     if (m_conversion == Conversion::None) {
         // One row per file ends the read at the first match: small reads then copy less.
-        const std::size_t want = m_have + (m_smallReads ? kBlockSize / 4 : kBlockSize);
+        const std::size_t want = m_have + (m_smallReads ? std::max<std::size_t>(m_blockSize / 4, 1) : m_blockSize);
         m_buffer.reserve(want, m_have);
         while (m_have < want && !m_eof) {
             std::size_t got = 0;
@@ -41,10 +48,11 @@ std::optional<FileError> FileReader::fill() {
             // read per file. Files that report no size are read until a read returns nothing.
             m_eof = got == 0 || (m_size > 0 && m_read == m_size);
         }
+        m_peakHave = std::max(m_peakHave, m_have);
         return std::nullopt;
     }
     std::size_t rawHave = m_raw.size();
-    m_raw.resize(rawHave + kBlockSize);
+    m_raw.resize(rawHave + m_blockSize);
     while (rawHave < m_raw.size() && !m_eof) {
         std::size_t got = 0;
         if (auto error = readSome(fd, m_raw.data() + rawHave, m_raw.size() - rawHave, got))
@@ -55,6 +63,7 @@ std::optional<FileError> FileReader::fill() {
     }
     m_raw.resize(rawHave);
     convertRaw();
+    m_peakHave = std::max(m_peakHave, m_have);
     return std::nullopt;
 }
 
@@ -64,10 +73,30 @@ void FileReader::convertRaw() {
     const std::size_t used = m_conversion == Conversion::Utf16
                                  ? appendUtf16AsUtf8(m_converted, m_raw, m_bigEndian, m_eof)
                                  : appendRepairedUtf8(m_converted, m_raw, m_eof);
+    noteLineStart(used);
     m_raw.erase(0, used);
     m_buffer.reserve(m_have + m_converted.size(), m_have);
     std::memcpy(m_buffer.data() + m_have, m_converted.data(), m_converted.size());
     m_have += m_converted.size();
+}
+
+// Converted text has a line break wherever the file has one, so the line in progress starts in the
+// file after the last line break of the bytes converted so far.
+void FileReader::noteLineStart(std::size_t used) {
+    const std::uint64_t rawStart = m_read - m_raw.size();
+    if (m_conversion == Conversion::Utf8) {
+        if (const void* nl = ::memrchr(m_raw.data(), '\n', used))
+            m_lineStart = rawStart + static_cast<std::size_t>(static_cast<const char*>(nl) - m_raw.data()) + 1;
+        return;
+    }
+    const char high = m_bigEndian ? '\0' : '\n';
+    const char low = m_bigEndian ? '\n' : '\0';
+    for (std::size_t unit = used & ~std::size_t{1}; unit >= 2; unit -= 2) {
+        if (m_raw[unit - 2] == high && m_raw[unit - 1] == low) {
+            m_lineStart = rawStart + unit;
+            return;
+        }
+    }
 }
 
 void FileReader::takeByteOrderMark() {
@@ -80,6 +109,7 @@ void FileReader::takeByteOrderMark() {
     m_bigEndian = mark.encoding == Encoding::Utf16BE;
     m_raw.assign(m_buffer.data() + mark.length, m_have - mark.length);
     m_have = 0;
+    m_lineStart = mark.length;
     convertRaw();
 }
 
@@ -93,8 +123,15 @@ std::optional<FileError> FileReader::readLines(std::size_t partialLimit) {
             takeByteOrderMark();
             m_wholeFile = m_eof;
             m_first = false;
-        } else if (m_validator && !m_validator->feed(std::string_view(m_buffer.data() + carried, m_have - carried))) {
-            m_validator = nullptr; // known not to be UTF-8: nothing more to learn
+        } else if (m_validator) {
+            // Bytes read again after a rewind have been fed already.
+            const std::uint64_t freshAt = m_bufferOffset + carried;
+            const std::size_t skip = static_cast<std::size_t>(
+                std::min<std::uint64_t>(m_fedTo > freshAt ? m_fedTo - freshAt : 0, m_have - std::min(carried, m_have)));
+            const std::size_t from = std::min(carried, m_have) + skip;
+            if (!m_validator->feed(std::string_view(m_buffer.data() + from, m_have - from)))
+                m_validator = nullptr; // known not to be UTF-8: nothing more to learn
+            m_fedTo = std::max(m_fedTo, m_bufferOffset + m_have);
         }
         const char* const fresh = m_buffer.data() + std::min(carried, m_have);
         const void* lastNewline = ::memrchr(fresh, '\n', static_cast<std::size_t>(m_buffer.data() + m_have - fresh));
@@ -117,9 +154,32 @@ void FileReader::dropLines() {
     std::memmove(m_buffer.data(), m_linesEnd, m_have - used);
     m_have -= used;
     m_linesEnd = m_buffer.data();
+    m_startDropped = false;
+    if (m_conversion == Conversion::None)
+        m_lineStart = m_bufferOffset;
+}
+
+std::optional<FileError> FileReader::rewindToLineStart() {
+    if (::lseek(m_file.get(), static_cast<off_t>(m_droppedLineStart), SEEK_SET) < 0)
+        return fileErrorFromErrno(errno);
+    m_lineStart = m_droppedLineStart;
+    m_startDropped = false;
+    m_read = m_lineStart;
+    m_bufferOffset = m_lineStart;
+    m_eof = false;
+    m_partial = false;
+    m_raw.clear();
+    m_have = 0;
+    m_linesEnd = m_buffer.data();
+    return std::nullopt;
 }
 
 void FileReader::dropLineStart(std::size_t keep) {
+    if (!m_startDropped) {
+        // Conversion may read past the line's end before it is searched: where it starts is kept.
+        m_droppedLineStart = m_lineStart;
+        m_startDropped = true;
+    }
     keep = std::min(keep, m_have);
     const std::size_t dropped = m_have - keep;
     m_bufferOffset += dropped;
@@ -132,10 +192,12 @@ void FileReader::validateFromStart(Utf8Validator& validator) {
     if (validateFromFile(validator, 0, m_bufferOffset))
         validator.feed(buffered());
     m_validator = validator.valid() ? &validator : nullptr;
+    m_fedTo = m_bufferOffset + m_have;
 }
 
 bool FileReader::validateRest(Utf8Validator& validator) const {
-    return validateFromFile(validator, m_read, std::numeric_limits<std::uint64_t>::max());
+    // After a rewind the validator has seen bytes past those read since.
+    return validateFromFile(validator, std::max(m_read, m_fedTo), std::numeric_limits<std::uint64_t>::max());
 }
 
 bool FileReader::validateWholeFile(Utf8Validator& validator) const {

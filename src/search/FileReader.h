@@ -32,6 +32,10 @@ public:
     bool partialLine() const { return m_partial; }
     // Drops the start of the line in progress (it cannot be wanted), keeping its last keep bytes.
     void dropLineStart(std::size_t keep);
+    // Whether the line in progress can be read again from its start once its start was dropped, and
+    // doing so: the buffer then starts at that line's first byte, and reading goes on from there.
+    bool canRewind() const { return m_seekable; }
+    std::optional<FileError> rewindToLineStart();
     const char* begin() const { return m_buffer.data(); }
     const char* linesEnd() const { return m_linesEnd; }
     // Drops the lines, keeping the partial line after them for the next read.
@@ -44,6 +48,10 @@ public:
     // The first read held the whole file, which is still all in the buffer.
     bool wholeFileRead() const { return m_wholeFile; }
     std::string_view buffered() const { return {m_buffer.data(), m_have}; }
+    // The most bytes the buffer held at once since the file was opened.
+    std::size_t peakBuffered() const { return m_peakHave; }
+    // Reads in blocks of this many bytes from the next file on (for tests of block edges).
+    void setBlockSize(std::size_t bytes) { m_blockSize = bytes; }
 
     // Validation of the file's bytes as UTF-8 (files read as bytes only). validateFromStart feeds
     // validator every byte up to the end of the buffer (reading those before it again) and then
@@ -61,10 +69,21 @@ private:
     void convertRaw();
     bool validateFromFile(Utf8Validator& validator, std::uint64_t from, std::uint64_t limit) const;
 
+    void noteLineStart(std::size_t used);
+
     std::string m_path;
     FileHandle m_file;
     bool m_smallReads = false;
-    BlockBuffer m_buffer; // whole lines plus a carried partial line
+    bool m_seekable = false;
+    std::size_t m_blockSize = kBlockSize;
+    std::size_t m_peakHave = 0;
+    // Where in the file the line in progress (the last line of the buffer) starts.
+    std::uint64_t m_lineStart = 0;
+    // Where the line whose start was dropped starts, once it was.
+    std::uint64_t m_droppedLineStart = 0;
+    bool m_startDropped = false;
+    std::uint64_t m_fedTo = 0; // the file's bytes up to here have gone to m_validator
+    BlockBuffer m_buffer;      // whole lines plus a carried partial line
     std::size_t m_have = 0;
     const char* m_linesEnd = nullptr;
     std::uint64_t m_size = 0; // as the file reported when opened

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace gs::search {
 
@@ -32,6 +33,53 @@ private:
     FileSearcher& m_searcher;
 };
 
+// Gathers the terms that a piece of a long line holds into those found in its earlier pieces.
+class FileSearcher::PieceTerms final : public MatchedLines {
+public:
+    explicit PieceTerms(FileSearcher& searcher) : m_searcher(searcher) {}
+
+private:
+    Step lineMatched(const char*, const char*, std::span<const std::uint32_t> ifUtf8,
+                     std::span<const std::uint32_t> if1252) override {
+        add(m_searcher.m_pieceIfUtf8, ifUtf8);
+        add(m_searcher.m_pieceIf1252, if1252);
+        return Step::Continue;
+    }
+    // While the encoding is not known a piece is read both ways, as a line is.
+    bool encodingKnown() override { return m_searcher.m_encoding.known(); }
+    std::string_view textOf(const char* begin, const char* end) override {
+        m_searcher.m_encoding.forgetDecoded();
+        return m_searcher.m_encoding.textOf(begin, end, m_searcher.m_reader);
+    }
+    void add(std::vector<std::uint32_t>& found, std::span<const std::uint32_t> terms) {
+        std::vector<std::uint32_t>& merged = m_searcher.m_merged;
+        merged.clear();
+        std::ranges::set_union(found, terms, std::back_inserter(merged));
+        found.swap(merged);
+    }
+    FileSearcher& m_searcher;
+};
+
+namespace {
+
+// How many bytes at the end of a piece of a line may read otherwise once the line goes on: the
+// start of a UTF-8 character cut by the read, or a CR that an LF may follow.
+std::size_t unfinishedTail(std::string_view piece) {
+    const std::size_t size = piece.size();
+    if (size > 0 && piece.back() == '\r')
+        return 1;
+    for (std::size_t back = 1; back <= std::min<std::size_t>(3, size); ++back) {
+        const auto byte = static_cast<unsigned char>(piece[size - back]);
+        if ((byte & 0xC0) == 0x80)
+            continue;
+        const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        return length > back ? back : 0;
+    }
+    return 0;
+}
+
+} // namespace
+
 FileSearcher::FileSearcher(const CompiledQuery& query) : m_query(query), m_matcher(query) {
     if (query.options().inColumn()) {
         m_scope.emplace(query.options().column);
@@ -43,6 +91,9 @@ SearchResult FileSearcher::search(const std::string& path, RowOutput& out) {
     m_out = &out;
     m_linesBefore = 0;
     m_holdingLine = false;
+    m_pieced = false;
+    m_pieceIfUtf8.clear();
+    m_pieceIf1252.clear();
     m_headerPending = m_scope.has_value();
     if (auto error = m_reader.open(path, m_query.options().onePerFile()))
         return {std::move(error)};
@@ -56,30 +107,29 @@ SearchResult FileSearcher::resume(RowOutput& out) {
 
 SearchResult FileSearcher::searchBlocks(bool first) {
     RowOutput& out = *m_out;
-    // A long line that no term can match is read in pieces, not held whole; one that is reported
-    // whole is held (it has to be, to be reported), and so is one whose fields are read, since the
-    // quotes of the whole line tell where the next record starts.
-    const bool piecesPossible = m_matcher.canRuleOutPieces() && !m_query.options().entireLine && !m_scope;
+    // A long line is looked at in pieces while it gives no row, and only the last bytes of each are
+    // kept, since a match may begin there: memory follows the longest line reported, not the longest
+    // line. A line reported whole is held whole once it is seen to match; if its start was dropped
+    // by then, it is read again from there (searched files are regular files). A line whose fields
+    // are read is always held whole: the quotes of the whole line tell where the next record starts.
+    const bool piecesPossible =
+        m_query.hasTerms() && !m_scope && (!m_query.options().entireLine || m_reader.canRewind());
+    const std::size_t pieceLimit = std::max(m_longLine, 2 * m_matcher.longestMatch());
     for (;;) {
         const bool pieces = piecesPossible && !m_holdingLine;
-        if (auto error = m_reader.readLines(pieces ? kLongLine : 0))
+        if (auto error = m_reader.readLines(pieces ? pieceLimit : 0))
             return {std::move(error)};
         if (first) {
             m_encoding.start(m_reader.markedEncoding());
             first = false;
         }
         if (m_reader.partialLine()) {
-            const std::string_view piece = m_reader.buffered();
-            if (m_matcher.anyAnchorIn(piece.data(), piece.data() + piece.size())) {
-                m_holdingLine = true; // it may match: read it whole
-            } else {
-                // Only the last bytes may begin a match; the cut falls at the start of a character,
-                // so that what is kept decodes as it would in the whole line.
-                std::size_t cut = piece.size() - std::min(piece.size(), m_matcher.longestMatch());
-                for (int back = 0; back < 3 && cut > 0 && (static_cast<unsigned char>(piece[cut]) & 0xC0) == 0x80;
-                     ++back)
-                    --cut;
-                m_reader.dropLineStart(piece.size() - cut);
+            const PieceStep step = passPiece();
+            if (step == PieceStep::StopFile)
+                return {};
+            if (step == PieceStep::Rewind) {
+                if (auto error = m_reader.rewindToLineStart())
+                    return {std::move(error)};
             }
             if (stopWanted())
                 return {};
@@ -90,6 +140,19 @@ SearchResult FileSearcher::searchBlocks(bool first) {
         const char* const end = m_reader.linesEnd();
         m_countedTo = begin;
         m_encoding.forgetDecoded();
+        const char* from = begin;
+        if (m_pieced) {
+            bool rewind = false;
+            bool stop = false;
+            from = finishPiecedLine(begin, end, rewind, stop);
+            if (stop)
+                return {};
+            if (rewind) {
+                if (auto error = m_reader.rewindToLineStart())
+                    return {std::move(error)};
+                continue;
+            }
+        }
         if (m_scope) {
             if (m_headerPending) {
                 m_headerPending = false;
@@ -100,7 +163,7 @@ SearchResult FileSearcher::searchBlocks(bool first) {
             }
             m_blockEnd = end;
         }
-        if (m_matcher.searchBlock(begin, end, *this) == Step::StopFile)
+        if (m_matcher.searchBlock(from, end, *this) == Step::StopFile)
             return {};
         if (m_scope && !m_reader.atEnd())
             m_scope->advanceTo(end);
@@ -113,6 +176,73 @@ SearchResult FileSearcher::searchBlocks(bool first) {
         if (!out.keepGoing())
             return {std::nullopt, true};
     }
+}
+
+void FileSearcher::findTermsInPiece(const char* begin, const char* end) {
+    // Once every term is found, the rest of the line only has to be passed.
+    const std::size_t termCount = m_query.terms().size();
+    if (m_pieceIfUtf8.size() == termCount && m_pieceIf1252.size() == termCount)
+        return;
+    // Most pieces hold no anchor of any term: one pass over them tells.
+    if (!m_matcher.anyAnchorIn(begin, end))
+        return;
+    PieceTerms terms(*this);
+    m_matcher.searchBlock(begin, end, terms);
+    m_encoding.forgetDecoded();
+}
+
+// The line in progress has grown past the bound without ending: its terms are looked for in what
+// has been read of it, and what cannot hold the start of a match is dropped.
+FileSearcher::PieceStep FileSearcher::passPiece() {
+    const SearchOptions& options = m_query.options();
+    const std::string_view piece = m_reader.buffered();
+    const std::size_t tested = piece.size() - unfinishedTail(piece);
+    findTermsInPiece(piece.data(), piece.data() + tested);
+    if (pieceHasTerms()) {
+        if (options.entireLine) {
+            // It is to be reported: read it whole, from its start.
+            m_pieceIfUtf8.clear();
+            m_pieceIf1252.clear();
+            m_holdingLine = true;
+            const bool rewind = m_pieced;
+            m_pieced = false;
+            return rewind ? PieceStep::Rewind : PieceStep::Next;
+        }
+        // One row per file needs no more of the file than this.
+        if (options.onePerFile() &&
+            lineMatched(piece.data(), piece.data() + tested, m_pieceIfUtf8, m_pieceIf1252) == Step::StopFile)
+            return PieceStep::StopFile;
+    }
+    // The cut falls at the start of a character, so that what is kept decodes as it would in the
+    // whole line.
+    std::size_t cut = tested - std::min(tested, m_matcher.longestMatch());
+    for (int back = 0; back < 3 && cut > 0 && (static_cast<unsigned char>(piece[cut]) & 0xC0) == 0x80; ++back)
+        --cut;
+    m_reader.dropLineStart(piece.size() - cut);
+    m_pieced = true;
+    return PieceStep::Next;
+}
+
+// The block [begin, end) starts with the rest of a line passed over in pieces: its row, if it gives
+// one, goes out, and the search of the block goes on from the returned line. rewind: the line is
+// to be reported whole and has to be read again from its start.
+const char* FileSearcher::finishPiecedLine(const char* begin, const char* end, bool& rewind, bool& stop) {
+    m_pieced = false;
+    const void* newline = std::memchr(begin, '\n', static_cast<std::size_t>(end - begin));
+    const char* lineEnd = newline ? static_cast<const char*>(newline) : end;
+    const char* contentEnd = (newline && lineEnd > begin && lineEnd[-1] == '\r') ? lineEnd - 1 : lineEnd;
+    findTermsInPiece(begin, contentEnd);
+    if (pieceHasTerms()) {
+        if (m_query.options().entireLine) {
+            m_holdingLine = true;
+            rewind = true;
+        } else {
+            stop = lineMatched(begin, contentEnd, m_pieceIfUtf8, m_pieceIf1252) == Step::StopFile;
+        }
+    }
+    m_pieceIfUtf8.clear();
+    m_pieceIf1252.clear();
+    return newline ? lineEnd + 1 : end;
 }
 
 bool FileSearcher::stopWanted() const {

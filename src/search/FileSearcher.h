@@ -39,6 +39,7 @@ struct SearchResult {
 // One instance per thread.
 class FileSearcher final : private MatchedLines {
     class FieldTerms;
+    class PieceTerms;
 
 public:
     explicit FileSearcher(const CompiledQuery& query);
@@ -54,8 +55,16 @@ public:
 
     static constexpr std::size_t kBlockSize = FileReader::kBlockSize;
     static constexpr std::size_t kMostHeldBytes = PendingEncoding::kMostHeldBytes;
-    // A line longer than this is looked at in pieces while it cannot match.
+    // A line longer than this is looked at in pieces, and not held, while it gives no row.
     static constexpr std::size_t kLongLine = std::size_t{4} << 20;
+    // For tests of block edges: the size of the reader's blocks and the length from which a line is
+    // looked at in pieces, from the next file on.
+    void setPieceSizes(std::size_t block, std::size_t longLine) {
+        m_reader.setBlockSize(block);
+        m_longLine = longLine;
+    }
+    // The most bytes of its file the last search held at once.
+    std::size_t peakBuffered() const { return m_reader.peakBuffered(); }
 
 private:
     Step lineMatched(const char* lineStart, const char* contentEnd, std::span<const std::uint32_t> ifUtf8,
@@ -64,6 +73,11 @@ private:
     bool readAsUtf8() override { return m_encoding.encodingOf(m_reader) == Encoding::Utf8; }
     std::string_view textOf(const char* begin, const char* end) override;
     SearchResult searchBlocks(bool first);
+    enum class PieceStep { Next, Rewind, StopFile };
+    PieceStep passPiece();
+    const char* finishPiecedLine(const char* begin, const char* end, bool& rewind, bool& stop);
+    void findTermsInPiece(const char* begin, const char* end);
+    bool pieceHasTerms() const { return !m_pieceIfUtf8.empty() || !m_pieceIf1252.empty(); }
     bool readHeader(const char* begin, const char* end);
     std::span<const std::uint32_t> termsInField(const char* lineStart, const char* contentEnd);
     std::uint64_t lineNumberAt(const char* lineStart);
@@ -83,7 +97,14 @@ private:
     const std::atomic<bool>* m_cancelled = nullptr;
     const std::atomic<bool>* m_aborted = nullptr;
 
-    bool m_holdingLine = false; // the long line in progress may match: it is read whole
+    std::size_t m_longLine = kLongLine;
+    bool m_holdingLine = false; // the long line in progress is to be reported whole: it is read whole
+    bool m_pieced = false;      // the start of the line in progress was passed over and dropped
+    // The terms found so far in the pieces of that line, in term order, if the file is UTF-8 and if
+    // it is Windows-1252.
+    std::vector<std::uint32_t> m_pieceIfUtf8;
+    std::vector<std::uint32_t> m_pieceIf1252;
+    std::vector<std::uint32_t> m_merged; // scratch for adding to them
     // Lines counted so far: m_linesBefore newlines lie before m_countedTo.
     const char* m_countedTo = nullptr;
     std::uint64_t m_linesBefore = 0;

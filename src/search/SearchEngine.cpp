@@ -35,11 +35,11 @@ SearchSummary SearchEngine::run(const std::vector<std::string>& files, SearchSin
     // The caller's thread hands rows to the sink strictly in file order. It searches the next file
     // itself when no helper has taken it yet, passing rows straight on; helpers search files ahead
     // and keep their rows until the caller reaches them.
-    FileHandOver handOver(files, threads, m_config.heldBudget);
+    FileHandOver handOver(files, *m_query, abort, threads, m_config.heldBudget, sink.rowWriter());
     auto helper = [&] {
-        FileSearcher searcher(*m_query);
-        searcher.setCancelFlag(handOver.finishedFlag());
-        searcher.setAbortFlag(abort);
+        auto searcher = std::make_unique<FileSearcher>(*m_query);
+        searcher->setCancelFlag(handOver.finishedFlag());
+        searcher->setAbortFlag(abort);
         while (const auto i = handOver.nextForHelper()) {
             if (aborted())
                 return;

@@ -17,6 +17,18 @@ struct ResultRow {
     std::uint32_t term = 0;       // the index in the term list of the term that gave the row; 0 in single mode
 };
 
+// Writes rows as the bytes a sink makes of them, on any thread (several at once). A sink that has
+// one lets the threads that search files ahead do that work for the rows they keep, so that the
+// caller's thread only passes bytes on.
+class RowWriter {
+public:
+    virtual ~RowWriter() = default;
+    // The bytes row takes.
+    virtual std::size_t size(const ResultRow& row) const = 0;
+    // Writes exactly size(row) bytes at out.
+    virtual void write(const ResultRow& row, char* out) const = 0;
+};
+
 // Receives what a search finds. All calls come from the thread that called SearchEngine::run, in
 // file-list order: fileStarted, then the file's rows or fileFailed, then fileFinished.
 class SearchSink {
@@ -26,6 +38,10 @@ public:
     // Before file index (from 0) of count is read.
     virtual void fileStarted(std::size_t /*index*/, std::size_t /*count*/, std::string_view /*path*/) {}
     virtual void matched(const ResultRow& row) = 0;
+    // A sink with a row writer may get rows of file index as the writer's bytes for them, in order:
+    // text holds rows rows, and stands for as many calls of matched().
+    virtual const RowWriter* rowWriter() const { return nullptr; }
+    virtual void matchedText(std::size_t /*index*/, std::string_view /*text*/, std::uint64_t /*rows*/) {}
     // The file could not be read; it yields no rows.
     virtual void fileFailed(std::size_t /*index*/, std::string_view /*path*/, const FileError& /*error*/) {}
     // A search within a column: the file's header line has no such column, so it yields no rows.

@@ -170,6 +170,38 @@ print(sys.argv[2], [[c.value for c in r] for r in wb.active.iter_rows()])" "$exp
         fi
     done
 fi
+# Rows of files searched ahead are written by the thread that searched them: the same bytes as one
+# thread writes, in order, a line of 100,000 bytes among them.
+many="$exports/many"
+mkdir -p "$many"
+awk -v dir="$many" 'BEGIN {
+    for (f = 1; f <= 5; f++)
+        for (i = 1; i <= 40000; i++)
+            print (f == 3 && i == 20000 ? sprintf("ab,%100000s", "") : (i % 3 ? "ab," : "cd,") i) > (dir "/m" f ".csv")
+}'
+same_rows() {
+    name=$1
+    shift
+    "$cli" "$@" --threads 1 "$many"/m*.csv >"$many/one.out" 2>&1
+    "$cli" "$@" --threads 3 "$many"/m*.csv >"$many/three.out" 2>&1
+    if cmp -s "$many/one.out" "$many/three.out" && [ -s "$many/one.out" ]; then
+        echo "ok: $name"
+    else
+        echo "FAIL: $name: three threads differ from one"
+        failures=$((failures + 1))
+    fi
+}
+same_rows "many rows, one thread and three" --text ab --match-case --line-number --line
+grep -F -H -n ab "$many"/m*.csv >"$many/grep.out"
+if cmp -s "$many/one.out" "$many/grep.out"; then
+    echo "ok: many rows as grep gives them"
+else
+    echo "FAIL: many rows differ from grep's"
+    failures=$((failures + 1))
+fi
+same_rows "many rows with their terms, one thread and three" --term ab --term 7 --with-term --line-number --line
+same_rows "many files, one row each, one thread and three" --text cd
+
 rm -rf "$exports"
 rm -f "$out" /tmp/gridsleuth-e2e-stderr.$$
 

@@ -169,7 +169,36 @@ class Cases:
             for _ in range(50):
                 f.write(b"x" * MB)
             f.write(b"Bern\nBern\n")
-        self.check("50 MB line", run(["--text", "Bern", "--line-number", "long.csv"], self.root), 0, "", 120)
+        self.check("50 MB line", run(["--text", "Bern", "--line-number", "long.csv"], self.root), 0, "", 24)
+        # A line is held only when it is reported whole: one of 64 MB that cannot match is passed in
+        # pieces, whatever the options and the encoding; one that matches at its end is read again
+        # from its start and held once.
+        with open(self.p("line64.csv"), "wb") as f:
+            for _ in range(64):
+                f.write("1,Zürich;".encode() * (MB // 10))
+            f.write(b"Bern\n")
+        with open(self.p("line64-utf16.csv"), "wb") as f:
+            f.write(b"\xff\xfe")
+            for _ in range(64):
+                f.write("1,Zürich;".encode("utf-16-le") * (MB // 20))
+            f.write("Bern\n".encode("utf-16-le"))
+        for name, args in [
+            ("64 MB line that cannot match, reported whole", ["--text", "Basel", "--line", "line64.csv"]),
+            ("64 MB line, several terms ignoring case, reported whole",
+             ["--term", "Basel", "--term", "ZÜRICH;2", "--line-number", "--line", "line64.csv"]),
+            ("64 MB line of UTF-16 that cannot match, reported whole",
+             ["--text", "basel", "--line", "line64-utf16.csv"]),
+        ]:
+            self.check(name, run(args, self.root), 1, "", 24)
+        self.check("64 MB line matching at its end", run(["--text", "Bern", "--line-number", "line64.csv"], self.root),
+                   0, "", 24)
+        out = self.p("line64.out")
+        with open(out, "wb") as o:
+            result = run(["--text", "bern", "--line", "line64.csv"], self.root, stdout=o)
+        self.check("64 MB line matching at its end, reported whole", result, 0, "", 64 * 5 // 4 + 24,
+                   lambda: None if os.path.getsize(out) == os.path.getsize(self.p("line64.csv")) + len("line64.csv:")
+                   else "the line was not reported whole")
+        os.unlink(out)
         # A million list entries naming the same small file.
         write(self.p("million.txt"), b"b.csv\n" * 1000000)
         self.check("a million list entries", run(["--text", "nowhere", "--files-from", "million.txt"], self.root),

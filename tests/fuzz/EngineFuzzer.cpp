@@ -1,10 +1,13 @@
 // The search engine against a plain line-by-line search of the decoded text: one term, several or
 // thousands, both case rules, one and two threads, files with and without marks, UTF-16, and
-// contents placed across the engine's read blocks. Rows must agree in content and order.
+// contents placed across the engine's read blocks. Rows must agree in content and order. Each file
+// is also searched with tiny read blocks, so that its long lines are passed in pieces.
 
 #include "FuzzInput.h"
 #include "Reference.h"
 #include "common/TextDecoding.h"
+#include "search/CompiledQuery.h"
+#include "search/FileSearcher.h"
 #include "search/SearchEngine.h"
 
 #include <filesystem>
@@ -101,6 +104,14 @@ std::string padded(std::string_view mark, std::string_view body, std::size_t bef
     return out;
 }
 
+class PieceTranscript final : public gs::search::RowOutput {
+public:
+    std::string text;
+    void row(std::uint64_t lineNumber, std::string_view line, std::uint32_t) override {
+        text += "0:" + std::to_string(lineNumber) + ":" + std::string(line) + "\n";
+    }
+};
+
 const std::filesystem::path& folder() {
     static const std::filesystem::path dir = [] {
         std::filesystem::path base =
@@ -167,5 +178,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string expected = expectedRows(o, contents);
     if (actual.text != expected)
         reportMismatch("rows of the engine against a line-by-line search", expected, actual.text);
+
+    const gs::search::CompiledQuery query(o);
+    gs::search::FileSearcher searcher(query);
+    searcher.setPieceSizes(8, 32);
+    for (std::size_t f = 0; f < paths.size(); ++f) {
+        PieceTranscript pieces;
+        searcher.search(paths[f], pieces);
+        const std::string expectedHere = expectedRows(o, {contents[f]});
+        if (pieces.text != expectedHere)
+            reportMismatch("rows of a file read in tiny blocks against a line-by-line search", expectedHere,
+                           pieces.text);
+    }
     return 0;
 }

@@ -395,9 +395,10 @@ TEST_F(SearchEngineTest, RowsKeptAheadStayWithinTheBudget) {
     };
     constexpr std::size_t kBudget = std::size_t{1} << 20;
     std::string first;
-    for (unsigned threads : {1u, 2u, 3u}) {
-        SCOPED_TRACE(threads);
+    for (const auto& [threads, writeAhead] : {std::pair{1u, false}, {2u, false}, {3u, false}, {2u, true}, {3u, true}}) {
+        SCOPED_TRACE(testing::Message() << threads << (writeAhead ? " threads, rows written" : " threads"));
         SlowSink sink;
+        sink.writeAhead = writeAhead; // rows kept as the sink's text count in their bytes as well
         gs::search::EngineConfig config{threads};
         config.heldBudget = kBudget;
         const auto summary = SearchEngine(single("ab", true, true), config).run(files, sink);
@@ -410,6 +411,47 @@ TEST_F(SearchEngineTest, RowsKeptAheadStayWithinTheBudget) {
             first = std::move(sink.transcript);
         else
             EXPECT_TRUE(sink.transcript == first);
+    }
+}
+
+// A file that a helper searches while the caller's thread has nothing else to do is handed to the
+// caller's thread in its middle: its rows stay whole and in order, and the file's encoding, learnt
+// only at its last byte, settles rows on both sides of the hand-over.
+TEST_F(SearchEngineTest, FileHandedToTheCallersThreadMidway) {
+    std::string text;
+    std::string expected = "small.csv:1:rich\n";
+    for (int i = 1; i <= 120000; ++i) {
+        const std::string n = std::to_string(i);
+        if (i == 60001) {
+            text += n + ",Z\xC3\xBCrich\n";
+            expected += "late1252.csv:" + n + ":" + n + ",Z\xC3\x83\xC2\xBCrich\n";
+        } else if (i % (i < 60000 ? 2 : 100) == 0) {
+            text += "rich " + n + "\n";
+            expected += "late1252.csv:" + n + ":rich " + n + "\n";
+        } else {
+            text += "xxxxxxxxxxxxxxxxxxxx\n";
+        }
+    }
+    const std::vector<std::string> files = {dir.write("small.csv", "rich\n"),
+                                            dir.write("late1252.csv", text + "\xFC\n")};
+    EXPECT_GT(text.size(), 4 * gs::search::FileSearcher::kBlockSize);
+    // While the caller's thread is held up by the small file's row, a helper takes the long file and
+    // soon waits for room.
+    struct SlowFirstRow : RecordingSink {
+        void matched(const gs::search::ResultRow& row) override {
+            RecordingSink::matched(row);
+            if (row.fileIndex == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+    };
+    for (const auto& [threads, writeAhead] : {std::pair{1u, false}, {2u, false}, {2u, true}, {3u, true}}) {
+        SCOPED_TRACE(testing::Message() << threads << (writeAhead ? " threads, rows written" : " threads"));
+        SlowFirstRow sink;
+        sink.writeAhead = writeAhead;
+        gs::search::EngineConfig config{threads};
+        config.heldBudget = std::size_t{64} << 10;
+        EXPECT_EQ(SearchEngine(single("rich", true, true), config).run(files, sink).rows, 30602u);
+        EXPECT_TRUE(sink.transcript == expected);
     }
 }
 
