@@ -89,13 +89,14 @@ BlockStore::Block BlockStore::takeSmall() {
     if (mapped == MAP_FAILED)
         throw std::bad_alloc();
     ::madvise(mapped, kBlockSize, MADV_NOHUGEPAGE);
-    return Block(static_cast<char*>(mapped), [](char* dropped) { ::munmap(dropped, kBlockSize); });
+    auto* block = static_cast<char*>(mapped);
 #else
-    void* block = std::malloc(kBlockSize);
+    auto* block = static_cast<char*>(std::malloc(kBlockSize));
     if (!block)
         throw std::bad_alloc();
-    return Block(static_cast<char*>(block), [](char* dropped) { std::free(dropped); });
 #endif
+    m_held.fetch_add(kBlockSize, std::memory_order_relaxed);
+    return Block(block, [](char* dropped) { instance().unmap(dropped); });
 }
 
 BlockStore::Block BlockStore::take() {

@@ -31,7 +31,7 @@ public:
     static Block takeLong(std::size_t bytes);
     // A block of kBlockSize bytes in ordinary pages, never one brought in ahead, for a table's first
     // rows: a search that finds a handful of rows then holds a page or two of it, not a whole huge page.
-    static Block takeSmall();
+    Block takeSmall();
     // A search is writing rows: blocks are brought in ahead until as many writers have ended.
     void addWriter();
     void removeWriter();

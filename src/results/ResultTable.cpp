@@ -365,7 +365,7 @@ const char* RowFeed::storeText(std::string_view text) {
     }
     if (!m_text || m_textUsed + text.size() > ResultTable::kBlockSize) {
         // The first rows' text in ordinary pages: a search that finds a few rows keeps a few pages.
-        m_text = m_text ? ResultTable::allocateBlock(ResultTable::kBlockSize) : BlockStore::takeSmall();
+        m_text = m_text ? ResultTable::allocateBlock(ResultTable::kBlockSize) : BlockStore::instance().takeSmall();
         m_textUsed = 0;
         std::lock_guard lock(m_mutex);
         m_newBlocks.emplace_back(m_text, ResultTable::kBlockSize);
@@ -379,7 +379,7 @@ const char* RowFeed::storeText(std::string_view text) {
 void RowFeed::append(std::size_t path, std::uint64_t lineNumber, std::string_view line, std::uint32_t term) {
     const std::size_t slot = m_next % ResultTable::kRowsPerChunk;
     if (slot == 0) {
-        m_chunk = m_next == 0 ? BlockStore::takeSmall() : ResultTable::allocateBlock(ResultTable::kBlockSize);
+        m_chunk = m_next == 0 ? BlockStore::instance().takeSmall() : ResultTable::allocateBlock(ResultTable::kBlockSize);
         std::lock_guard lock(m_mutex);
         m_newChunks.push_back(m_chunk);
     }
