@@ -45,6 +45,10 @@ constexpr std::size_t kShortestHashed = 3;
 // rather than by its plain ASCII part unless that part is at least this long.
 constexpr std::size_t kLongPlainRun = 8;
 
+// A term's ways of being written are found by the characters they share when those are found
+// together at most this often a byte (roughly).
+constexpr double kMostCandidates = 1e-3;
+
 // Ignoring case, how many case forms of a run of a term's characters are looked for at most.
 constexpr std::size_t kMostCaseCombinations = 8;
 
@@ -53,13 +57,16 @@ constexpr std::size_t kMostCaseCombinations = 8;
 // are read as), and Windows-1252 where every character has a byte there.
 std::vector<std::string> ownBytes(const std::u32string& codePoints);
 
-// Ignoring case, the forms in every case and encoding of a run of neighbouring characters of a
-// folded term: a match holds one of them. ASCII letters keep their lower case only, as the matchers
-// compare ASCII ignoring case. The run is the one with the most characters outside ASCII (the rare
-// ones), then the longest, whose case variants make at most kMostCaseCombinations forms per encoding.
-std::vector<std::string> caseForms(const std::u32string& folded) {
+// The characters that each character of a term may be written as: ignoring case its case variants
+// (the term is folded), ASCII letters in lower case only as the matchers compare ASCII ignoring
+// case; matching case the character itself.
+std::vector<std::u32string> variantsOf(const std::u32string& codePoints, bool ignoreCase) {
     std::vector<std::u32string> variants;
-    for (const char32_t c : folded) {
+    for (const char32_t c : codePoints) {
+        if (!ignoreCase) {
+            variants.emplace_back(1, c);
+            continue;
+        }
         std::u32string distinct;
         for (char32_t v : caseVariants(c)) {
             if (v < 0x80)
@@ -69,6 +76,24 @@ std::vector<std::string> caseForms(const std::u32string& folded) {
         }
         variants.push_back(std::move(distinct));
     }
+    return variants;
+}
+
+// The byte of a character in Windows-1252, if it has one.
+std::optional<char> windows1252Byte(char32_t c) {
+    for (int byte = 0; byte < 256; ++byte) {
+        if (windows1252ToCodePoint(static_cast<unsigned char>(byte)) == c)
+            return static_cast<char>(byte);
+    }
+    return std::nullopt;
+}
+
+// Ignoring case, the forms in every case and encoding of a run of neighbouring characters of a
+// folded term: a match holds one of them. ASCII letters keep their lower case only, as the matchers
+// compare ASCII ignoring case. The run is the one with the most characters outside ASCII (the rare
+// ones), then the longest, whose case variants make at most kMostCaseCombinations forms per encoding.
+std::vector<std::string> caseForms(const std::u32string& folded) {
+    const std::vector<std::u32string> variants = variantsOf(folded, true);
     std::size_t bestStart = 0;
     std::size_t bestLength = 0;
     std::size_t bestRare = 0;
@@ -112,18 +137,94 @@ std::vector<std::string> ownBytes(const std::u32string& codePoints) {
     bool fits = true;
     for (const char32_t c : codePoints) {
         appendCodePointAsUtf8(utf8, c);
-        int byte = 0;
-        while (byte < 256 && windows1252ToCodePoint(static_cast<unsigned char>(byte)) != c)
-            ++byte;
-        if (byte == 256)
-            fits = false; // no Windows-1252 file holds it
+        if (const auto byte = windows1252Byte(c))
+            windows1252.push_back(*byte);
         else
-            windows1252.push_back(static_cast<char>(byte));
+            fits = false; // no Windows-1252 file holds it
     }
     std::vector<std::string> forms{utf8};
     if (fits && windows1252 != utf8)
         forms.push_back(windows1252);
     return forms;
+}
+
+// Every way a text may write a term that holds characters outside ASCII (its code points, folded
+// when ignoring case), when there are few and they share an ASCII character: found by the rarest
+// two such characters.
+std::optional<FormFinder> wholeTermForms(const std::string& text, const std::u32string& codePoints, bool ignoreCase) {
+    if (!isValidUtf8(text) || codePoints.find(U'\n') != std::u32string::npos ||
+        std::none_of(codePoints.begin(), codePoints.end(), [](char32_t c) { return c >= 0x80; }))
+        return std::nullopt;
+    const std::vector<std::u32string> variants = variantsOf(codePoints, ignoreCase);
+    std::size_t combinations = 1;
+    std::vector<std::size_t> shared; // characters written as one ASCII byte in every way
+    for (std::size_t i = 0; i < variants.size(); ++i) {
+        combinations *= variants[i].size();
+        if (combinations > kMostCaseCombinations)
+            return std::nullopt;
+        if (variants[i].size() == 1 && variants[i].front() < 0x80)
+            shared.push_back(i);
+    }
+    if (shared.empty())
+        return std::nullopt;
+    // How often the character is found in text, roughly (either case of a letter when ignoring case).
+    auto frequency = [&](std::size_t i) {
+        const auto c = static_cast<unsigned char>(variants[i].front());
+        auto of = [](unsigned char byte) { return 0.1 / (256 - byteCommonness(byte)); };
+        const bool letter = (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+        return ignoreCase && letter ? of(c | 0x20) + of(c & ~0x20) : of(c);
+    };
+    std::stable_sort(shared.begin(), shared.end(),
+                     [&](std::size_t a, std::size_t b) { return frequency(a) < frequency(b); });
+    const std::size_t first = std::min(shared.front(), shared.size() > 1 ? shared[1] : shared.front());
+    const std::size_t second = std::max(shared.front(), shared.size() > 1 ? shared[1] : shared.front());
+
+    std::vector<FormFinder::Form> forms;
+    std::vector<std::size_t> choice(variants.size(), 0); // which variant of each character
+    for (std::size_t made = 0; made < combinations; ++made) {
+        FormFinder::Form utf8{{}, 0, 0, FormFinder::kUtf8};
+        FormFinder::Form windows1252{{}, 0, 0, FormFinder::kWindows1252};
+        bool fits = true;
+        for (std::size_t i = 0; i < variants.size(); ++i) {
+            if (i == first) {
+                utf8.first = utf8.bytes.size();
+                windows1252.first = windows1252.bytes.size();
+            }
+            if (i == second) {
+                utf8.second = utf8.bytes.size();
+                windows1252.second = windows1252.bytes.size();
+            }
+            const char32_t c = variants[i][choice[i]];
+            appendCodePointAsUtf8(utf8.bytes, c);
+            if (const auto byte = windows1252Byte(c))
+                windows1252.bytes.push_back(*byte);
+            else
+                fits = false; // no Windows-1252 file holds it
+        }
+        forms.push_back(std::move(utf8));
+        if (fits)
+            forms.push_back(std::move(windows1252));
+        // The next combination, the last character's variant changing fastest.
+        for (std::size_t i = variants.size(); i-- > 0;) {
+            if (++choice[i] < variants[i].size())
+                break;
+            choice[i] = 0;
+        }
+    }
+    // Where the shared characters are common ("e" and a space, say), a scan for them stops too
+    // often: such a term is better found by its rarer bytes outside ASCII.
+    std::vector<std::size_t> distances;
+    for (const FormFinder::Form& form : forms) {
+        if (std::find(distances.begin(), distances.end(), form.second - form.first) == distances.end())
+            distances.push_back(form.second - form.first);
+    }
+    // With too many distances the first character is looked for alone (see FormFinder).
+    const bool pair = first != second && distances.size() <= FormFinder::kMostDistances;
+    const double together =
+        pair ? frequency(first) * frequency(second) * static_cast<double>(distances.size()) : frequency(first);
+    if (together > kMostCandidates)
+        return std::nullopt;
+    return FormFinder(std::move(forms), ignoreCase);
 }
 
 void buildAnchors(AnchorSet& set, const std::vector<std::u32string>& terms, bool ignoreCase, bool foldingText) {
@@ -228,6 +329,8 @@ CompiledQuery::CompiledQuery(const SearchOptions& options) : m_options(options) 
         codePointsOf.push_back(std::move(codePoints));
         m_terms.push_back(std::move(term));
     }
+    if (m_terms.size() == 1)
+        m_terms.front().forms = wholeTermForms(m_terms.front().text, codePointsOf.front(), ignoreCase);
     buildAnchors(m_anchors, codePointsOf, ignoreCase, true);
     if (!foldingMatters)
         return;

@@ -2,6 +2,7 @@
 
 #include "search/AhoCorasick.h"
 #include "search/ByteSearch.h"
+#include "search/FormFinder.h"
 #include "search/LiteralSet.h"
 #include "search/SearchOptions.h"
 #include "search/Teddy.h"
@@ -19,6 +20,10 @@ struct CompiledTerm {
     std::string text;                         // UTF-8, as given
     std::u32string folded;                    // ignoring case: the folded term
     std::optional<LiteralFinder> foldedAscii; // ignoring case: the folded term when it is all ASCII
+    // The only term of a search, holding characters outside ASCII and written in few ways (in each
+    // encoding, and ignoring case in each case) that share an ASCII byte: every way. A line holds
+    // the term exactly where it holds one of them, read in that way's encoding.
+    std::optional<FormFinder> forms;
 };
 
 // For each term, a piece that every match holds as the same ASCII bytes (in either case when

@@ -22,6 +22,9 @@ private:
         return Step::Continue;
     }
     bool encodingKnown() override { return true; }
+    bool readAsUtf8() override {
+        return m_searcher.m_encoding.encodingOf(m_searcher.m_reader) == Encoding::Utf8;
+    }
     std::string_view textOf(const char* begin, const char* end) override {
         // The field may lie in a scratch copy at an address a line had before: decode it afresh.
         m_searcher.m_encoding.forgetDecoded();
@@ -44,6 +47,9 @@ private:
     }
     // While the encoding is not known a piece is read both ways, as a line is.
     bool encodingKnown() override { return m_searcher.m_encoding.known(); }
+    bool readAsUtf8() override {
+        return m_searcher.m_encoding.encodingOf(m_searcher.m_reader) == Encoding::Utf8;
+    }
     std::string_view textOf(const char* begin, const char* end) override {
         m_searcher.m_encoding.forgetDecoded();
         return m_searcher.m_encoding.textOf(begin, end, m_searcher.m_reader);

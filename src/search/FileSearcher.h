@@ -70,6 +70,7 @@ private:
     Step lineMatched(const char* lineStart, const char* contentEnd, std::span<const std::uint32_t> ifUtf8,
                      std::span<const std::uint32_t> if1252) override;
     bool encodingKnown() override { return m_encoding.known(); }
+    bool readAsUtf8() override { return m_encoding.encodingOf(m_reader) == Encoding::Utf8; }
     std::string_view textOf(const char* begin, const char* end) override;
     SearchResult searchBlocks(bool first);
     enum class PieceStep { Next, Rewind, StopFile };

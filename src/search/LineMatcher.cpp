@@ -68,6 +68,8 @@ Step LineMatcher::searchBlock(const char* begin, const char* end, MatchedLines& 
     if (!m_query.hasTerms() || begin == end)
         return Step::Continue;
     m_lines = &lines;
+    if (const auto& forms = m_query.terms().front().forms)
+        return searchForms(*forms, begin, end);
     // Ignoring case, a block without long s and the Kelvin sign may be searched with anchors that
     // keep s and k.
     m_blockWithoutFolding = m_query.hasAnchorsWithoutFolding() && !holdsFoldingIntoAscii(begin, end);
@@ -171,6 +173,39 @@ Step LineMatcher::searchOneAnchor(const char* begin, const char* end) {
                             holds & kIf1252 ? term : term.first(0)) == Step::StopFile)
             return Step::StopFile;
         pos = lineEnd < end ? lineEnd + 1 : end;
+    }
+    return Step::Continue;
+}
+
+Step LineMatcher::searchForms(const FormFinder& forms, const char* begin, const char* end) {
+    static constexpr std::uint32_t kOnlyTerm[] = {0};
+    const std::span<const std::uint32_t> term(kOnlyTerm);
+    const char* pos = begin;
+    const char* lineFloor = begin; // no line starts between it and pos
+    while (pos < end) {
+        // Once the file's encoding is known, only its own forms are looked for.
+        const unsigned wanted = !m_lines->encodingKnown() ? kEither : m_lines->readAsUtf8() ? kIfUtf8 : kIf1252;
+        const FormFinder::Match match = forms.find(pos, end, wanted);
+        if (!match.start)
+            break;
+        const char* lineStart = lineStartOf(lineFloor, match.start);
+        const char* lineEnd = lineEndOf(match.start, end);
+        const char* contentEnd = contentEndOf(lineStart, lineEnd, end);
+        if (match.start + match.size > contentEnd) {
+            pos = match.start + 1; // the term ran into the line break
+            continue;
+        }
+        // Once the encoding is known the line holds the term; before, it may hold it read one way,
+        // the other, or both.
+        unsigned holds = wanted == kEither ? match.encodings : kEither;
+        const unsigned others = kEither & ~holds;
+        if (others && forms.find(lineStart, contentEnd, others).start)
+            holds = kEither;
+        if (report(lineStart, contentEnd, holds & kIfUtf8 ? term : term.first(0),
+                   holds & kIf1252 ? term : term.first(0)) == Step::StopFile)
+            return Step::StopFile;
+        pos = lineEnd < end ? lineEnd + 1 : end;
+        lineFloor = pos;
     }
     return Step::Continue;
 }

@@ -27,6 +27,8 @@ public:
     virtual std::string_view textOf(const char* begin, const char* end) = 0;
     // Whether the file's encoding is known yet.
     virtual bool encodingKnown() = 0;
+    // Whether the file is read as UTF-8 (asked only once its encoding is known).
+    virtual bool readAsUtf8() = 0;
 };
 
 // Finds the lines of a block that hold the query's terms: whole blocks are searched for the terms'
@@ -46,6 +48,7 @@ public:
 
 private:
     Step searchOneAnchor(const char* begin, const char* end);
+    Step searchForms(const FormFinder& forms, const char* begin, const char* end);
     Step searchPatterns(const char* begin, const char* end);
     Step searchEveryLine(const char* begin, const char* end);
     // Whether the line holds term t: kIfUtf8 when it does if the file is UTF-8, kIf1252 when it does
@@ -53,6 +56,7 @@ private:
     static constexpr unsigned kIfUtf8 = 1;
     static constexpr unsigned kIf1252 = 2;
     static constexpr unsigned kEither = kIfUtf8 | kIf1252;
+    static_assert(kIfUtf8 == FormFinder::kUtf8 && kIf1252 == FormFinder::kWindows1252);
     unsigned lineHasTerm(std::size_t t, const char* lineStart, const char* contentEnd, bool anchorFound);
     // Reports the terms of m_lineTerms that the line holds, as the file may be read.
     Step reportTerms(const char* lineStart, const char* contentEnd, bool anchorFound);
