@@ -27,25 +27,32 @@ BlockStore::BlockStore() {
 
 char* BlockStore::map() {
 #ifdef __linux__
+    return mapAligned(kBlockSize);
+#else
+    return static_cast<char*>(allocateHugePages(kBlockSize));
+#endif
+}
+
+#ifdef __linux__
+char* BlockStore::mapAligned(std::size_t size) {
     // Mapped on its own rather than taken from the heap, so that giving it back returns its memory to
-    // the system at once; aligned to a huge page, so that the system can back it with one.
-    void* mapped = ::mmap(nullptr, 2 * kBlockSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    // the system at once; starting on a huge-page boundary, and only its whole huge pages marked, so
+    // that the system can back each with one and a rest is not rounded up to one more.
+    void* mapped = ::mmap(nullptr, size + kBlockSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED)
         return nullptr;
     const auto start = reinterpret_cast<std::uintptr_t>(mapped);
     const std::uintptr_t aligned = (start + kBlockSize - 1) & ~(std::uintptr_t{kBlockSize} - 1);
     if (aligned > start)
         ::munmap(mapped, aligned - start);
-    const std::uintptr_t tail = start + 2 * kBlockSize - (aligned + kBlockSize);
+    const std::uintptr_t tail = start + size + kBlockSize - (aligned + size);
     if (tail > 0)
-        ::munmap(reinterpret_cast<void*>(aligned + kBlockSize), tail);
+        ::munmap(reinterpret_cast<void*>(aligned + size), tail);
     auto* block = reinterpret_cast<char*>(aligned);
-    ::madvise(block, kBlockSize, MADV_HUGEPAGE);
+    ::madvise(block, size / kBlockSize * kBlockSize, MADV_HUGEPAGE);
     return block;
-#else
-    return static_cast<char*>(allocateHugePages(kBlockSize));
-#endif
 }
+#endif
 
 void BlockStore::unmap(char* block) {
 #ifdef __linux__
@@ -60,20 +67,9 @@ BlockStore::Block BlockStore::takeLong(std::size_t bytes) {
 #ifdef __linux__
     const std::size_t pageSize = 4096;
     const std::size_t size = (bytes + pageSize - 1) / pageSize * pageSize;
-    void* mapped = ::mmap(nullptr, size + kBlockSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED)
+    char* block = mapAligned(size);
+    if (!block)
         throw std::bad_alloc();
-    // Starts on a huge-page boundary; only its whole huge pages are marked, so that the rest is not
-    // rounded up to one more.
-    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
-    const std::uintptr_t aligned = (start + kBlockSize - 1) & ~(std::uintptr_t{kBlockSize} - 1);
-    if (aligned > start)
-        ::munmap(mapped, aligned - start);
-    const std::uintptr_t tail = start + size + kBlockSize - (aligned + size);
-    if (tail > 0)
-        ::munmap(reinterpret_cast<void*>(aligned + size), tail);
-    auto* block = reinterpret_cast<char*>(aligned);
-    ::madvise(block, size / kBlockSize * kBlockSize, MADV_HUGEPAGE);
     return Block(block, [size](char* dropped) { ::munmap(dropped, size); });
 #else
     void* block = std::malloc(bytes);

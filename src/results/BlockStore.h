@@ -54,6 +54,10 @@ private:
     BlockStore();
     ~BlockStore() = delete;
     static char* map();
+#ifdef __linux__
+    // size bytes (a multiple of 4 KB) mapped from a huge-page boundary; null when there is no memory.
+    static char* mapAligned(std::size_t size);
+#endif
     void unmap(char* block);
     void recycle(char* block);
     void work();
