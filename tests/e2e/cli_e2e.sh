@@ -23,6 +23,23 @@ check() {
     fi
 }
 
+# check_workbook NAME FILE EXPECTED: the cells of a workbook's first sheet, row by row, read back
+# with openpyxl, against what is expected (skipped where there is no Python).
+check_workbook() {
+    label=$1 file=$2 expected=$3
+    [ -x /usr/bin/python3 ] || return 0
+    got=$(/usr/bin/python3 -c "
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1], read_only=True)
+print([[c.value for c in r] for r in wb.active.iter_rows()])" "$file")
+    if [ "$got" != "$expected" ]; then
+        echo "FAIL: $label: $got"
+        failures=$((failures + 1))
+    else
+        echo "ok: $label"
+    fi
+}
+
 check "single, one row per file, ignoring case" 0 "crlf.csv
 latin1.csv
 plain.txt" -- --text bern --files-from list.txt
@@ -119,31 +136,9 @@ if ! grep -q "Cannot write $exports" /tmp/gridsleuth-e2e-stderr.$$; then
     failures=$((failures + 1))
 fi
 check "--xlsx writes the workbook beside the plain rows" 0 "crlf.csv:2,Bern" -- --text bern --line --xlsx "$exports/r.xlsx" crlf.csv
-if [ -x /usr/bin/python3 ]; then
-    got=$(/usr/bin/python3 -c "
-import sys, openpyxl
-wb = openpyxl.load_workbook(sys.argv[1], read_only=True)
-print([[c.value for c in r] for r in wb.active.iter_rows()])" "$exports/r.xlsx")
-    if [ "$got" != "[['Results', 'Line contents'], ['crlf.csv', '2,Bern']]" ]; then
-        echo "FAIL: --xlsx content: $got"
-        failures=$((failures + 1))
-    else
-        echo "ok: --xlsx content"
-    fi
-fi
+check_workbook "--xlsx content" "$exports/r.xlsx" "[['Results', 'Line contents'], ['crlf.csv', '2,Bern']]"
 check "--with-term carries the term into the workbook" 0 "crlf.csv:3:bern" -- --term bern --with-term --line-number --xlsx "$exports/t.xlsx" crlf.csv
-if [ -x /usr/bin/python3 ]; then
-    got=$(/usr/bin/python3 -c "
-import sys, openpyxl
-wb = openpyxl.load_workbook(sys.argv[1], read_only=True)
-print([[c.value for c in r] for r in wb.active.iter_rows()])" "$exports/t.xlsx")
-    if [ "$got" != "[['Results', 'Line number', 'Term'], ['crlf.csv', '3', 'bern']]" ]; then
-        echo "FAIL: --with-term workbook content: $got"
-        failures=$((failures + 1))
-    else
-        echo "ok: --with-term workbook content"
-    fi
-fi
+check_workbook "--with-term workbook content" "$exports/t.xlsx" "[['Results', 'Line number', 'Term'], ['crlf.csv', '3', 'bern']]"
 check "--split-fields needs --xlsx" 2 "" -- --text bern --line --split-fields crlf.csv
 check "--split-fields needs --line" 2 "" -- --text bern --split-fields --xlsx "$exports/s.xlsx" crlf.csv
 # Files that share their header line: its names head the fields; numbers are numbers. Files that do
