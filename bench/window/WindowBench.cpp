@@ -111,7 +111,7 @@ void scrollByPages(QTableView& view, int pages) {
         bar->setValue(bar->value() + bar->pageStep());
         view.viewport()->render(&image);
         times.push_back(timer.nsecsElapsed());
-        rowsShown = view.rowAt(view.viewport()->height() - 1) - view.rowAt(0) + 1;
+        rowsShown = view.indexAt(QPoint(0, view.viewport()->height() - 1)).row() - view.indexAt(QPoint(0, 0)).row() + 1;
     }
     std::sort(times.begin(), times.end());
     std::printf("scroll_pages %d\nscroll_rows_a_page %d\nscroll_page_median_ms %.3f\nscroll_page_max_ms %.3f\n", pages,
