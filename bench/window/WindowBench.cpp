@@ -29,7 +29,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -284,18 +283,12 @@ int main(int argc, char* argv[]) {
     search();
     gs::results::BlockStore::instance().settle();
     const long rssNewSearch = statusKb("VmRSS:");
-    // What the view's own row header keeps: a fresh one in its place, for comparison.
-    auto* header = new QHeaderView(Qt::Vertical, view);
-    header->hide();
-    view->setVerticalHeader(header);
-    QCoreApplication::processEvents();
     std::printf("scroll_end_ms %lld\nresize_ms %lld\ntick_ms %lld\nremove_ms %lld\nremoved_rows %zu\n"
                 "clear_ms %lld\ngiven_back_ms %lld\nrss_cleared_mb %.1f\nnew_search_seconds %.3f\nnew_search_rows %zu\n"
-                "new_search_stall_ms %lld\nrss_new_search_mb %.1f\nrss_fresh_row_header_mb %.1f\n",
+                "new_search_stall_ms %lld\nrss_new_search_mb %.1f\n",
                 static_cast<long long>(scrollMs), static_cast<long long>(resizeMs), static_cast<long long>(tickMs),
                 static_cast<long long>(removeMs), rows - rowsLeft, static_cast<long long>(clearMs),
                 static_cast<long long>(givenBackMs), mb(rssCleared), seconds, table.rowCount(),
-                static_cast<long long>(std::max(longestStall, longestStallAfter)), mb(rssNewSearch),
-                mb(statusKb("VmRSS:")));
+                static_cast<long long>(std::max(longestStall, longestStallAfter)), mb(rssNewSearch));
     return 0;
 }

@@ -198,9 +198,7 @@ def main():
                       f" MB, after clearing {med('rss_cleared_mb'):.1f} MB, after a new search ({r['new_search_rows']}"
                       f" rows, {med('new_search_seconds'):.3f} s, longest stall {worst('new_search_stall_ms'):.0f} ms)"
                       f" {med('rss_new_search_mb'):.1f} MB: {med('rss_new_search_mb') / med('rss_before_mb'):.2f}x"
-                      f" {[float(r['rss_new_search_mb']) for r in runs]};"
-                      f" with a fresh row header in the view {med('rss_fresh_row_header_mb'):.1f} MB:"
-                      f" {med('rss_fresh_row_header_mb') / med('rss_before_mb'):.2f}x")
+                      f" {[float(r['rss_new_search_mb']) for r in runs]}")
 
 if __name__ == "__main__":
     main()

@@ -1,5 +1,6 @@
 #include "app/ResultsView.h"
 
+#include <QAbstractButton>
 #include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QHoverEvent>
@@ -34,6 +35,10 @@ ResultsView::ResultsView(QWidget* parent)
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     verticalHeader()->hide();
     verticalHeader()->setModel(m_noRows);
+    // The corner button between the two headers: the table view hides it while laying out, which this
+    // view does itself; with no row header there is no corner.
+    for (QAbstractButton* corner : findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly))
+        corner->hide();
 }
 
 void ResultsView::setModel(QAbstractItemModel* model) {

@@ -155,7 +155,7 @@ void ResultsViewTest::rowsPaintedAsByATableView_data() {
     QTest::newRow("grid") << true;
 }
 
-// Pixel for pixel what a table view with a row header draws for the same rows, scrolled to the same
+// Pixel for pixel what a table view with a (hidden) row header draws for the same rows, scrolled to the same
 // place, with a row selected and alternating colours.
 void ResultsViewTest::rowsPaintedAsByATableView() {
     QFETCH(bool, grid);
@@ -178,14 +178,16 @@ void ResultsViewTest::rowsPaintedAsByATableView() {
     }
     s.view.selectRow(9);
     QCoreApplication::processEvents();
-    QCOMPARE(s.view.viewport()->size(), table.viewport()->size());
-    QImage ours(s.view.viewport()->size(), QImage::Format_ARGB32);
+    QCOMPARE(s.view.viewport()->geometry(), table.viewport()->geometry());
+    // The whole list: the header of columns, the scroll bars and no corner button.
+    QImage ours(s.view.size(), QImage::Format_ARGB32);
     QImage theirs(ours.size(), QImage::Format_ARGB32);
-    s.view.viewport()->render(&ours);
-    table.viewport()->render(&theirs);
+    s.view.render(&ours);
+    table.render(&theirs);
     QVERIFY(ours == theirs);
-    QVERIFY(ours.pixelColor(2, s.view.visualRect(s.model.index(9, 0)).center().y()) !=
-            ours.pixelColor(2, s.view.visualRect(s.model.index(8, 0)).center().y())); // the selection shows
+    const QPoint inRows = s.view.viewport()->geometry().topLeft() + QPoint(2, 0);
+    QVERIFY(ours.pixelColor(inRows + QPoint(0, s.view.visualRect(s.model.index(9, 0)).center().y())) !=
+            ours.pixelColor(inRows + QPoint(0, s.view.visualRect(s.model.index(8, 0)).center().y()))); // the selection shows
 }
 
 QTEST_MAIN(ResultsViewTest)
