@@ -6,7 +6,7 @@ window is built and the file list filled before); the command-line time is the w
 start to exit. Runs alternate between the programs so that a change in the machine's load hits all
 alike. Prints medians, the ratio, and the window's memory and longest event-loop stall.
 
-    bench/window/run.py [--corpus DIR] [--runs N] [--tasks rare,common,millions] [--build DIR]
+    bench/window/run.py [--corpus DIR] [--runs N] [--tasks rare,common,millions,accented] [--build DIR]
                         [--peer DIR] [--actions] [--scroll PAGES]
 
 DIR is the corpus written by bench/corpus (default bench/corpus-data); --build (default build/) must
@@ -34,6 +34,7 @@ TASKS = {
     "rare": ("big.list", "Thornquist", ["--line-number", "--line", "--match-case"], None),
     "common": ("big.list", "Brightwater", ["--line-number", "--line", "--match-case"], None),
     "millions": ("big.list", ",", ["--line-number", "--line"], 1000),
+    "accented": ("big.list", "Zürich", ["--line-number", "--line"], None),
 }
 
 

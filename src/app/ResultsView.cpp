@@ -35,6 +35,9 @@ ResultsView::ResultsView(QWidget* parent)
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     verticalHeader()->hide();
     verticalHeader()->setModel(m_noRows);
+    // For whoever asks the row header the height of a row.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(m_rowHeight);
     // The corner button between the two headers: the table view hides it while laying out, which this
     // view does itself; with no row header there is no corner.
     for (QAbstractButton* corner : findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly))

@@ -69,6 +69,7 @@ void ResultsViewTest::rowsPlacedWithoutARowHeader() {
     QCOMPARE(view.verticalHeader()->count(), 0); // nothing kept per row
     const int h = view.rowHeight();
     QVERIFY(h > 0);
+    QCOMPARE(view.verticalHeader()->defaultSectionSize(), h);
     const int shown = view.viewport()->height() / h;
 
     // The scroll bar spans all rows; its end shows the last row whole at the bottom.
