@@ -389,7 +389,9 @@ void ResultsView::paintEvent(QPaintEvent* event) {
                 continue;
             const QModelIndex index = model()->index(row, column, rootIndex());
             QStyleOptionViewItem cell = option;
-            cell.rect = QRect(columnViewportPosition(column), y, columnWidth(column) - grid, m_rowHeight - grid);
+            // Right to left, the grid line is a cell's left edge.
+            const int gridLeft = grid && isRightToLeft() ? 1 : 0;
+            cell.rect = QRect(columnViewportPosition(column) + gridLeft, y, columnWidth(column) - grid, m_rowHeight - grid);
             if (alternatingRowColors() && (row & 1))
                 cell.features |= QStyleOptionViewItem::Alternate;
             if (selection && selection->isSelected(index))

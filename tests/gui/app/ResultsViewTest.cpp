@@ -152,14 +152,17 @@ void ResultsViewTest::keysMoveTheCurrentRow() {
 
 void ResultsViewTest::rowsPaintedAsByATableView_data() {
     QTest::addColumn<bool>("grid");
-    QTest::newRow("no grid, as in the window") << false;
-    QTest::newRow("grid") << true;
+    QTest::addColumn<bool>("rightToLeft");
+    QTest::newRow("no grid, as in the window") << false << false;
+    QTest::newRow("grid") << true << false;
+    QTest::newRow("right to left, grid") << true << true;
 }
 
 // Pixel for pixel what a table view with a (hidden) row header draws for the same rows, scrolled to the same
 // place, with a row selected and alternating colours.
 void ResultsViewTest::rowsPaintedAsByATableView() {
     QFETCH(bool, grid);
+    QFETCH(bool, rightToLeft);
     Shown s(50);
     QTableView table;
     table.setModel(&s.model);
@@ -172,12 +175,13 @@ void ResultsViewTest::rowsPaintedAsByATableView() {
     table.show();
     QVERIFY(QTest::qWaitForWindowExposed(&table));
     for (QTableView* view : {static_cast<QTableView*>(&s.view), &table}) {
+        view->setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
         view->setShowGrid(grid);
         view->setAlternatingRowColors(true);
         view->horizontalHeader()->resizeSection(1, 60);
         view->scrollTo(s.model.index(7, 0), QAbstractItemView::PositionAtTop);
     }
-    s.view.selectRow(9);
+    s.view.selectionModel()->select(s.model.index(9, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     QCoreApplication::processEvents();
     QCOMPARE(s.view.viewport()->geometry(), table.viewport()->geometry());
     // The whole list: the header of columns, the scroll bars and no corner button.
@@ -186,9 +190,12 @@ void ResultsViewTest::rowsPaintedAsByATableView() {
     s.view.render(&ours);
     table.render(&theirs);
     QVERIFY(ours == theirs);
-    const QPoint inRows = s.view.viewport()->geometry().topLeft() + QPoint(2, 0);
-    QVERIFY(ours.pixelColor(inRows + QPoint(0, s.view.visualRect(s.model.index(9, 0)).center().y())) !=
-            ours.pixelColor(inRows + QPoint(0, s.view.visualRect(s.model.index(8, 0)).center().y()))); // the selection shows
+    // The selection shows: a blank spot of the last column (past its text) differs from the one two
+    // rows up, which has the same alternating colour.
+    const QRect cell = s.view.visualRect(s.model.index(9, 2));
+    const QPoint blank = s.view.viewport()->geometry().topLeft() +
+                         QPoint(rightToLeft ? cell.left() + 2 : cell.right() - 2, cell.center().y());
+    QVERIFY(ours.pixelColor(blank) != ours.pixelColor(blank - QPoint(0, 2 * s.view.rowHeight())));
 }
 
 QTEST_MAIN(ResultsViewTest)
