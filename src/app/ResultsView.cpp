@@ -49,9 +49,10 @@ void ResultsView::setModel(QAbstractItemModel* model) {
     verticalHeader()->setModel(m_noRows); // the table view hands it the model too
     if (model) {
         // The table view learns of row changes from its row header, which no longer sees them.
-        connect(model, &QAbstractItemModel::rowsRemoved, this, &ResultsView::scheduleDelayedItemsLayout);
-        connect(model, &QAbstractItemModel::layoutChanged, this, &ResultsView::scheduleDelayedItemsLayout);
-        connect(model, &QAbstractItemModel::modelReset, this, &ResultsView::scheduleDelayedItemsLayout);
+        const auto layOut = &ResultsView::scheduleDelayedItemsLayout;
+        connect(model, &QAbstractItemModel::rowsRemoved, this, layOut, Qt::UniqueConnection);
+        connect(model, &QAbstractItemModel::layoutChanged, this, layOut, Qt::UniqueConnection);
+        connect(model, &QAbstractItemModel::modelReset, this, layOut, Qt::UniqueConnection);
     }
 }
 
