@@ -3,7 +3,11 @@
 // run and in the 300 ms after it, the rows found and the memory they take. Run by bench/window/run.py.
 //
 //   window_bench --files-from LIST --text T [--line-number] [--line] [--match-case] [--limit N]
-//                [--actions REMOVE_TEXT] [--scroll PAGES [--highlight]]
+//                [--again] [--actions REMOVE_TEXT] [--scroll PAGES [--highlight]]
+//
+// With --again, the results are then cleared and the same search run once more in the same window,
+// as a user searching again would, and its time is reported too: its rows' memory is the memory the
+// first search gave back, which a virtual machine's host may not have taken back yet.
 //
 // With --scroll, the results list is then scrolled down page by page from its middle, each page
 // painted at once, and the time each page took is reported (median and longest); --highlight
@@ -131,6 +135,7 @@ int main(int argc, char* argv[]) {
     std::string removeText;
     int scrollPages = 0;
     bool highlight = false;
+    bool again = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--files-from" && i + 1 < argc)
@@ -151,6 +156,8 @@ int main(int argc, char* argv[]) {
             scrollPages = std::stoi(argv[++i]);
         else if (arg == "--highlight")
             highlight = true;
+        else if (arg == "--again")
+            again = true;
         else {
             std::fprintf(stderr, "window_bench: unknown argument %s\n", arg.c_str());
             return 2;
@@ -247,14 +254,29 @@ int main(int argc, char* argv[]) {
     std::printf(
         "files %lld\nrows %zu\nseconds %.3f\ncpu_seconds %.3f\nlongest_stall_ms %lld\nlongest_stall_after_ms %lld\n"
         "rows_text_mb %.1f\nstore_mb %.1f\nhuge_pages_mb %.1f\nrss_before_mb %.1f\nrss_done_mb %.1f\n"
-        "rss_settled_mb %.1f\nblocks_ready %zu\nblocks_fresh %zu\npeak_rss_mb %.1f\nlongest_model_step_ms "
+        "rss_settled_mb %.1f\nblocks_ready %zu\nblocks_fresh %zu\nbring_in_seconds %.3f\npeak_rss_mb %.1f\nlongest_model_step_ms "
         "%lld\nerrors %d\n",
         static_cast<long long>(paths.size()), rows, seconds, cpuSeconds, static_cast<long long>(longestStall),
         static_cast<long long>(longestStallAfter), static_cast<double>(rowText) / 1048576.0,
         static_cast<double>(table.memoryBytes()) / 1048576.0, mb(statusKb("AnonHugePages:", "/proc/self/smaps_rollup")),
         mb(rssBefore), mb(rssDone), mb(rssSettled), gs::results::BlockStore::instance().takenReady(),
-        gs::results::BlockStore::instance().takenFresh(), mb(statusKb("VmHWM:")),
+        gs::results::BlockStore::instance().takenFresh(), gs::results::BlockStore::instance().secondsBringingIn(),
+        mb(statusKb("VmHWM:")),
         static_cast<long long>(window.searchController().longestStepMs()), errors);
+    if (again) {
+        ResultsModel& results = window.resultsModel();
+        results.clearRows();
+        gs::results::BlockStore::instance().settle();
+        const double broughtIn = gs::results::BlockStore::instance().secondsBringingIn();
+        done = false;
+        longestStall = 0;
+        longestStallAfter = 0;
+        search();
+        std::printf("again_seconds %.3f\nagain_cpu_seconds %.3f\nagain_rows %zu\nagain_longest_stall_ms %lld\n"
+                    "again_bring_in_seconds %.3f\n",
+                    seconds, cpuSeconds, results.table().rowCount(), static_cast<long long>(longestStall),
+                    gs::results::BlockStore::instance().secondsBringingIn() - broughtIn);
+    }
     auto* view = window.findChild<QTableView*>(QStringLiteral("ListView2"));
     if (scrollPages > 0)
         scrollByPages(*view, scrollPages);

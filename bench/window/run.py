@@ -7,11 +7,15 @@ start to exit. Runs alternate between the programs so that a change in the machi
 alike. Prints medians, the ratio, and the window's memory and longest event-loop stall.
 
     bench/window/run.py [--corpus DIR] [--runs N] [--tasks rare,common,millions,accented] [--build DIR]
-                        [--peer DIR] [--actions] [--scroll PAGES]
+                        [--peer DIR] [--again] [--gap SECONDS] [--actions] [--scroll PAGES]
 
 DIR is the corpus written by bench/corpus (default bench/corpus-data); --build (default build/) must
 hold both programs. --peer names a second build (say, of an older commit) whose window is timed in the
-same rounds. --actions then times, on the millions task, what a user tries on five million rows:
+same rounds. --again also times the same search run a second time in the same window once the first
+one's results are cleared (not the peer's). --gap (default 2 s) pauses before each run: a virtual
+machine's host may take memory freed by a program back within a second, and a program started
+sooner gets the freed memory cheaply, so that without the pause the order of the runs decides what
+fresh memory costs each. --actions then times, on the millions task, what a user tries on five million rows:
 scrolling to the end, resizing, ticking a row, removing the rows whose path holds a text found in
 half of the paths, clearing the results and a new search, with the memory given back. --scroll then
 times, on the millions task, the painting of PAGES pages of the results list scrolled from its middle,
@@ -63,6 +67,10 @@ def main():
     parser.add_argument("--tasks", default="rare,common,millions")
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
     parser.add_argument("--peer", help="a second build whose window is timed in the same rounds")
+    parser.add_argument("--again", action="store_true",
+                        help="also time the same search again in the same window once the results are cleared")
+    parser.add_argument("--gap", type=float, default=2.0, metavar="SECONDS",
+                        help="pause before each run, so that every run meets fresh memory alike")
     parser.add_argument("--actions", action="store_true")
     parser.add_argument("--scroll", type=int, default=0, metavar="PAGES",
                         help="on the millions task, time painting PAGES pages while scrolling, matches drawn"
@@ -97,6 +105,7 @@ def main():
         order = ["cli", *windows]
         for run in range(args.runs + 1):  # the first round warms the page cache and is not counted
             for tool in order[run % len(order):] + order[:run % len(order)]:
+                time.sleep(args.gap)
                 if tool == "cli":
                     started = time.perf_counter()
                     used = resource.getrusage(resource.RUSAGE_CHILDREN)
@@ -107,7 +116,8 @@ def main():
                         after = resource.getrusage(resource.RUSAGE_CHILDREN)
                         cli_cpu.append(after.ru_utime + after.ru_stime - used.ru_utime - used.ru_stime)
                 else:
-                    report = run_window(windows[tool], text, options, files, args.corpus, env)
+                    extra = ["--again"] if args.again and tool == "window" else []
+                    report = run_window(windows[tool], text, options, files, args.corpus, env, extra)
                     if run > 0:
                         reports[tool].append(report)
         cli_median = statistics.median(cli_times)
@@ -143,6 +153,21 @@ def main():
                 print(f"    300 ms after \"Done.\", with what the search freed given back: +{settled:.1f} MB"
                       f" ({settled / max(rows_mb(r), 1e-9):.2f}x); row store blocks in memory ahead of need"
                       f" {ready:.0f}, brought in by the search thread {fresh:.0f}")
+            if "again_seconds" in r:
+                again = [float(r["again_seconds"]) for r in runs]
+                again_cpu = statistics.median(float(r["again_cpu_seconds"]) for r in runs)
+                print(f"    the same search again after clearing: median {statistics.median(again):.3f} s, window/cli"
+                      f" {statistics.median(again) / cli_median:.2f}, processor {again_cpu:.3f} s"
+                      f" ({again_cpu / cpu_median:.2f}), longest stall"
+                      f" {max(int(r['again_longest_stall_ms']) for r in runs)} ms, bringing in fresh memory"
+                      f" {statistics.median(float(r['again_bring_in_seconds']) for r in runs):.3f} s"
+                      f"  {[round(t, 3) for t in again]}")
+            if "bring_in_seconds" in r:
+                # On a virtual machine whose host takes freed memory back, fresh pages cost from a few
+                # milliseconds a gigabyte to seconds, and the window's time follows.
+                waited = [float(r["bring_in_seconds"]) for r in runs]
+                print(f"    the block store's thread bringing in fresh memory: median {statistics.median(waited):.3f} s"
+                      f"  {[round(t, 3) for t in waited]}")
 
         if args.scroll and name == "millions":
             variants = [("window", "plain", []), ("window", "highlighted", ["--highlight"])]
@@ -151,6 +176,7 @@ def main():
             pages = {variant[:2]: [] for variant in variants}
             for run in range(args.runs):
                 for tool, label, extra in variants[run % len(variants):] + variants[:run % len(variants)]:
+                    time.sleep(args.gap)
                     pages[(tool, label)].append(run_window(windows[tool], text, options, files, args.corpus, env,
                                                            ["--scroll", str(args.scroll), *extra]))
             r = pages[("window", "plain")][-1]
@@ -178,6 +204,7 @@ def main():
             action_runs = {label: [] for label in labels}
             for run in range(args.runs):
                 for label in labels[run % len(labels):] + labels[:run % len(labels)]:
+                    time.sleep(args.gap)
                     action_runs[label].append(run_window(windows[label], text, options, action_files, args.corpus,
                                                          env, ["--actions", text_half]))
             for label in labels:

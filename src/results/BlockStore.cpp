@@ -10,9 +10,27 @@
 #ifdef __linux__
 #include <malloc.h>
 #include <sys/mman.h>
+#include <time.h>
 #endif
 
 namespace gs::results {
+
+namespace {
+
+// The processor time of the calling thread, where the system keeps one; else the time of day.
+std::uint64_t threadNanos() {
+#ifdef __linux__
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000000000u + static_cast<std::uint64_t>(now.tv_nsec);
+#else
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
+#endif
+}
+
+} // namespace
 
 BlockStore& BlockStore::instance() {
     // Never destroyed: blocks may be dropped by anything that still runs while the program ends.
@@ -189,11 +207,13 @@ void BlockStore::work() {
             ::malloc_trim(0);
 #endif
         char* fresh = nullptr;
+        const std::uint64_t started = threadNanos();
         if (bringIn && (fresh = map()) != nullptr) {
             m_held.fetch_add(kBlockSize, std::memory_order_relaxed);
             // Writing a byte of every page makes the system clear it now, on this thread.
             for (std::size_t at = 0; at < kBlockSize; at += 4096)
                 static_cast<volatile char*>(fresh)[at] = 0;
+            m_bringInNanos.fetch_add(threadNanos() - started, std::memory_order_relaxed);
         }
         lock.lock();
         if (fresh)

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -49,6 +50,11 @@ public:
     // Blocks taken so far that were in memory already, and those the taker had to bring in itself.
     std::size_t takenReady() const { return m_takenReady.load(std::memory_order_relaxed); }
     std::size_t takenFresh() const { return m_takenFresh.load(std::memory_order_relaxed); }
+    // Processor seconds the store's thread has spent bringing blocks into memory ahead of need, that
+    // is, in the system providing and clearing fresh pages (for measurements).
+    double secondsBringingIn() const {
+        return static_cast<double>(m_bringInNanos.load(std::memory_order_relaxed)) * 1e-9;
+    }
 
 private:
     BlockStore();
@@ -78,6 +84,7 @@ private:
     std::atomic<std::size_t> m_held{0};
     std::atomic<std::size_t> m_takenReady{0};
     std::atomic<std::size_t> m_takenFresh{0};
+    std::atomic<std::uint64_t> m_bringInNanos{0};
     std::thread m_thread;
 };
 
