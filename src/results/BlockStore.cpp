@@ -17,7 +17,7 @@ namespace gs::results {
 
 namespace {
 
-// The processor time of the calling thread, where the system keeps one; else the time of day.
+// The processor time of the calling thread, where the system keeps one; else the time elapsed.
 std::uint64_t threadNanos() {
 #ifdef __linux__
     timespec now{};
@@ -207,13 +207,15 @@ void BlockStore::work() {
             ::malloc_trim(0);
 #endif
         char* fresh = nullptr;
-        const std::uint64_t started = threadNanos();
-        if (bringIn && (fresh = map()) != nullptr) {
-            m_held.fetch_add(kBlockSize, std::memory_order_relaxed);
-            // Writing a byte of every page makes the system clear it now, on this thread.
-            for (std::size_t at = 0; at < kBlockSize; at += 4096)
-                static_cast<volatile char*>(fresh)[at] = 0;
-            m_bringInNanos.fetch_add(threadNanos() - started, std::memory_order_relaxed);
+        if (bringIn) {
+            const std::uint64_t started = threadNanos();
+            if ((fresh = map()) != nullptr) {
+                m_held.fetch_add(kBlockSize, std::memory_order_relaxed);
+                // Writing a byte of every page makes the system clear it now, on this thread.
+                for (std::size_t at = 0; at < kBlockSize; at += 4096)
+                    static_cast<volatile char*>(fresh)[at] = 0;
+                m_bringInNanos.fetch_add(threadNanos() - started, std::memory_order_relaxed);
+            }
         }
         lock.lock();
         if (fresh)
