@@ -254,15 +254,14 @@ int main(int argc, char* argv[]) {
     std::printf(
         "files %lld\nrows %zu\nseconds %.3f\ncpu_seconds %.3f\nlongest_stall_ms %lld\nlongest_stall_after_ms %lld\n"
         "rows_text_mb %.1f\nstore_mb %.1f\nhuge_pages_mb %.1f\nrss_before_mb %.1f\nrss_done_mb %.1f\n"
-        "rss_settled_mb %.1f\nblocks_ready %zu\nblocks_fresh %zu\nbring_in_seconds %.3f\npeak_rss_mb %.1f\nlongest_model_step_ms "
-        "%lld\nerrors %d\n",
+        "rss_settled_mb %.1f\nblocks_ready %zu\nblocks_fresh %zu\nbring_in_seconds %.3f\npeak_rss_mb %.1f\n"
+        "longest_model_step_ms %lld\nerrors %d\n",
         static_cast<long long>(paths.size()), rows, seconds, cpuSeconds, static_cast<long long>(longestStall),
         static_cast<long long>(longestStallAfter), static_cast<double>(rowText) / 1048576.0,
         static_cast<double>(table.memoryBytes()) / 1048576.0, mb(statusKb("AnonHugePages:", "/proc/self/smaps_rollup")),
         mb(rssBefore), mb(rssDone), mb(rssSettled), gs::results::BlockStore::instance().takenReady(),
         gs::results::BlockStore::instance().takenFresh(), gs::results::BlockStore::instance().secondsBringingIn(),
-        mb(statusKb("VmHWM:")),
-        static_cast<long long>(window.searchController().longestStepMs()), errors);
+        mb(statusKb("VmHWM:")), static_cast<long long>(window.searchController().longestStepMs()), errors);
     if (again) {
         ResultsModel& results = window.resultsModel();
         results.clearRows();
