@@ -199,6 +199,14 @@ __attribute__((target("avx2"), flatten)) const char* passRecordsAvx2(const char*
 
 } // namespace
 
+const char* passWholeRecords(const char* from, const char* to, char delimiter) {
+#ifdef GS_X86
+    if (haveAvx2())
+        return passRecordsAvx2(from, to, delimiter);
+#endif
+    return passRecords<PlainStretch>(from, to, delimiter);
+}
+
 bool ColumnScope::readHeader(std::string_view header) {
     m_delimiter = csv::detectDelimiter(header);
     const auto index = csv::columnIndex(header, m_delimiter, m_column);

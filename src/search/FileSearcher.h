@@ -6,8 +6,10 @@
 #include "search/FileReader.h"
 #include "search/LineMatcher.h"
 #include "search/PendingEncoding.h"
+#include "search/RecordSearcher.h"
 
 #include <atomic>
+#include <memory>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -84,6 +86,7 @@ private:
     bool stopWanted() const;
 
     const CompiledQuery& m_query;
+    std::unique_ptr<RecordSearcher> m_records; // rows are whole records: it searches instead
     FileReader m_reader;
     LineMatcher m_matcher;
     PendingEncoding m_encoding;

@@ -24,11 +24,18 @@ struct SearchOptions {
     // "In column": a column named in each file's header line (ignoring case) or its number from 1;
     // a line matches only when the text or a term lies in that field. Blank: the whole line.
     std::string column;
+    // "Where": a condition on the named columns of each record (see csvwhere/Condition.h). Blank:
+    // none. With it, rows are whole records, one a matching record.
+    std::string where;
+    // Rows are whole records even without a condition (for exports that write their fields).
+    bool wholeRecords = false;
 
     bool inColumn() const { return !isBlankText(column); }
+    bool hasCondition() const { return !isBlankText(where); }
+    bool byRecord() const { return wholeRecords || hasCondition(); }
 
     // Single mode with neither option: one row per file that holds the text.
-    bool onePerFile() const { return mode == Mode::Single && !entireLine && !lineNumber; }
+    bool onePerFile() const { return mode == Mode::Single && !entireLine && !lineNumber && !byRecord(); }
     // Multiple mode with neither option: one row per line that holds any term.
     bool onePerLine() const { return mode == Mode::Multiple && !entireLine && !lineNumber && !matchedTerm; }
 };
