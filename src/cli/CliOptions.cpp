@@ -27,8 +27,12 @@ const char* const kUsage =
     "                    line (ignoring case) or a number from 1; the header line\n"
     "                    never matches, and files without the column are named\n"
     "                    on standard error\n"
+    "  --where EXPR      only records that meet the condition EXPR on named columns,\n"
+    "                    such as 'city:Bern AND amount>1000' (see the manual page)\n"
     "  --format plain    path[:line number][:term][:line] per row (default)\n"
     "  --format text     the column-aligned layout of a saved results file\n"
+    "  --format csv      the matching records as CSV: path,line[,term], then the fields\n"
+    "  --format jsonl    the matching records as JSON Lines, one object a record\n"
     "  --output F        write the rows to F instead of standard output\n"
     "  --xlsx F          also write the rows to the spreadsheet workbook F (.xlsx)\n"
     "  --split-fields    with --xlsx and --line: split each line into its fields, one cell each\n"
@@ -49,6 +53,9 @@ const char* const kUsage =
     "      where Zurich and Basel stand in the .csv files below exports/\n"
     "  gridsleuth-cli --column city --text Bern --line orders/\n"
     "      the lines of the .csv files below orders/ whose city field holds Bern\n"
+    "  gridsleuth-cli --where 'amount>1000 AND city:Bern' --format csv orders/\n"
+    "      the records of the .csv files below orders/ with an amount over 1000\n"
+    "      and Bern in the city column, as CSV\n"
     "  gridsleuth-cli --extension txt --terms-from names.txt --line notes/\n"
     "      the lines of the .txt files below notes/ that hold a term of names.txt\n";
 
@@ -116,6 +123,10 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
             if (!value(v))
                 return fail("option --column needs a column name or number");
             o.search.column = v;
+        } else if (arg == "--where") {
+            if (!value(v))
+                return fail("option --where needs a condition, such as 'city:Bern AND amount>1000'");
+            o.search.where = v;
         } else if (arg == "--files-from") {
             if (!value(v))
                 return fail("option --files-from needs a file");
@@ -136,13 +147,17 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
             o.xlsx = v;
         } else if (arg == "--format") {
             if (!value(v))
-                return fail("option --format needs plain or text");
+                return fail("option --format needs plain, text, csv or jsonl");
             if (v == "plain")
                 o.format = Format::Plain;
             else if (v == "text")
                 o.format = Format::Text;
+            else if (v == "csv")
+                o.format = Format::Csv;
+            else if (v == "jsonl")
+                o.format = Format::Jsonl;
             else
-                return fail("option --format takes plain or text, not '" + v + "'");
+                return fail("option --format takes plain, text, csv or jsonl, not '" + v + "'");
         } else if (arg == "--threads") {
             if (!value(v))
                 return fail("option --threads needs a number");
@@ -160,6 +175,12 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
     o.search.mode = sawTerms ? search::Mode::Multiple : search::Mode::Single;
     // A single search has no term to report.
     o.search.matchedTerm = o.search.matchedTerm && sawTerms;
+    if (o.format == Format::Csv || o.format == Format::Jsonl) {
+        // Records are written whole, each with the number of its first line.
+        o.search.wholeRecords = true;
+        o.search.entireLine = true;
+        o.search.lineNumber = true;
+    }
     if (o.splitFields && o.xlsx.empty())
         return fail("option --split-fields needs --xlsx");
     if (o.splitFields && !o.search.entireLine)

@@ -8,7 +8,7 @@
 
 namespace gs::cli {
 
-enum class Format { Plain, Text };
+enum class Format { Plain, Text, Csv, Jsonl };
 
 struct CliOptions {
     search::SearchOptions search;

@@ -3,9 +3,11 @@
 #include "cli/CliOptions.h"
 #include "cli/FolderArguments.h"
 #include "cli/InputLists.h"
+#include "cli/RecordSink.h"
 #include "common/BuildConfig.h"
 #include "common/PathHelpers.h"
 #include "common/TextFile.h"
+#include "csvwhere/Condition.h"
 #include "results/ReplacingFile.h"
 #include "results/ResultTable.h"
 #include "results/TextExport.h"
@@ -272,7 +274,7 @@ bool writeExports(const cli::CliOptions& o, const results::ResultTable& table) {
 // Names the files without the column, once, after the run. They are not failures: the exit status
 // stays that of the rows found.
 void reportColumnMissing(const search::SearchOptions& options, const std::vector<std::string>& paths) {
-    const std::string notice = search::columnNotice(options.column, paths, paths.size());
+    const std::string notice = cli::missingColumnNotice(options, paths);
     if (!notice.empty())
         std::fprintf(stderr, "gridsleuth-cli: %s", notice.c_str());
 }
@@ -370,6 +372,13 @@ int run(const std::vector<std::string>& args) {
         std::printf("gridsleuth-cli %s\n", config::kVersion);
         return 0;
     }
+    if (o.search.hasCondition()) {
+        where::ParseError error;
+        if (!where::Condition::parse(o.search.where, o.search.matchCase, error)) {
+            std::fprintf(stderr, "gridsleuth-cli: --where: %s", error.describe(o.search.where).c_str());
+            return 2;
+        }
+    }
     o.files = cli::expandFolderArguments(o.files, o.extension, [](const FolderFailure& failure) {
         std::string folder = failure.folder; // the scan's folders end in a separator
         if (folder.size() > 1 && folder.back() == kPathSeparator)
@@ -388,7 +397,8 @@ int run(const std::vector<std::string>& args) {
         std::fputs("No folders added.\n", stderr);
         return 2;
     }
-    if (o.search.mode == search::Mode::Single && search::isBlankText(o.search.text)) {
+    // A condition alone gives every record that meets it.
+    if (o.search.mode == search::Mode::Single && search::isBlankText(o.search.text) && !o.search.hasCondition()) {
         std::fputs("You forgot to input search text\n", stderr);
         return 2;
     }
@@ -425,9 +435,18 @@ int run(const std::vector<std::string>& args) {
     {
         Output out(fd);
         PlainSink plain(out, o.search, o.progress, withoutColumn);
-        TableSink keep(table, &plain, withoutColumn);
+        const bool records = o.format == cli::Format::Csv || o.format == cli::Format::Jsonl;
+        cli::RecordSink recordSink(
+            o.format == cli::Format::Csv ? cli::RecordSink::Kind::Csv : cli::RecordSink::Kind::Jsonl,
+            records ? cli::readHeaders(o.files) : std::vector<where::FileHeader>{}, termColumn(o.search),
+            [&out](std::string_view text) { out.append(text); }, [&out] { return out.failed(); }, withoutColumn);
+        recordSink.setProgress(o.progress);
+        if (records)
+            recordSink.start();
+        search::SearchSink& rows = records ? static_cast<search::SearchSink&>(recordSink) : plain;
+        TableSink keep(table, &rows, withoutColumn);
         search::SearchEngine engine(o.search, search::EngineConfig{o.threads, &out.failedFlag()});
-        summary = engine.run(o.files, o.xlsx.empty() ? static_cast<search::SearchSink&>(plain) : keep);
+        summary = engine.run(o.files, o.xlsx.empty() ? rows : keep);
         if (!out.flush())
             writeError = out.error();
     }

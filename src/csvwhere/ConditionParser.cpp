@@ -280,7 +280,13 @@ private:
         } else if (rest.starts_with(">")) {
             node->op = Op::Greater;
         } else {
-            if (m_pos >= m_text.size())
+            const std::string written(m_text.substr(columnAt, columnEnd - columnAt));
+            std::string lower = written;
+            for (char& c : lower)
+                c = asciiLower(c);
+            if (first != '"' && (lower == "and" || lower == "or" || lower == "not"))
+                fail(columnAt, columnEnd - columnAt, "expected a column, NOT or \"(\", found \"" + written + "\"");
+            else if (m_pos >= m_text.size())
                 fail(columnAt, columnEnd - columnAt, "expected an operator (: = != ~ < <= > >=) after the column");
             else
                 fail(m_pos, wordLength(), "expected an operator (: = != ~ < <= > >=), found \"" + word() + "\"");
@@ -321,7 +327,7 @@ private:
             RegexSearch::Error error;
             if (!RegexSearch::compile(node->value, m_condition.m_matchCase, error)) {
                 // Within a quoted value the offset may be off by the escapes; it still points at the value.
-                const std::size_t at = std::min(patternStart + error.offset, valueAt + valueLength - 1);
+                const std::size_t at = std::min(patternStart + error.offset, valueAt + valueLength);
                 fail(at, 1, "the pattern " + node->value + " is not valid: " + error.message);
                 return nullptr;
             }

@@ -40,20 +40,39 @@ FileHeader readFileHeader(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return {};
-    // A header line longer than this is not one.
-    std::string head(std::size_t{1} << 20, '\0');
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<std::size_t>(in.gcount()));
+    // Read until the header record is whole; a header longer than the limit is cut there.
+    constexpr std::size_t kChunk = std::size_t{64} << 10;
+    constexpr std::size_t kLimit = std::size_t{1} << 20;
+    std::string head;
+    bool atEnd = false;
+    while (head.size() < kLimit) {
+        const std::size_t had = head.size();
+        head.resize(had + kChunk);
+        in.read(head.data() + had, static_cast<std::streamsize>(kChunk));
+        head.resize(had + static_cast<std::size_t>(in.gcount()));
+        if (head.size() < had + kChunk) {
+            atEnd = true;
+            break;
+        }
+        const ByteOrderMark mark = detectByteOrderMark(head);
+        if (mark.encoding == Encoding::Utf16LE || mark.encoding == Encoding::Utf16BE)
+            continue; // read on to the limit; decoding finds the lines
+        const char delimiter = csv::detectDelimiter(std::string_view(head).substr(0, head.find('\n')));
+        const char* end = csv::recordEnd(head.data(), head.data() + head.size(), delimiter);
+        if (end && end != head.data() + head.size())
+            break;
+    }
     if (head.empty())
         return {};
     const ByteOrderMark mark = detectByteOrderMark(head);
-    if (mark.encoding != Encoding::Utf16LE && mark.encoding != Encoding::Utf16BE) {
+    if (mark.encoding == Encoding::Utf16LE || mark.encoding == Encoding::Utf16BE) {
+        if (head.size() % 2 != 0)
+            head.pop_back();
+    } else if (!atEnd) {
         // Only whole lines are decoded, so that a character cut by the read does not change the guess.
         const auto lastBreak = head.rfind('\n');
-        if (lastBreak != std::string::npos && static_cast<std::size_t>(in.gcount()) == (std::size_t{1} << 20))
+        if (lastBreak != std::string::npos)
             head.resize(lastBreak + 1);
-    } else if (head.size() % 2 != 0) {
-        head.pop_back();
     }
     return headerOfText(decodeToUtf8(head));
 }

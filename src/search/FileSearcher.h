@@ -64,6 +64,8 @@ public:
     void setPieceSizes(std::size_t block, std::size_t longLine) {
         m_reader.setBlockSize(block);
         m_longLine = longLine;
+        if (m_records)
+            m_records->setBlockSize(block);
     }
     // The most bytes of its file the last search held at once.
     std::size_t peakBuffered() const { return m_reader.peakBuffered(); }

@@ -34,6 +34,8 @@ public:
                         const std::atomic<bool>* aborted);
     SearchResult resume(RowOutput& out);
 
+    void setBlockSize(std::size_t bytes) { m_reader.setBlockSize(bytes); }
+
     // A record held over from block to block is given up (and read as it stands) past this size.
     static constexpr std::size_t kMostRecordBytes = std::size_t{16} << 20;
 
