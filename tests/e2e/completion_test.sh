@@ -33,7 +33,8 @@ expect() {
 expect --ext -- "--extension|"
 expect --line -- "--line|--line-number|"
 expect --ver -- "--version|"
-expect --format "" -- "plain|text|"
+expect --format "" -- "plain|text|csv|jsonl|"
+expect --where "" -- ""
 expect --extension c -- "csv|"
 expect --extension "" -- 'csv|txt|tsv|\*|'
 expect --text "" -- ""
