@@ -144,7 +144,7 @@ void MainWindow::setTabOrderTopToBottom() {
                               b(7),        m_option3,   m_text1,
                               m_option4,   m_combo1,    b(18),
                               b(19),       b(20),       b(22),
-                              m_inColumn,  m_check2,    m_check3,
+                              m_inColumn,  m_where,     m_check2,    m_check3,
                               m_check4,    m_checkTerm, m_checkHighlight,
                               b(1),        m_listView2, b(2),
                               b(8),        b(14),       m_checkSplitFields,
@@ -233,6 +233,20 @@ QWidget* MainWindow::buildOptionPane() {
     inColumnLabel->setToolTip(m_inColumn->toolTip());
     grid->addWidget(inColumnLabel, 2, 0);
     grid->addWidget(m_inColumn, 2, 1);
+    // A condition on the named columns of each record; empty: every record (or line) may match.
+    auto* whereLabel = new QLabel(QStringLiteral("Where"));
+    m_where = new QLineEdit;
+    m_where->setObjectName(QStringLiteral("TextWhere"));
+    m_where->setPlaceholderText(QStringLiteral("no condition, as in: amount>1000 AND city:Bern"));
+    m_where->setToolTip(QStringLiteral(
+        "Only records that meet this condition on their columns: tests such as city:Bern (contains), "
+        "city=Bern, city!=Bern, city~^B (pattern), amount>1000 or date<2024-01-01, combined with NOT, AND, OR "
+        "and parentheses. With the search text empty, every record that meets it is a result."));
+    m_where->setClearButtonEnabled(true);
+    whereLabel->setBuddy(m_where);
+    whereLabel->setToolTip(m_where->toolTip());
+    grid->addWidget(whereLabel, 3, 0);
+    grid->addWidget(m_where, 3, 1, 1, 5);
     grid->setColumnStretch(1, 1);
     options->addWidget(m_frame2, 3);
 
@@ -337,6 +351,7 @@ void MainWindow::connectControls() {
     connect(m_option4, &QRadioButton::clicked, this, &MainWindow::Option_Click);
     connect(m_text1, &QLineEdit::textChanged, this, &MainWindow::Text1_Change);
     connect(m_inColumn, &QLineEdit::textChanged, this, &MainWindow::InColumn_Change);
+    connect(m_where, &QLineEdit::textChanged, this, &MainWindow::TextWhere_Change);
     for (QCheckBox* box : {m_check2, m_check3, m_check4, m_checkTerm, m_checkHighlight})
         connect(box, &QCheckBox::clicked, this, [this, box] { Check_Click(box); });
     connect(m_checkSplitFields, &QCheckBox::clicked, this, &MainWindow::CheckSplitFields_Click);

@@ -122,6 +122,7 @@ private:
     void Text1_Change();
     void Combo1_GotFocus();
     void InColumn_Change();
+    void TextWhere_Change();
     void selectMode(bool multiple);
     void storeMode(const char* place);
     void storeTerms();
@@ -193,6 +194,7 @@ private:
     QLineEdit* m_text1 = nullptr;
     QComboBox* m_combo1 = nullptr;
     QLineEdit* m_inColumn = nullptr;
+    QLineEdit* m_where = nullptr; // "Where"
     QGroupBox* m_frame1 = nullptr;
     QCheckBox* m_check2 = nullptr;
     QCheckBox* m_check3 = nullptr;

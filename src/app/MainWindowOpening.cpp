@@ -5,6 +5,7 @@
 
 #include "app/SampleCommands.h"
 #include "results/OpenCommands.h"
+#include "results/ResultsCommands.h"
 #include "services/AppSettings.h"
 #include "services/DialogService.h"
 #include "services/ErrorTrap.h"
@@ -68,6 +69,19 @@ void MainWindow::buildResultsMenu() {
     connect(folder, &QAction::triggered, this, [this] {
         ErrorTrap trap(m_dialogs, "Form1.OpenContainingFolder_Click");
         trap.step(__LINE__, [this] { m_openCommands->openContainingFolder(selectedResultRow()); });
+    });
+    m_resultsMenu->addSeparator();
+    QAction* csv = m_resultsMenu->addAction(QStringLiteral("Save Records As CSV File..."));
+    csv->setObjectName(QStringLiteral("SaveRecordsCsvAction"));
+    connect(csv, &QAction::triggered, this, [this] {
+        ErrorTrap trap(m_dialogs, "Form1.SaveRecordsAsCsv_Click");
+        trap.step(__LINE__, [this] { m_resultsCommands->saveRecordsAsCsvFile(); });
+    });
+    QAction* jsonLines = m_resultsMenu->addAction(QStringLiteral("Save Records As JSON Lines File..."));
+    jsonLines->setObjectName(QStringLiteral("SaveRecordsJsonLinesAction"));
+    connect(jsonLines, &QAction::triggered, this, [this] {
+        ErrorTrap trap(m_dialogs, "Form1.SaveRecordsAsJsonLines_Click");
+        trap.step(__LINE__, [this] { m_resultsCommands->saveRecordsAsJsonLinesFile(); });
     });
     m_resultsMenu->addSeparator();
     m_editorMenu = m_resultsMenu->addMenu(QStringLiteral("Editor Command"));

@@ -7,6 +7,7 @@
 #include "app/SearchController.h"
 #include "filelist/FileListModel.h"
 #include "results/ResultsModel.h"
+#include "csvwhere/Condition.h"
 #include "search/SearchOptions.h"
 
 #include <QCheckBox>
@@ -59,7 +60,17 @@ void MainWindow::PushButton1_Click() {
         return;
     }
     const bool multiple = m_option4->isChecked();
-    if (!multiple && gs::search::isBlankText(m_text1->text().toStdString())) {
+    const std::string condition = m_where->text().toStdString();
+    if (!gs::search::isBlankText(condition)) {
+        // An invalid condition is pointed out and nothing is searched.
+        gs::where::ParseError error;
+        if (!gs::where::Condition::parse(condition, m_check4->isChecked(), error)) {
+            m_dialogs.message(QString::fromStdString(error.describe(condition)).trimmed());
+            return;
+        }
+    }
+    // A condition alone gives every record that meets it.
+    if (!multiple && gs::search::isBlankText(m_text1->text().toStdString()) && gs::search::isBlankText(condition)) {
         m_dialogs.message(QStringLiteral("You forgot to input search text"));
         return;
     }
@@ -78,6 +89,7 @@ void MainWindow::PushButton1_Click() {
         options.lineNumber = m_check3->isChecked();
         options.matchCase = m_check4->isChecked();
         options.column = m_inColumn->text().toStdString();
+        options.where = condition;
         options.matchedTerm = withMatchedTerm();
         // The rows' matches are drawn as this run found them, whatever the options become later.
         m_results->setMatchLocator(

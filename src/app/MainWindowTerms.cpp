@@ -77,6 +77,13 @@ void MainWindow::InColumn_Change() {
         ErrorTrap(m_dialogs, "Form1.InColumn_Change").report(kWriteFailure, __LINE__);
 }
 
+void MainWindow::TextWhere_Change() {
+    if (m_restoring)
+        return;
+    if (!m_settings.setValue(SettingKey::Where, m_where->text()))
+        ErrorTrap(m_dialogs, "Form1.TextWhere_Change").report(kWriteFailure, __LINE__);
+}
+
 void MainWindow::Combo1_GotFocus() {
     if (m_restoring)
         return;

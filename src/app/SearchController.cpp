@@ -173,7 +173,7 @@ void SearchController::pump() {
             constexpr std::size_t kMostNamed = 10;
             std::lock_guard lock(run->mutex);
             m_columnNotice =
-                QString::fromStdString(gs::search::columnNotice(run->options.column, run->withoutColumn, kMostNamed))
+                QString::fromStdString(gs::search::missingColumnNotice(run->options, run->withoutColumn, kMostNamed))
                     .trimmed();
         }
         emit finished(run->stopped);

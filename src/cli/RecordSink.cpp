@@ -1,7 +1,5 @@
 #include "cli/RecordSink.h"
 
-#include "csvwhere/Condition.h"
-#include "search/ColumnNotice.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -62,38 +60,6 @@ std::vector<where::FileHeader> readHeaders(const std::vector<std::string>& files
     for (const std::string& file : files)
         headers.push_back(where::readFileHeader(file));
     return headers;
-}
-
-std::string missingColumnNotice(const search::SearchOptions& options, const std::vector<std::string>& paths) {
-    if (paths.empty())
-        return {};
-    if (!options.hasCondition())
-        return search::columnNotice(options.column, paths, paths.size());
-    where::ParseError error;
-    const auto condition = where::Condition::parse(options.where, options.matchCase, error);
-    std::vector<std::string> names;
-    auto note = [&](const std::string& name) {
-        if (std::find(names.begin(), names.end(), name) == names.end())
-            names.push_back(name);
-    };
-    for (const std::string& path : paths) {
-        const where::FileHeader header = where::readFileHeader(path);
-        std::vector<std::string_view> views(header.names.begin(), header.names.end());
-        std::string missing;
-        if (condition) {
-            where::Condition::Binding binding(*condition);
-            if (!binding.bind(views, false, &missing))
-                note(missing);
-        }
-        // The condition's columns are all there: the column searched within is the one it lacks.
-        if (missing.empty() && options.inColumn())
-            note(options.column);
-    }
-    // One name reads "No column "x" in ...", several "No column "x" or "y" in ...".
-    std::string joined;
-    for (std::size_t i = 0; i < names.size(); ++i)
-        joined += (i ? "\" or \"" : "") + names[i];
-    return search::columnNotice(joined, paths, paths.size());
 }
 
 } // namespace gs::cli

@@ -46,8 +46,4 @@ private:
 // The header records of files, for the exports of records.
 std::vector<where::FileHeader> readHeaders(const std::vector<std::string>& files);
 
-// The notice naming the files that lack a column the condition or the column search names, or an
-// empty text. The files' headers tell which columns they lack.
-std::string missingColumnNotice(const search::SearchOptions& options, const std::vector<std::string>& paths);
-
 } // namespace gs::cli

@@ -274,7 +274,7 @@ bool writeExports(const cli::CliOptions& o, const results::ResultTable& table) {
 // Names the files without the column, once, after the run. They are not failures: the exit status
 // stays that of the rows found.
 void reportColumnMissing(const search::SearchOptions& options, const std::vector<std::string>& paths) {
-    const std::string notice = cli::missingColumnNotice(options, paths);
+    const std::string notice = search::missingColumnNotice(options, paths, paths.size());
     if (!notice.empty())
         std::fprintf(stderr, "gridsleuth-cli: %s", notice.c_str());
 }

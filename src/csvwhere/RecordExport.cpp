@@ -158,12 +158,15 @@ void RecordWriter::appendCsvHeader(std::string& out, bool withTerm, const std::v
 void RecordWriter::appendCsvRow(std::string& out, const RecordRow& row, const FileHeader& header) {
     appendCsvField(out, row.path);
     out += ',';
-    out += std::to_string(row.line);
+    if (row.line)
+        out += std::to_string(*row.line);
     if (row.term) {
         out += ',';
         appendCsvField(out, *row.term);
     }
-    splitRecord(row.text, header.delimiter, m_fields);
+    m_fields.clear();
+    if (row.text)
+        splitRecord(*row.text, header.delimiter, m_fields);
     for (const std::string& field : m_fields) {
         out += ',';
         appendCsvField(out, field);
@@ -175,15 +178,15 @@ void RecordWriter::appendJsonRow(std::string& out, const RecordRow& row, const F
     out += "{\"path\":";
     appendJsonString(out, row.path);
     out += ",\"line\":";
-    out += std::to_string(row.line);
+    out += row.line ? std::to_string(*row.line) : std::string("null");
     if (row.term) {
         out += ",\"term\":";
         appendJsonString(out, *row.term);
     }
     out += ",\"text\":";
-    appendJsonString(out, row.text);
-    if (header.read) {
-        splitRecord(row.text, header.delimiter, m_fields);
+    appendJsonString(out, row.text.value_or(std::string_view()));
+    if (header.read && row.text) {
+        splitRecord(*row.text, header.delimiter, m_fields);
         out += ",\"fields\":{";
         for (std::size_t i = 0; i < m_fields.size(); ++i) {
             if (i > 0)

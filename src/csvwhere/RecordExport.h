@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,9 +30,9 @@ std::vector<std::string> sharedColumns(const std::vector<FileHeader>& headers);
 // delimiter.
 struct RecordRow {
     std::string_view path;
-    std::uint64_t line = 0;
+    std::optional<std::uint64_t> line; // none: empty in CSV, null in JSON
     const std::string* term = nullptr; // when terms are reported
-    std::string_view text;
+    std::optional<std::string_view> text; // none: the row has no fields
 };
 
 class RecordWriter {

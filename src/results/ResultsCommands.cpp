@@ -3,6 +3,7 @@
 #include "common/ErrorReport.h"
 #include "common/PathHelpers.h"
 #include "common/ListFilters.h"
+#include "results/RecordFileExport.h"
 #include "results/ReplacingFile.h"
 #include "results/ResultTable.h"
 #include "results/ResultsModel.h"
@@ -221,6 +222,48 @@ void ResultsCommands::saveResultsAsTextFile() {
             } else {
                 emit progressChanged(0, QStringLiteral("Progress Bar"));
                 reportError(fromUtf8(job.error), kTextExportPlace, job.errorLine);
+            }
+            m_services.busy.end();
+        });
+}
+
+// The records, as CSV or JSON Lines
+
+void ResultsCommands::saveRecordsAsCsvFile() {
+    saveRecords(true);
+}
+
+void ResultsCommands::saveRecordsAsJsonLinesFile() {
+    saveRecords(false);
+}
+
+void ResultsCommands::saveRecords(bool csv) {
+    const QString filter = csv ? QStringLiteral("CSV Files (*.csv)|*.csv|All Files (*.*)|*.*|")
+                               : QStringLiteral("JSON Lines Files (*.jsonl)|*.jsonl|All Files (*.*)|*.*|");
+    const QString name = m_services.dialogs.saveFile(kSaveTitle, filter);
+    if (name.isEmpty())
+        return;
+    if (gs::FileExists(name.toStdString()) &&
+        !m_services.dialogs.question(QStringLiteral("Are you sure you wish to overwrite ") + name +
+                                     QStringLiteral(" ?")))
+        return;
+    m_services.busy.begin();
+    auto snapshot = std::make_shared<gs::results::ResultSnapshot>(m_model.snapshot());
+    const auto format = csv ? gs::results::RecordFormat::Csv : gs::results::RecordFormat::JsonLines;
+    startJob(
+        [this, snapshot, format, path = name.toStdString()](Job& job) {
+            job.errorLine = __LINE__ + 1;
+            gs::results::saveRecords(
+                *snapshot, path, format,
+                [this, &job](double value, const std::string& text) { postProgress(job, value, text); }, &job.cancel);
+        },
+        [this, csv](Job& job) {
+            if (job.error.empty()) {
+                m_services.dialogs.message(kDone);
+            } else {
+                emit progressChanged(0, QStringLiteral("Progress Bar"));
+                reportError(fromUtf8(job.error), csv ? "Main.SaveRecordsAsCsv" : "Main.SaveRecordsAsJsonLines",
+                            job.errorLine);
             }
             m_services.busy.end();
         });

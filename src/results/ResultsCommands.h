@@ -42,6 +42,8 @@ public:
     // the clipboard copy, with no message.
     void copyRows(const std::vector<int>& rows);
     void saveResultsAsExcelFile(); // "Save Results As Excel File"
+    void saveRecordsAsCsvFile();        // "Save Records As CSV File..."
+    void saveRecordsAsJsonLinesFile();  // "Save Records As JSON Lines File..."
 
     // True while a filter or an export runs.
     bool isRunning() const { return !m_jobs.empty(); }
@@ -74,6 +76,7 @@ private:
     void jobEnded(Job* job);
     void removeResults(bool containing);
     void startFilter(const std::string& text, bool containing);
+    void saveRecords(bool csv);
     void reportError(const QString& description, const char* place, int line);
     // Posts a progress step to the window when what the bar shows changes; called on the job's thread.
     void postProgress(Job& job, double value, const std::string& text);

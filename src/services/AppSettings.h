@@ -21,7 +21,8 @@ enum class SettingKey {
     InColumn,
     MatchedTerm,
     HighlightMatches,
-    SplitFields
+    SplitFields,
+    Where
 };
 
 class AppSettings {
@@ -31,7 +32,7 @@ public:
         const char* name;
         const char* defaultValue;
     };
-    static constexpr std::array<Entry, 15> kTable{{
+    static constexpr std::array<Entry, 16> kTable{{
         {SettingKey::Check2, "Check2", "0"},
         {SettingKey::Check3, "Check3", "0"},
         {SettingKey::Check4, "Check4", "0"},
@@ -53,6 +54,8 @@ public:
         {SettingKey::InColumn, "InColumn", ""},
         // "Split CSV lines into columns": the workbook holds each line's fields in cells of their own.
         {SettingKey::SplitFields, "SplitFields", "0"},
+        // "Where": a condition on the named columns of each record; empty: none.
+        {SettingKey::Where, "Where", ""},
     }};
     static constexpr const char* kApplicationName = "Ferncrest";
     static constexpr const char* kSection = "Gridsleuth";
