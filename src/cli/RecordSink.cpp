@@ -1,6 +1,5 @@
 #include "cli/RecordSink.h"
 
-
 #include <algorithm>
 #include <cstdio>
 

@@ -71,7 +71,7 @@ public:
     private:
         bool test(const Node& node, FieldSource& fields);
         const Condition& m_condition;
-        std::vector<std::size_t> m_indexOf; // per column name
+        std::vector<std::size_t> m_indexOf;                  // per column name
         std::vector<std::unique_ptr<RegexSearch>> m_regexes; // per ~ test
         bool m_decimalComma = false;
     };
@@ -98,10 +98,10 @@ struct Condition::Node {
     std::size_t column = 0; // in m_columns
     Op op = Op::Contains;
     std::string value;
-    std::u32string folded;           // ignoring case: the folded value of : = !=
-    std::optional<double> number;    // < <= > >= with a number
+    std::u32string folded;            // ignoring case: the folded value of : = !=
+    std::optional<double> number;     // < <= > >= with a number
     std::optional<std::int64_t> date; // < <= > >= with a date
-    std::size_t regex = 0;           // ~: in m_patterns
+    std::size_t regex = 0;            // ~: in m_patterns
 };
 
 } // namespace gs::where

@@ -38,8 +38,7 @@ std::size_t charactersBefore(std::string_view text, std::size_t at) {
 
 std::string ParseError::describe(std::string_view expression) const {
     const std::size_t column = charactersBefore(expression, position);
-    const std::size_t width = std::max<std::size_t>(
-        1, charactersBefore(expression, position + length) - column);
+    const std::size_t width = std::max<std::size_t>(1, charactersBefore(expression, position + length) - column);
     std::string text = "Invalid condition at character " + std::to_string(column + 1) + ": " + message + "\n";
     std::string line(expression);
     for (char& c : line) {
@@ -306,8 +305,8 @@ private:
             if (!quoted(node->value))
                 return nullptr;
         } else {
-            while (m_pos < m_text.size() && !isBlank(m_text[m_pos]) && m_text[m_pos] != '"' &&
-                   m_text[m_pos] != '(' && m_text[m_pos] != ')')
+            while (m_pos < m_text.size() && !isBlank(m_text[m_pos]) && m_text[m_pos] != '"' && m_text[m_pos] != '(' &&
+                   m_text[m_pos] != ')')
                 ++m_pos;
             if (m_pos == valueAt) {
                 fail(m_pos, 1, "expected a value after \"" + op + "\"");
@@ -341,8 +340,10 @@ private:
                 node->date = dateValue(node->value);
             if (!node->number && !node->date) {
                 fail(valueAt, valueLength,
-                     "\"" + op + "\" compares with a number (such as 1000 or -2.5) or a date (YYYY-MM-DD, "
-                     "optionally with HH:MM or HH:MM:SS), not \"" + node->value + "\"");
+                     "\"" + op +
+                         "\" compares with a number (such as 1000 or -2.5) or a date (YYYY-MM-DD, "
+                         "optionally with HH:MM or HH:MM:SS), not \"" +
+                         node->value + "\"");
                 return nullptr;
             }
             break;

@@ -30,8 +30,8 @@ std::vector<std::string> sharedColumns(const std::vector<FileHeader>& headers);
 // delimiter.
 struct RecordRow {
     std::string_view path;
-    std::optional<std::uint64_t> line; // none: empty in CSV, null in JSON
-    const std::string* term = nullptr; // when terms are reported
+    std::optional<std::uint64_t> line;    // none: empty in CSV, null in JSON
+    const std::string* term = nullptr;    // when terms are reported
     std::optional<std::string_view> text; // none: the row has no fields
 };
 

@@ -25,8 +25,8 @@ std::unique_ptr<RegexSearch> RegexSearch::compile(std::string_view pattern, bool
     int code = 0;
     PCRE2_SIZE offset = 0;
     auto handles = std::make_unique<Handles>();
-    handles->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options, &code,
-                                  &offset, nullptr);
+    handles->code =
+        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options, &code, &offset, nullptr);
     if (!handles->code) {
         PCRE2_UCHAR text[256];
         pcre2_get_error_message(code, text, sizeof text);

@@ -127,10 +127,10 @@ TEST(Condition, NotBindsTighterThanAndTighterThanOr) {
         const char* record;
         bool expected;
     } cases[] = {
-        {"a=1 OR b=1 AND c=1", "1,0,0", true},     // a OR (b AND c)
+        {"a=1 OR b=1 AND c=1", "1,0,0", true}, // a OR (b AND c)
         {"(a=1 OR b=1) AND c=1", "1,0,0", false},
         {"a=1 or b=1 and c=1", "0,1,0", false},
-        {"NOT a=1 AND b=1", "0,1,0", true},        // (NOT a) AND b
+        {"NOT a=1 AND b=1", "0,1,0", true}, // (NOT a) AND b
         {"NOT (a=1 AND b=1)", "1,0,0", true},
         {"NOT a=1 OR b=1", "1,1,0", true},
         {"not not a=1", "1,0,0", true},
@@ -216,7 +216,8 @@ TEST(Condition, DescriptionShowsACaretUnderTheToken) {
     EXPECT_EQ(error.describe("ort:Zürich AND betrag>viel"),
               "Invalid condition at character 23: \">\" compares with a number (such as 1000 or -2.5) or a date "
               "(YYYY-MM-DD, optionally with HH:MM or HH:MM:SS), not \"viel\"\n"
-              "  ort:Zürich AND betrag>viel\n" + std::string(2 + 22, ' ') + "^^^^\n");
+              "  ort:Zürich AND betrag>viel\n" +
+                  std::string(2 + 22, ' ') + "^^^^\n");
 }
 
 TEST(Condition, RequiredLiteralComesOnlyFromWhatEveryMatchNeeds) {

@@ -87,7 +87,8 @@ TEST_F(WhereSearchTest, EachDelimiterAndItsDecimalSeparator) {
 
 TEST_F(WhereSearchTest, HeaderNeverMatchesAndQuotedLineBreaksCarryTheRecord) {
     // The header's own names meet city:city and note:note; the record on lines 4-5 is one record.
-    EXPECT_EQ(searchRecords(where("city:city OR note:lines OR note:note"), {comma}), "comma.csv:4:3,bern,2000,\"two\nlines\"\n");
+    EXPECT_EQ(searchRecords(where("city:city OR note:lines OR note:note"), {comma}),
+              "comma.csv:4:3,bern,2000,\"two\nlines\"\n");
     EXPECT_EQ(searchRecords(where("note=\"two\nlines\""), {comma}), "comma.csv:4:3,bern,2000,\"two\nlines\"\n");
 }
 
@@ -97,7 +98,8 @@ TEST_F(WhereSearchTest, SearchTextAndConditionAreBothNeeded) {
     inColumn.column = "city";
     EXPECT_EQ(searchRecords(inColumn, {comma}), "");
     inColumn.where = "amount>1000";
-    EXPECT_EQ(searchRecords(inColumn, {comma}), "comma.csv:2:1,Bern,1500.50,plain\ncomma.csv:4:3,bern,2000,\"two\nlines\"\n");
+    EXPECT_EQ(searchRecords(inColumn, {comma}),
+              "comma.csv:2:1,Bern,1500.50,plain\ncomma.csv:4:3,bern,2000,\"two\nlines\"\n");
 }
 
 TEST_F(WhereSearchTest, ConditionAloneGivesARowPerRecord) {
@@ -111,7 +113,7 @@ TEST_F(WhereSearchTest, TermsGiveARowPerRecordOrPerTerm) {
     o.mode = Mode::Multiple;
     o.terms = {"lines", "bern"};
     EXPECT_EQ(searchRecords(o, {comma}), "comma.csv:3:2,Basel,99,\"quoted, with Bern\"\n"
-                                  "comma.csv:4:3,bern,2000,\"two\nlines\"\n");
+                                         "comma.csv:4:3,bern,2000,\"two\nlines\"\n");
     o.matchedTerm = true;
     const gs::search::CompiledQuery query(o);
     gs::search::FileSearcher searcher(query);
@@ -130,8 +132,10 @@ TEST_F(WhereSearchTest, Windows1252FieldsCompareAsText) {
 
 TEST_F(WhereSearchTest, FoldingIntoAsciiIsNotMissedByTheFastPath) {
     // KELVIN SIGN folds to k: ignoring case the field holds "kelvin" though its bytes do not.
-    const std::string kelvin = dir.write("kelvin.csv", "id,unit\n1,\xE2\x84\xAA" "elvin\n2,kelvin\n3,other\n");
-    EXPECT_EQ(searchRecords(where("unit:kelvin"), {kelvin}), "kelvin.csv:2:1,\xE2\x84\xAA" "elvin\nkelvin.csv:3:2,kelvin\n");
+    const std::string kelvin = dir.write("kelvin.csv", "id,unit\n1,\xE2\x84\xAA"
+                                                       "elvin\n2,kelvin\n3,other\n");
+    EXPECT_EQ(searchRecords(where("unit:kelvin"), {kelvin}), "kelvin.csv:2:1,\xE2\x84\xAA"
+                                                             "elvin\nkelvin.csv:3:2,kelvin\n");
 }
 
 TEST_F(WhereSearchTest, BlockEdgesChangeNothing) {
@@ -146,8 +150,8 @@ TEST_F(WhereSearchTest, BlockEdgesChangeNothing) {
     const std::string path = dir.write("many.csv", text);
     // The first condition has a text every match holds (the fast path); the second the same
     // records without one; the third reads every record.
-    for (const char* condition : {"city:Bern AND amount>500", "(city:Bern OR city:Bern) AND amount>500",
-                                  "note:b OR amount<20"}) {
+    for (const char* condition :
+         {"city:Bern AND amount>500", "(city:Bern OR city:Bern) AND amount>500", "note:b OR amount<20"}) {
         SCOPED_TRACE(condition);
         const std::string whole = searchInBlocks(where(condition), path, gs::search::FileSearcher::kBlockSize);
         EXPECT_FALSE(whole.empty());

@@ -131,18 +131,19 @@ void WhereFieldTest::recordsSavedAsCsvAndJsonLines() {
     h.dialogs.saveFileAnswers.enqueue(csvPath);
     csv->trigger();
     QVERIFY(QTest::qWaitFor([&] { return h.dialogs.messages().contains(QStringLiteral("Done.")); }, 10000));
-    QCOMPARE(contentsOf(csvPath), QByteArray("path,line,id,city,note\r\n" + orders.toUtf8() +
-                                             ",2,1,Bern,\"two\nlines, \"\"q\"\"\"\r\n"));
+    QCOMPARE(contentsOf(csvPath),
+             QByteArray("path,line,id,city,note\r\n" + orders.toUtf8() + ",2,1,Bern,\"two\nlines, \"\"q\"\"\"\r\n"));
 
     const QString jsonPath = h.dir.filePath(QStringLiteral("records.jsonl"));
     h.dialogs.clear();
     h.dialogs.saveFileAnswers.enqueue(jsonPath);
     jsonLines->trigger();
     QVERIFY(QTest::qWaitFor([&] { return h.dialogs.messages().contains(QStringLiteral("Done.")); }, 10000));
-    QCOMPARE(contentsOf(jsonPath), QByteArray("{\"path\":\"" + orders.toUtf8() +
-                                              "\",\"line\":2,\"text\":\"1,Bern,\\\"two\\nlines, \\\"\\\"q\\\"\\\"\\\"\","
-                                              "\"fields\":{\"id\":\"1\",\"city\":\"Bern\",\"note\":\"two\\nlines, "
-                                              "\\\"q\\\"\"}}\n"));
+    QCOMPARE(contentsOf(jsonPath),
+             QByteArray("{\"path\":\"" + orders.toUtf8() +
+                        "\",\"line\":2,\"text\":\"1,Bern,\\\"two\\nlines, \\\"\\\"q\\\"\\\"\\\"\","
+                        "\"fields\":{\"id\":\"1\",\"city\":\"Bern\",\"note\":\"two\\nlines, "
+                        "\\\"q\\\"\"}}\n"));
 }
 
 QTEST_MAIN(WhereFieldTest)
