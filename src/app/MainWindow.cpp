@@ -144,7 +144,7 @@ void MainWindow::setTabOrderTopToBottom() {
                               b(7),        m_option3,   m_text1,
                               m_option4,   m_combo1,    b(18),
                               b(19),       b(20),       b(22),
-                              m_inColumn,  m_where,     m_check2,    m_check3,
+                              m_inColumn,  m_check2,    m_check3,
                               m_check4,    m_checkTerm, m_checkHighlight,
                               b(1),        m_listView2, b(2),
                               b(8),        b(14),       m_checkSplitFields,
@@ -153,6 +153,9 @@ void MainWindow::setTabOrderTopToBottom() {
                               b(13)};
     for (std::size_t i = 0; i + 1 < std::size(chain); ++i)
         setTabOrder(chain[i], chain[i + 1]);
+    // "Where" comes after "In column", on the row below it.
+    setTabOrder(m_inColumn, m_where);
+    setTabOrder(m_where, m_check2);
 }
 
 QWidget* MainWindow::buildFilePane() {

@@ -42,8 +42,8 @@ public:
     // the clipboard copy, with no message.
     void copyRows(const std::vector<int>& rows);
     void saveResultsAsExcelFile(); // "Save Results As Excel File"
-    void saveRecordsAsCsvFile();        // "Save Records As CSV File..."
-    void saveRecordsAsJsonLinesFile();  // "Save Records As JSON Lines File..."
+    void saveRecordsAsCsvFile();   // "Save Records As CSV File..."
+    void saveRecordsAsJsonLinesFile(); // "Save Records As JSON Lines File..."
 
     // True while a filter or an export runs.
     bool isRunning() const { return !m_jobs.empty(); }
