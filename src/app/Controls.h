@@ -67,8 +67,7 @@ struct ControlSpec {
 // bottom, and left to right within a row.
 inline constexpr ControlSpec kControls[] = {
     {Control::FileList, ControlKind::ListView, "ListView1", "", nullptr},
-    {Control::AddFilesFromDialog, ControlKind::PushButton, "PushButton3", "Add CSV File(s)",
-     "Form1.PushButton3_Click"},
+    {Control::AddFilesFromDialog, ControlKind::PushButton, "PushButton3", "Add CSV File(s)", "Form1.PushButton3_Click"},
     {Control::AddFilesFromFolder, ControlKind::PushButton, "PushButton4", "Add All CSV File(s) In Folder",
      "Form1.PushButton4_Click"},
     {Control::AddFilesFromListFile, ControlKind::PushButton, "PushButton5", "Load List Of Files From Text File",
@@ -87,10 +86,8 @@ inline constexpr ControlSpec kControls[] = {
     {Control::ClearTerms, ControlKind::PushButton, "PushButton20", "Clr", "Form1.PushButton20_Click"},
     {Control::LoadTermsFromFiles, ControlKind::PushButton, "PushButton22", "Load", "Form1.PushButton22_Click"},
     {Control::InColumn, ControlKind::TextBox, "InColumn", "", "Form1.InColumn_Change"},
-    {Control::ReturnEntireLine, ControlKind::CheckBox, "Check2", "Return entire line in results",
-     "Form1.Check2_Click"},
-    {Control::ReturnLineNumber, ControlKind::CheckBox, "Check3", "Return line number in results",
-     "Form1.Check3_Click"},
+    {Control::ReturnEntireLine, ControlKind::CheckBox, "Check2", "Return entire line in results", "Form1.Check2_Click"},
+    {Control::ReturnLineNumber, ControlKind::CheckBox, "Check3", "Return line number in results", "Form1.Check3_Click"},
     {Control::MatchCase, ControlKind::CheckBox, "Check4", "Match case", "Form1.Check4_Click"},
     {Control::ReturnMatchedTerm, ControlKind::CheckBox, "CheckMatchedTerm", "Return matched term in results",
      "Form1.CheckMatchedTerm_Click"},

@@ -141,12 +141,12 @@ void MainWindow::buildControls() {
 
     // Both button columns get the same width, with room around the longest caption.
     int columnWidth = 0;
-    const Control columnButtons[] = {Control::AddFilesFromDialog,      Control::AddFilesFromFolder,
-                                     Control::AddFilesFromListFile,    Control::RemoveFilesContaining,
-                                     Control::RemoveFilesNotContaining, Control::ClearFileList,
-                                     Control::SaveResultsAsTextFile,   Control::CopyResultsToClipboard,
-                                     Control::SaveResultsAsWorkbook,   Control::OpenSelectedResult,
-                                     Control::OpenAllResultFiles,      Control::RemoveResultsContaining,
+    const Control columnButtons[] = {Control::AddFilesFromDialog,         Control::AddFilesFromFolder,
+                                     Control::AddFilesFromListFile,       Control::RemoveFilesContaining,
+                                     Control::RemoveFilesNotContaining,   Control::ClearFileList,
+                                     Control::SaveResultsAsTextFile,      Control::CopyResultsToClipboard,
+                                     Control::SaveResultsAsWorkbook,      Control::OpenSelectedResult,
+                                     Control::OpenAllResultFiles,         Control::RemoveResultsContaining,
                                      Control::RemoveResultsNotContaining, Control::ClearResults};
     for (Control control : columnButtons)
         columnWidth = std::max(columnWidth, button(control)->sizeHint().width() + 20);
@@ -188,11 +188,10 @@ QWidget* MainWindow::buildFilePane() {
     m_fileListView->installEventFilter(this);
     layout->addWidget(m_fileListView, 1);
 
-    layout->addLayout(buttonColumn({makeButton(Control::AddFilesFromDialog), makeButton(Control::AddFilesFromFolder),
-                                    makeButton(Control::AddFilesFromListFile), nullptr,
-                                    makeButton(Control::RemoveFilesContaining),
-                                    makeButton(Control::RemoveFilesNotContaining), nullptr,
-                                    makeButton(Control::ClearFileList)}));
+    layout->addLayout(
+        buttonColumn({makeButton(Control::AddFilesFromDialog), makeButton(Control::AddFilesFromFolder),
+                      makeButton(Control::AddFilesFromListFile), nullptr, makeButton(Control::RemoveFilesContaining),
+                      makeButton(Control::RemoveFilesNotContaining), nullptr, makeButton(Control::ClearFileList)}));
     return pane;
 }
 
@@ -302,13 +301,11 @@ QWidget* MainWindow::buildResultsPane() {
     m_splitFieldsBox->setToolTip(
         QStringLiteral("Save Results As Excel File: the fields of each line returned go into cells of their own, "
                        "headed by the files' header line when they all share one; numbers become numbers"));
-    layout->addLayout(buttonColumn({makeButton(Control::SaveResultsAsTextFile),
-                                    makeButton(Control::CopyResultsToClipboard),
-                                    makeButton(Control::SaveResultsAsWorkbook), m_splitFieldsBox, nullptr,
-                                    makeButton(Control::OpenSelectedResult), makeButton(Control::OpenAllResultFiles),
-                                    nullptr, makeButton(Control::RemoveResultsContaining),
-                                    makeButton(Control::RemoveResultsNotContaining), nullptr,
-                                    makeButton(Control::ClearResults)}));
+    layout->addLayout(buttonColumn(
+        {makeButton(Control::SaveResultsAsTextFile), makeButton(Control::CopyResultsToClipboard),
+         makeButton(Control::SaveResultsAsWorkbook), m_splitFieldsBox, nullptr, makeButton(Control::OpenSelectedResult),
+         makeButton(Control::OpenAllResultFiles), nullptr, makeButton(Control::RemoveResultsContaining),
+         makeButton(Control::RemoveResultsNotContaining), nullptr, makeButton(Control::ClearResults)}));
     return pane;
 }
 

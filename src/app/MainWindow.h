@@ -203,11 +203,11 @@ private:
     QComboBox* m_termList = nullptr;
     QLineEdit* m_inColumn = nullptr;
     QGroupBox* m_matchOptionFrame = nullptr;
-    QCheckBox* m_entireLineBox = nullptr;   // "Return entire line in results"
-    QCheckBox* m_lineNumberBox = nullptr;   // "Return line number in results"
-    QCheckBox* m_matchCaseBox = nullptr;    // "Match case"
-    QCheckBox* m_matchedTermBox = nullptr;  // "Return matched term in results"
-    QCheckBox* m_highlightBox = nullptr;    // "Highlight matches"
+    QCheckBox* m_entireLineBox = nullptr;  // "Return entire line in results"
+    QCheckBox* m_lineNumberBox = nullptr;  // "Return line number in results"
+    QCheckBox* m_matchCaseBox = nullptr;   // "Match case"
+    QCheckBox* m_matchedTermBox = nullptr; // "Return matched term in results"
+    QCheckBox* m_highlightBox = nullptr;   // "Highlight matches"
     QTableView* m_resultsView = nullptr;
     QCheckBox* m_splitFieldsBox = nullptr; // "Split CSV lines into columns", for the workbook
     TextProgressBar* m_progressBar = nullptr;

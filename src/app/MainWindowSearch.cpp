@@ -85,8 +85,11 @@ void MainWindow::startOrStopSearch(ErrorTrap& trap) {
             std::make_shared<const gs::search::MatchLocator>(gs::search::MatchLocator::forSearch(options)));
     });
     started = started && trap.step(__LINE__, [&] { m_search->start(std::move(options), m_fileList->paths()); });
-    if (!started)
-        searchEnded(); // nothing runs that would end it
+    if (!started) {
+        // Nothing runs that would end it; a run the controller took on before failing counts as stopped.
+        m_search->requestStop();
+        searchEnded();
+    }
 }
 
 bool MainWindow::withMatchedTerm() const {

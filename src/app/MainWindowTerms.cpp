@@ -49,8 +49,10 @@ void MainWindow::storeTerms() {
 
 void MainWindow::storeSearchMode(ErrorTrap& trap) {
     const bool ok =
-        m_settings.setValue(SettingKey::Option3, QString::fromStdString(gs::app::storedBool(m_singleSearchOption->isChecked()))) &&
-        m_settings.setValue(SettingKey::Option4, QString::fromStdString(gs::app::storedBool(m_multipleSearchOption->isChecked())));
+        m_settings.setValue(SettingKey::Option3,
+                            QString::fromStdString(gs::app::storedBool(m_singleSearchOption->isChecked()))) &&
+        m_settings.setValue(SettingKey::Option4,
+                            QString::fromStdString(gs::app::storedBool(m_multipleSearchOption->isChecked())));
     if (!ok)
         trap.report(kWriteFailure, __LINE__);
 }

@@ -26,8 +26,8 @@ public:
     FileListCommands(FileListModel& model, AppServices services, QObject* parent = nullptr);
     ~FileListCommands() override; // stops a running scan without touching the busy pointer
 
-    void addFiles();                     // "Add CSV File(s)"
-    void addAllFilesInFolder();          // "Add All CSV File(s) In Folder"
+    void addFiles();            // "Add CSV File(s)"
+    void addAllFilesInFolder(); // "Add All CSV File(s) In Folder"
     // "Load List Of Files From Text File"; a list file that cannot be read is reported under
     // errorPlace, the module and handler of the command.
     void loadListOfFiles(const char* errorPlace);

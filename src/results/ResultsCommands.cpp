@@ -335,8 +335,7 @@ void ResultsCommands::saveResultsAsExcelFile(const char* errorPlace) {
                 return;
             }
             if (!m_services.launcher.openPath(job.path)) {
-                reportError(QStringLiteral("No program could be started to open ") + job.path, errorPlace,
-                            __LINE__);
+                reportError(QStringLiteral("No program could be started to open ") + job.path, errorPlace, __LINE__);
                 return;
             }
             QStringList changes;

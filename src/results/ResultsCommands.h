@@ -35,11 +35,11 @@ public:
 
     // The commands that finish on a thread of their own report their failures under errorPlace, the
     // module and handler of the command that started them; a text that lasts as long as the program.
-    void clearResults();                                        // "Clear Results"
-    void removeResultsContaining(const char* errorPlace);       // "Remove Results Containing X"
-    void removeResultsNotContaining(const char* errorPlace);    // "Remove Results Not Containing X"
-    void saveResultsAsTextFile();                               // "Save Results As Text File"
-    void copyResultsToClipboard(const char* errorPlace);        // "Copy Results To Clipboard"
+    void clearResults();                                     // "Clear Results"
+    void removeResultsContaining(const char* errorPlace);    // "Remove Results Containing X"
+    void removeResultsNotContaining(const char* errorPlace); // "Remove Results Not Containing X"
+    void saveResultsAsTextFile();                            // "Save Results As Text File"
+    void copyResultsToClipboard(const char* errorPlace);     // "Copy Results To Clipboard"
     // Ctrl+C on the list: the given rows (from 0, in list order) on the clipboard in the layout of
     // the clipboard copy, with no message.
     void copyRows(const std::vector<int>& rows);
