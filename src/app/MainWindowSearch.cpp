@@ -133,3 +133,8 @@ void MainWindow::reportUnreadableFile(const QString& path, const QString& descri
     const QString report = ErrorTrap::reportText(description, "Main.ReadFileToStringFSOLine", __LINE__);
     m_dialogs.errorReport(report + QStringLiteral("\r\n") + path);
 }
+
+void MainWindow::reportSearchFailure(const QString& description) {
+    // The run failed as a whole (memory ran out, say); it ends as a stop does, its rows stay.
+    m_dialogs.errorReport(ErrorTrap::reportText(description, "Form1.PushButton1_Click", __LINE__));
+}
