@@ -233,7 +233,7 @@ const char* FileSearcher::finishPiecedLine(const char* begin, const char* end, b
     m_pieced = false;
     const void* newline = std::memchr(begin, '\n', static_cast<std::size_t>(end - begin));
     const char* lineEnd = newline ? static_cast<const char*>(newline) : end;
-    const char* contentEnd = (newline && lineEnd > begin && lineEnd[-1] == '\r') ? lineEnd - 1 : lineEnd;
+    const char* contentEnd = contentEndOf(begin, lineEnd, end);
     findTermsInPiece(begin, contentEnd);
     if (pieceHasTerms()) {
         if (m_query.options().entireLine) {
@@ -268,7 +268,7 @@ bool FileSearcher::readHeader(const char* begin, const char* end) {
     if (!lineEnd)
         lineEnd = end;
     const char* next = lineEnd < end ? lineEnd + 1 : end;
-    const char* contentEnd = (lineEnd < end && lineEnd > begin && lineEnd[-1] == '\r') ? lineEnd - 1 : lineEnd;
+    const char* contentEnd = contentEndOf(begin, lineEnd, end);
     // The names are compared as text: a Windows-1252 header is decoded first.
     if (!m_scope->readHeader(m_encoding.textOf(begin, contentEnd, m_reader)))
         return false;
