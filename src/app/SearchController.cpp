@@ -44,7 +44,7 @@ struct SearchController::Run {
     // Window side only.
     bool ended = false;
     bool stopped = false;
-    QString failure; // why the run ended early, when it failed
+    QString runFailure; // why the run ended early, when it failed
 };
 
 // Writes a run's rows into the results' storage; called on the search thread.
@@ -187,8 +187,8 @@ void SearchController::pump() {
                 QString::fromStdString(gs::search::columnNotice(run->options.column, run->withoutColumn, kMostNamed))
                     .trimmed();
         }
-        if (!run->failure.isEmpty())
-            emit failed(run->failure);
+        if (!run->runFailure.isEmpty())
+            emit failed(run->runFailure);
         emit finished(run->stopped);
     }
 }
@@ -215,7 +215,7 @@ void SearchController::onRunEnded(const std::shared_ptr<Run>& run, bool stopped,
     if (run == m_current) {
         run->ended = true;
         run->stopped = stopped || !failure.isEmpty();
-        run->failure = failure;
+        run->runFailure = failure;
         pump();
     }
 }

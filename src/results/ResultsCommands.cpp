@@ -46,7 +46,6 @@ const QString kNoSpreadsheetForFeature =
 const char* const kSpreadsheetType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
 
 const char* const kTextExportPlace = "Main.SaveListviewProperlySpaced";
-const char* const kTextCommandPlace = "Form1.PushButton2_Click";
 const char* const kClipboardPlace = "Form1.PushButton8_Click";
 const char* const kWorkbookPlace = "Form1.PushButton14_Click";
 const char* const kContainingPlace = "Form1.PushButton17_Click";

@@ -46,6 +46,7 @@ public:
     void clearRows();
     // Removes the given rows (from 0, any order); the others keep their order.
     void removeRows(std::vector<int> rows);
+    using QAbstractTableModel::removeRows; // Qt's removeRows(row, count, parent) stays visible
 
     // The rows the view shows, as they stand now, for reading on another thread.
     gs::results::ResultSnapshot snapshot() const { return m_table.snapshot(static_cast<std::size_t>(m_shown)); }

@@ -358,7 +358,8 @@ SearchResult FileHandOver::deliverRows(std::size_t i, FileSearcher& searcher, Se
     }
     SearchResult result;
     bool done = false;
-    while (!done && !isSet(abort)) {
+    // The run is finished early only when a helper failed: the file may then never be searched.
+    while (!done && !isSet(abort) && !m_finished.load(std::memory_order_relaxed)) {
         // While a helper searches this file, search further ahead rather than wait, a read block at
         // a time: the rows of this file come first.
         if (!slot.unseen.load(std::memory_order_acquire) && withinBudget(i + 1)) {
