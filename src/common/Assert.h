@@ -10,7 +10,8 @@ namespace gs {
 } // namespace gs
 
 #if defined(GS_ASSERTIONS)
-#define GS_ASSERT(condition) ((condition) ? static_cast<void>(0) : ::gs::assertionFailed(#condition, __FILE__, __LINE__))
+#define GS_ASSERT(condition)                                                                                           \
+    ((condition) ? static_cast<void>(0) : ::gs::assertionFailed(#condition, __FILE__, __LINE__))
 #else
 #define GS_ASSERT(condition) static_cast<void>(sizeof(!(condition)))
 #endif

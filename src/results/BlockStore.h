@@ -68,7 +68,7 @@ private:
     void recycle(char* block);
     void work();
     void workOnce(std::unique_lock<std::mutex>& lock); // with m_mutex held
-    bool hasWork() const; // with m_mutex held
+    bool hasWork() const;                              // with m_mutex held
 
     // Blocks brought in ahead while a search writes, and the most kept from dropped blocks.
     static constexpr std::size_t kAhead = 8;

@@ -131,8 +131,7 @@ void ResultTable::checkInvariants() const {
 #endif
 }
 
-template <typename Keep>
-const char* ResultTable::TextFiller::store(std::string_view text, bool smallFirst, Keep keep) {
+template <typename Keep> const char* ResultTable::TextFiller::store(std::string_view text, bool smallFirst, Keep keep) {
     if (text.empty())
         return nullptr;
     if (text.size() > UINT32_MAX)
@@ -273,7 +272,7 @@ std::string_view ResultTable::term(std::size_t row) const {
 }
 
 std::string_view ResultTable::cellOf(const Row& r, std::size_t column, bool lineNumber, bool entireLine,
-                                    const Terms& terms, const std::vector<PathRef>& paths, std::string& scratch) {
+                                     const Terms& terms, const std::vector<PathRef>& paths, std::string& scratch) {
     if (column == 0)
         return {paths[r.pathId].text, paths[r.pathId].length};
     if (column == 1 && lineNumber) {

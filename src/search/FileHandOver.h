@@ -157,7 +157,7 @@ private:
     std::atomic<bool> m_finished{false};
     std::mutex m_progressMutex;
     std::condition_variable m_progressChanged;
-    std::atomic<int> m_sleepers{0}; // helpers waiting for a file to be released
+    std::atomic<int> m_sleepers{0};           // helpers waiting for a file to be released
     std::atomic<std::size_t> m_roomWaits{0};  // times a helper slept in waitForRoom
     std::atomic<std::size_t> m_handedOver{0}; // files handed to the caller's thread midway
     BlockPool m_blockPool;

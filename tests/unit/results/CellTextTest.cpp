@@ -29,9 +29,9 @@ TEST(CellText, CountsMendsAndCuts) {
         {"\xE2\x82z", 2, "\xEF\xBF\xBDz"},
         {"\xF0\x9F\x98\xE2\x82\xAC", 2, "\xEF\xBF\xBD\xE2\x82\xAC"},
         {"\xF0\x9F\x98", 1, "\xEF\xBF\xBD"},
-        {"\xC0\xAF", 2, "\xEF\xBF\xBD\xEF\xBF\xBD"},         // an overlong form: no byte starts a sequence
+        {"\xC0\xAF", 2, "\xEF\xBF\xBD\xEF\xBF\xBD"}, // an overlong form: no byte starts a sequence
         {"\xF4\x90\x80\x80", 4, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}, // past U+10FFFF
-        {"\x80\x80", 2, "\xEF\xBF\xBD\xEF\xBF\xBD"},          // continuation bytes alone
+        {"\x80\x80", 2, "\xEF\xBF\xBD\xEF\xBF\xBD"},                                 // continuation bytes alone
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
