@@ -289,6 +289,7 @@ void SearchRunTest::unreadableFileIsReportedAndSkipped() {
 void SearchRunTest::runOutOfMemoryIsReportedAndKeepsItsRows() {
     SearchFixture f;
     f.store(SettingKey::Text1, QStringLiteral("match"));
+    f.store(SettingKey::Check3, QStringLiteral("1")); // a row per line
     f.open();
     f.window->searchController().setThreads(1);
     QByteArray text;
