@@ -58,10 +58,11 @@ nextCandidates(const char* p, const char* last, const FormFinder::Bytes& bytes, 
 
 using NextCandidates = const char* (*)(const char*, const char*, const FormFinder::Bytes&, const std::size_t*,
                                        std::uint32_t*, const char**);
-constexpr NextCandidates kNextCandidates[][2] = {
-    {nextCandidates<0, false>, nextCandidates<0, true>}, {nextCandidates<1, false>, nextCandidates<1, true>},
-    {nextCandidates<2, false>, nextCandidates<2, true>}, {nextCandidates<3, false>, nextCandidates<3, true>},
-    {nextCandidates<4, false>, nextCandidates<4, true>}};
+constexpr NextCandidates kNextCandidates[][2] = {{nextCandidates<0, false>, nextCandidates<0, true>},
+                                                 {nextCandidates<1, false>, nextCandidates<1, true>},
+                                                 {nextCandidates<2, false>, nextCandidates<2, true>},
+                                                 {nextCandidates<3, false>, nextCandidates<3, true>},
+                                                 {nextCandidates<4, false>, nextCandidates<4, true>}};
 static_assert(std::size(kNextCandidates) == FormFinder::kMostDistances + 1);
 #endif
 
@@ -125,9 +126,8 @@ void FormFinder::chooseThirdByte() {
         const auto byte = static_cast<unsigned char>(at(model));
         const bool taken =
             offset == 0 || (m_distanceCount == 1 && offset == static_cast<std::ptrdiff_t>(m_distances[0]));
-        if (taken || !std::all_of(m_forms.begin(), m_forms.end(), [&](const Form& form) {
-                return static_cast<unsigned char>(at(form)) == byte;
-            }))
+        if (taken || !std::all_of(m_forms.begin(), m_forms.end(),
+                                  [&](const Form& form) { return static_cast<unsigned char>(at(form)) == byte; }))
             continue;
         const int rank = byteCommonness(byte);
         if (rank < bestRank) {

@@ -59,7 +59,7 @@ private:
     std::vector<Form> m_forms;
     bool m_ignoreCase = false;
     Bytes m_bytes;
-    bool m_third = false; // m_bytes has a third byte
+    bool m_third = false;                                  // m_bytes has a third byte
     std::array<std::size_t, kMostDistances> m_distances{}; // from the first shared byte to the second
     std::size_t m_distanceCount = 0;                       // 0: one shared byte only
     std::size_t m_leastBefore = 0;                         // bytes of a form before its first shared byte
