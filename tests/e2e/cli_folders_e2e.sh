@@ -58,10 +58,11 @@ check "an absolute folder gives absolute paths" 0 "$tree/data/deeper/deepest/lev
 check "a folder without matching files adds nothing" 2 "" -- --text key empty
 check "an empty --extension is refused" 2 "" -- --text key --extension "" data
 
-# A folder that cannot be read is reported; the rest is still searched.
+# A folder that cannot be read is reported; the rest is still searched, and the exit status says
+# that something could not be read.
 if [ "$(id -u)" -ne 0 ]; then
     mkdir "$tree/data/locked" && echo "x,key" > "$tree/data/locked/in.csv" && chmod 000 "$tree/data/locked"
-    check "an unreadable folder is reported and skipped" 0 "data/top.csv
+    check "an unreadable folder is reported and skipped, an error as in grep" 2 "data/top.csv
 data/deeper/level1.CSV
 data/deeper/deepest/level2.csv" -- --text key data
     grep -q "locked" "$tree.err" || fail "the unreadable folder is named on standard error"
