@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <iostream>
 #include <new>
 #include <optional>
@@ -299,9 +300,29 @@ int run(const std::vector<std::string>& args) {
     return tally.found ? 0 : 1;
 }
 
+// The last resort for what escapes a thread of the search: still a message and exit status 2,
+// rather than an abort and a core file.
+[[noreturn]] void onTerminate() {
+    std::string message = "gridsleuth-cli: the search failed on an internal error\n";
+    if (const std::exception_ptr current = std::current_exception()) {
+        try {
+            std::rethrow_exception(current);
+        } catch (const std::bad_alloc&) {
+            message = "gridsleuth-cli: out of memory\n";
+        } catch (const std::exception& e) {
+            message = std::string("gridsleuth-cli: ") + e.what() + "\n";
+        } catch (...) {
+        }
+    }
+    const ssize_t ignored = ::write(STDERR_FILENO, message.data(), message.size());
+    (void)ignored;
+    ::_exit(2);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    std::set_terminate(onTerminate);
     // Whatever the engine or an export throws ends in a message and exit status 2, never in a
     // terminated process; rows written until then stay written.
     try {
