@@ -34,7 +34,9 @@ bool StandardInput::open() {
         m_error = std::strerror(errno);
         return false;
     }
-    if (S_ISREG(info.st_mode)) {
+    // A regular file is opened again from its start, so one read partly by an earlier command is
+    // copied instead, from where that command left it.
+    if (S_ISREG(info.st_mode) && ::lseek(STDIN_FILENO, 0, SEEK_CUR) == 0) {
         m_path = "/dev/stdin";
         return true;
     }

@@ -4,7 +4,7 @@
 
 // Standard input as a file the engine can open by name. The engine reads regular files only (it
 // reads some of them twice), so a pipe or a terminal is first copied to an unnamed temporary file;
-// standard input that is a regular file is opened again through its descriptor.
+// standard input that is a regular file read from its start is opened again through its descriptor.
 namespace gs::cli {
 
 class StandardInput {

@@ -55,6 +55,9 @@ bool writeExports(const cli::CliOptions& o, const results::ResultTable& table) {
             layout.splitFields = o.splitFields;
             results::saveWorkbook(rows, o.xlsx, layout);
         }
+    } catch (const std::bad_alloc&) {
+        std::fputs("gridsleuth-cli: out of memory\n", stderr);
+        return false;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "gridsleuth-cli: %s\n", e.what());
         return false;

@@ -32,7 +32,7 @@ TTY = object()  # standard input (or output) is a terminal
 
 def run(args, stdin=None, stdout_tty=False, env=None, cwd=None):
     """Runs the CLI; gives (status, stdout bytes, stderr text). stdin: None (an empty file), bytes
-    (through a pipe) or TTY."""
+    (through a pipe), TTY, or (file, offset): a file of cwd, read up to offset by an earlier command."""
     full_env = dict(os.environ)
     full_env.pop("NO_COLOR", None)
     full_env["TERM"] = "xterm"
@@ -43,6 +43,9 @@ def run(args, stdin=None, stdout_tty=False, env=None, cwd=None):
         master, slave = pty.openpty()
         masters.append(master)
         stdin_arg = slave
+    elif isinstance(stdin, tuple):
+        stdin_arg = os.open(os.path.join(cwd, stdin[0]), os.O_RDONLY)
+        os.lseek(stdin_arg, stdin[1], os.SEEK_SET)
     elif stdin is not None:
         stdin_arg = subprocess.PIPE
     stdout_arg = subprocess.PIPE
@@ -53,6 +56,8 @@ def run(args, stdin=None, stdout_tty=False, env=None, cwd=None):
                             stderr=subprocess.PIPE)
     if stdin is TTY:
         os.close(slave)
+    elif isinstance(stdin, tuple):
+        os.close(stdin_arg)
     if stdout_tty:
         os.close(out_slave)
         out, err = b"", proc.communicate()[1]
@@ -120,6 +125,9 @@ TABLE = [
     ("standard input a terminal: no files given", ["bern"], {"stdin": TTY}, "", "gridsleuth-cli: no files given\n" + TRY, 2),
     ("terms from standard input: no files given", ["--terms-from", "-"], {"stdin": b"bern\n"}, "",
      "gridsleuth-cli: no files given\n" + TRY, 2),
+    ("standard input a file", ["-s", "Bern"], {"stdin": ("notes.txt", 0)}, "(standard input):2:Bern again\n", "", 0),
+    ("standard input a file read in part before", ["-i", "bern"], {"stdin": ("cities.csv", 15)},
+     "(standard input):2:3,bern and BERN\n", "", 0),
     ("files from standard input", ["-s", "--files-from", "-", "Bern"], {"stdin": b"cities.csv\n"}, "cities.csv:2:1,Bern\n", "", 0),
     # Colour.
     ("--color=always", ["--color=always", "-s", "Bern", "cities.csv"], {},
