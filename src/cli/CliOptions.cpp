@@ -348,22 +348,21 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
 }
 
 std::string usageText() {
-    std::string text =
-        "Usage: gridsleuth-cli [OPTION]... TEXT [FILE|FOLDER]...\n"
-        "  or:  gridsleuth-cli [OPTION]... (--text T | --term T... | --terms-from F) [FILE|FOLDER]...\n"
-        "Searches the files in the order given and prints one line per result row.\n"
-        "Without --text, --term or --terms-from, the first operand is the search text and\n"
-        "rows are path:line number:line, as grep -n prints them (unless -l, -c or -q).\n"
-        "With no FILE, or with -, standard input is searched when it is not a terminal;\n"
-        "its rows are named (standard input).\n"
-        "A folder stands for the files of its tree whose names end in .csv in any case\n"
-        "(see --extension), the folder's own files first, then those one level down, and\n"
-        "so on. Hidden folders are searched. Left out are: files whose names start with ~;\n"
-        "files whose names start with . that you may change, unless they are symbolic\n"
-        "links; folders whose names hold control characters; anything but regular files;\n"
-        "paths of 4096 bytes or more; and a folder met again through a link.\n"
-        "\n"
-        "Options:\n";
+    std::string text = "Usage: gridsleuth-cli [OPTION]... TEXT [FILE|FOLDER]...\n"
+                       "  or:  gridsleuth-cli [OPTION]... (--text T | --term T... | --terms-from F) [FILE|FOLDER]...\n"
+                       "Searches the files in the order given and prints one line per result row.\n"
+                       "Without --text, --term or --terms-from, the first operand is the search text and\n"
+                       "rows are path:line number:line, as grep -n prints them (unless -l, -c or -q).\n"
+                       "With no FILE, or with -, standard input is searched when it is not a terminal;\n"
+                       "its rows are named (standard input).\n"
+                       "A folder stands for the files of its tree whose names end in .csv in any case\n"
+                       "(see --extension), the folder's own files first, then those one level down, and\n"
+                       "so on. Hidden folders are searched. Left out are: files whose names start with ~;\n"
+                       "files whose names start with . that you may change, unless they are symbolic\n"
+                       "links; folders whose names hold control characters; anything but regular files;\n"
+                       "paths of 4096 bytes or more; and a folder met again through a link.\n"
+                       "\n"
+                       "Options:\n";
     std::vector<std::string> heads;
     std::size_t width = 0;
     for (const OptionSpec& spec : kOptions) {

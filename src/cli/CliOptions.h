@@ -31,8 +31,8 @@ struct CliOptions {
     Color color = Color::Auto;
     bool nullAfterPath = false; // -0: a NUL ends each path instead of ':' or a line end
     bool stats = false;
-    std::string output; // empty: standard output
-    std::string xlsx;   // empty: no workbook
+    std::string output;       // empty: standard output
+    std::string xlsx;         // empty: no workbook
     bool splitFields = false; // the workbook's lines split into their fields
     bool progress = false;
     bool help = false;

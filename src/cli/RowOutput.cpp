@@ -231,8 +231,8 @@ void CliSink::fileStarted(std::size_t index, std::size_t count, std::string_view
 
 const search::RowWriter* CliSink::rowWriter() const {
     // Rows written ahead by the searching threads are plain rows, and only go to the output.
-    const bool plainRowsOnly = m_setup.out && !m_setup.table && !m_setup.colours &&
-                               m_setup.options.report == Report::Rows;
+    const bool plainRowsOnly =
+        m_setup.out && !m_setup.table && !m_setup.colours && m_setup.options.report == Report::Rows;
     return plainRowsOnly ? &m_rows : nullptr;
 }
 

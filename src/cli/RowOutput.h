@@ -109,8 +109,8 @@ private:
 
 // What a run came to, beyond its rows.
 struct RunTally {
-    bool error = false;   // a file could not be read (the failed write is counted apart)
-    bool found = false;   // at least one row
+    bool error = false; // a file could not be read (the failed write is counted apart)
+    bool found = false; // at least one row
     std::uint64_t rows = 0;
     std::size_t filesWithMatch = 0;
     std::uint64_t bytesSearched = 0; // the sizes of the files read, when --stats asks for them
@@ -128,7 +128,7 @@ public:
         const InputNames& names;
         Output* out = nullptr;
         results::ResultTable* table = nullptr;
-        const Colours* colours = nullptr; // set: coloured rows
+        const Colours* colours = nullptr;  // set: coloured rows
         std::atomic<bool>* stop = nullptr; // set at the first row with -q
     };
     CliSink(const Setup& setup, RunTally& tally);

@@ -104,7 +104,8 @@ std::optional<std::size_t> inputAlsoOutput(const struct stat& output, const std:
 // Where the rows go, and what the run knows about its inputs to say so.
 class OutputOpener {
 public:
-    OutputOpener(const std::vector<std::string>& files, const cli::InputNames& names) : m_files(files), m_names(names) {}
+    OutputOpener(const std::vector<std::string>& files, const cli::InputNames& names)
+        : m_files(files), m_names(names) {}
 
     // Whether output, when it exists, is one of the inputs (then said on standard error).
     bool existingIsInput(const std::string& output) const {
@@ -177,8 +178,7 @@ bool colourWanted(const cli::CliOptions& o) {
 bool collectFiles(cli::CliOptions& o, cli::RunTally& tally) {
     const bool noFileOperand = o.files.empty() && o.filesFrom.empty();
     if (noFileOperand) {
-        const bool listOnStandardInput =
-            std::find(o.termsFrom.begin(), o.termsFrom.end(), "-") != o.termsFrom.end();
+        const bool listOnStandardInput = std::find(o.termsFrom.begin(), o.termsFrom.end(), "-") != o.termsFrom.end();
         if (listOnStandardInput || ::isatty(STDIN_FILENO) == 1) {
             usageError("no files given");
             return false;
@@ -289,8 +289,7 @@ int run(const std::vector<std::string>& args) {
     if (keepRows && !writeExports(o, table))
         return 2;
     if (o.stats) {
-        reportStats(tally, summary,
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+        reportStats(tally, summary, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     }
     if (o.report == cli::Report::Quiet && tally.found)
         return 0;
