@@ -61,13 +61,41 @@ QString AppSettings::fileName() const {
     return openStore(m_iniFile)->fileName();
 }
 
+namespace {
+
+// Whether every line of an INI file is one that INI files hold: blank, a comment (";" or "#"), a
+// "[section]" or a "key=value". Anything else (text that is no setting, binary bytes) would be read
+// as keys and written back escaped. Read line by line, stopping at the first that is none of these.
+bool holdsOnlySettingLines(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return true; // not readable: not for this check to judge
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine(1 << 20).trimmed();
+        if (line.contains('\0'))
+            return false;
+        if (line.isEmpty() || line.startsWith(';') || line.startsWith('#') || line.contains('='))
+            continue;
+        if (!(line.startsWith('[') && line.endsWith(']')))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 std::optional<AppSettings::Damage> AppSettings::setAsideIfDamaged() {
     std::unique_ptr<QSettings> settings = openStore(m_iniFile);
     const QString file = settings->fileName();
-    // The INI reader's own verdict: a file it reports as ill-formed (text that is no setting, binary
-    // bytes) is one it would refuse every write to, so nothing of it can be kept up to date.
-    if (!QFileInfo::exists(file) || settings->status() != QSettings::FormatError)
+    if (!QFileInfo::exists(file))
         return std::nullopt;
+    // A line that is no setting, or the INI reader's own verdict of an ill-formed file (after which
+    // it refuses every write): nothing of the file can be kept up to date.
+    if (holdsOnlySettingLines(file)) {
+        (void)settings->allKeys();
+        if (settings->status() != QSettings::FormatError)
+            return std::nullopt;
+    }
     settings.reset();
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString keptAs = file + QStringLiteral(".damaged-") + stamp;
