@@ -289,10 +289,21 @@ void ColumnScope::startPieces() {
 
 void ColumnScope::walkPiece(std::string_view bytes, std::string& field) {
     const bool wanted = !m_walkInHeader;
-    for (const char c : bytes) {
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    // Inside a field, the bytes up to the next quote or delimiter are taken in one step.
+    const auto takeUpTo = [&](char stop) {
+        const char* at = find(p, end, stop);
+        if (wanted && m_walkField == m_index)
+            field.append(p, static_cast<std::size_t>(at - p));
+        p = at;
+    };
+    while (p < end) {
+        const char c = *p;
         const bool inColumn = wanted && m_walkField == m_index;
         switch (m_walk) {
         case Walk::FieldStart:
+            ++p;
             if (c == '"') {
                 m_walk = Walk::Quoted;
             } else if (c == m_delimiter) {
@@ -304,20 +315,22 @@ void ColumnScope::walkPiece(std::string_view bytes, std::string& field) {
             }
             break;
         case Walk::Unquoted:
-            if (c == m_delimiter) {
+            takeUpTo(m_delimiter);
+            if (p < end) {
+                ++p;
                 ++m_walkField;
                 m_walk = Walk::FieldStart;
-            } else if (inColumn) {
-                field += c;
             }
             break;
         case Walk::Quoted:
-            if (c == '"')
+            takeUpTo('"');
+            if (p < end) {
+                ++p;
                 m_walk = Walk::QuoteInQuoted;
-            else if (inColumn)
-                field += c;
+            }
             break;
         case Walk::QuoteInQuoted: // the quote before closed the field unless this one doubles it
+            ++p;
             if (c == m_delimiter) {
                 ++m_walkField;
                 m_walk = Walk::FieldStart;
