@@ -187,9 +187,10 @@ std::optional<std::size_t> columnOf(const std::vector<std::string>& names, const
 
 // The rows the search gives, or "no column".
 std::string expectedRows(const SearchOptions& o, std::string_view content) {
-    const auto lines = reference::lines(gs::decodeToUtf8(content));
+    // An empty file, or one of a byte order mark alone, has one empty header line.
+    auto lines = reference::lines(gs::decodeToUtf8(content));
     if (lines.empty())
-        return "no column\n";
+        lines.emplace_back();
     const char delimiter = gs::csv::detectDelimiter(lines.front());
     std::string_view first = lines.front();
     PyCsv header(delimiter);
