@@ -276,7 +276,7 @@ const char* FileSearcher::finishPiecedLine(const char* begin, const char* end, b
     const char* lineEnd = newline ? static_cast<const char*>(newline) : end;
     const char* contentEnd = contentEndOf(begin, lineEnd, end);
     // A CR that ends the last line of a file is no part of its last field either.
-    const char* walkEnd = (!newline && m_scope && contentEnd > begin && contentEnd[-1] == '') ? contentEnd - 1 : contentEnd;
+    const char* walkEnd = (!newline && m_scope && contentEnd > begin && contentEnd[-1] == '\r') ? contentEnd - 1 : contentEnd;
     findTermsInPiece(begin, walkEnd);
     m_walkingPieces = false;
     if (pieceHasTerms()) {
