@@ -45,7 +45,9 @@ QStringList QtDialogService::openFiles(const QString& title, const QString& filt
 }
 
 QString QtDialogService::saveFile(const QString& title, const QString& filter, const QString& suggestedName) {
-    return QFileDialog::getSaveFileName(m_owner, titleOr(title), suggestedName, toQtFilter(filter));
+    // The commands ask their own overwrite question, so the dialog asks none.
+    return QFileDialog::getSaveFileName(m_owner, titleOr(title), suggestedName, toQtFilter(filter), nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
 }
 
 QString QtDialogService::pickFolder(const QString& title, const QString& initialFolder) {
