@@ -163,5 +163,6 @@ void MainWindow::reportUnreadableFile(const QString& path, const QString& descri
     // The file's path follows the report on a line of its own: several unreadable files would
     // otherwise give identical boxes.
     const QString report = ErrorTrap::reportText(description, gs::app::kReadFilePlace, __LINE__);
+    showRunCounts(false); // the run waits on the report: the status line shows where it stands
     m_dialogs.errorReport(report + QStringLiteral("\r\n") + path);
 }

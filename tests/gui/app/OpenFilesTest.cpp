@@ -276,6 +276,7 @@ void OpenFilesTest::failedLaunchesAreReportedAndOpenAllGoesOn() {
     QVERIFY(!m_busy->isBusy());
 
     m_dialogs.clear();
+    QVERIFY(m_settings->setValue(SettingKey::EditorCommand, QString())); // the associated program
     m_commands->openSelectedFile(1);
     m_commands->openContainingFolder(2);
     m_launcher->failing << m_files.path();

@@ -91,12 +91,12 @@ void WindowUseTest::enterOnAFocusedButtonClicksIt() {
     QAbstractButton* clear = h.button(7); // "Clear List"
     clear->setFocus(Qt::TabFocusReason);
     QTest::keyClick(clear, Qt::Key_Return);
-    QCOMPARE(h.window->fileListModel().count(), 0u);
+    QCOMPARE(h.window->fileListModel().count(), 0);
 
     h.window->fileListModel().append(h.files);
     clear->setFocus(Qt::TabFocusReason);
     QTest::keyClick(clear, Qt::Key_Enter, Qt::KeypadModifier);
-    QCOMPARE(h.window->fileListModel().count(), 0u);
+    QCOMPARE(h.window->fileListModel().count(), 0);
 
     // A check box keeps Space for itself; Enter does not tick it.
     auto* matchCase = h.find<QCheckBox>("Check4");
@@ -120,7 +120,7 @@ void WindowUseTest::enterInEverySearchFieldStartsASearch() {
         field->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(field, Qt::Key_Return);
         QVERIFY2(h.waitForDone(before), spec.objectName);
-        QCOMPARE(h.window->resultsModel().rowCount(), 4);
+        QCOMPARE(h.window->resultsModel().rowCount(), 2); // one row per file without line options
     }
     QVERIFY(fields >= 2); // the search text and "In column" at least
 }
@@ -132,14 +132,20 @@ void WindowUseTest::statusLineCountsTheRun() {
     const int before = h.doneCount();
     h.click(1);
     QVERIFY(h.waitForDone(before));
-    // Two of the three files hold 85, twice each.
-    const QString text = h.statusLine()->text();
-    QVERIFY2(QRegularExpression(QStringLiteral("^4 rows in 2 files, 3 searched, \\d+\\.\\d s$")).match(text).hasMatch(),
+    // Two of the three files hold 85, on two lines each.
+    QString text = h.statusLine()->text();
+    QVERIFY2(QRegularExpression(QStringLiteral("^2 rows in 2 files, 3 searched, \\d+\\.\\d s$")).match(text).hasMatch(),
              qPrintable(text));
+    h.find<QCheckBox>("Check3")->click(); // a row per line
+    h.click(1);
+    QVERIFY(h.waitForDone(before + 1));
+    text = h.statusLine()->text();
+    QVERIFY2(text.startsWith(QStringLiteral("4 rows in 2 files, 3 searched, ")), qPrintable(text));
+    h.find<QCheckBox>("Check3")->click();
 
     h.find<QLineEdit>("Text1")->setText(QStringLiteral("none"));
     h.click(1);
-    QVERIFY(h.waitForDone(before + 1));
+    QVERIFY(h.waitForDone(before + 2));
     QVERIFY2(h.statusLine()->text().startsWith(QStringLiteral("1 row in 1 file, 3 searched, ")),
              qPrintable(h.statusLine()->text()));
 }
@@ -147,28 +153,33 @@ void WindowUseTest::statusLineCountsTheRun() {
 void WindowUseTest::statusLineSaysWhenTheRunWasStopped() {
     Fixture h(600);
     h.find<QLineEdit>("Text1")->setText(QStringLiteral("85"));
-    const int before = h.doneCount();
+    // A missing third file holds the run on its error report: the status line shows the run then.
+    h.window->fileListModel().clear();
+    QStringList files = h.files;
+    files.insert(2, h.dir.filePath(QStringLiteral("missing.csv")));
+    h.window->fileListModel().append(files);
     QString during;
+    h.dialogs.onMessage = [&](const ScriptedDialogService::Call& call) {
+        if (call.title == QLatin1String("Application Error"))
+            during = h.statusLine()->text();
+    };
+    const int before = h.doneCount();
     h.click(1);
-    QVERIFY(QTest::qWaitFor([&] {
-        during = h.statusLine()->text();
-        return during.startsWith(QStringLiteral("Searching: "));
-    }, 5000) || h.doneCount() > before);
-    h.click(1); // "Stop"
     QVERIFY(h.waitForDone(before));
+    QCOMPARE(during, QStringLiteral("Searching: 2 of 601 files searched, 2 rows"));
+    QCOMPARE(h.statusLine()->text().left(30), QStringLiteral("400 rows in 400 files, 601 sea"));
+
+    // Stopped at once: the status line says so, with what the run had done by then.
+    h.click(1);
+    h.click(1); // "Stop"
+    QVERIFY(h.waitForDone(before + 1));
     const QString text = h.statusLine()->text();
-    QVERIFY2(text.startsWith(QStringLiteral("Stopped: ")), qPrintable(text));
     const QRegularExpressionMatch counts =
         QRegularExpression(QStringLiteral("^Stopped: (\\d+) rows? in (\\d+) files?, (\\d+) searched, \\d+\\.\\d s$"))
             .match(text);
     QVERIFY2(counts.hasMatch(), qPrintable(text));
     QCOMPARE(counts.captured(1).toInt(), h.window->resultsModel().rowCount());
-    QVERIFY(counts.captured(3).toInt() < 600);
-    if (!during.isEmpty())
-        QVERIFY2(QRegularExpression(QStringLiteral("^Searching: \\d+ of 600 files searched, \\d+ rows$"))
-                     .match(during)
-                     .hasMatch(),
-                 qPrintable(during));
+    QVERIFY(counts.captured(3).toInt() < 601);
 }
 
 void WindowUseTest::everyButtonAndOptionHasAHoverText() {
@@ -209,6 +220,8 @@ void WindowUseTest::f1OpensTheUserGuide() {
 
     // A second F1 shows the same window again.
     guide->close();
+    h.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
     QTest::keyClick(h.window.get(), Qt::Key_F1);
     QVERIFY(guide->isVisible());
     QCOMPARE(h.window->findChildren<QWidget*>(QStringLiteral("UserGuide")).size(), 1);
