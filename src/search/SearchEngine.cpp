@@ -47,6 +47,19 @@ SearchSummary SearchEngine::run(const std::vector<std::string>& files, SearchSin
         }
     };
     std::vector<std::thread> helpers;
+    // Should the caller's thread throw (out of memory holding a line), the helpers are still told
+    // to stop and joined on the way out, so that the exception reaches the caller.
+    struct StopHelpers {
+        FileHandOver& handOver;
+        std::vector<std::thread>& threads;
+        ~StopHelpers() {
+            handOver.finish();
+            for (auto& thread : threads) {
+                if (thread.joinable())
+                    thread.join();
+            }
+        }
+    } stopHelpers{handOver, helpers};
     helpers.reserve(threads - 1);
     for (unsigned t = 1; t < threads; ++t)
         helpers.emplace_back(helper);
