@@ -53,7 +53,11 @@ std::optional<FileError> FileReader::fill() {
     const int fd = m_file.get();
     if (m_conversion == Conversion::None) {
         // One row per file ends the read at the first match: small reads then copy less.
-        const std::size_t want = m_have + (m_smallReads ? std::max<std::size_t>(m_blockSize / 4, 1) : m_blockSize);
+        std::size_t want = m_have + (m_smallReads ? std::max<std::size_t>(m_blockSize / 4, 1) : m_blockSize);
+        // The encoding is decided on the first read: it holds a whole byte-order mark, however
+        // few bytes a read returns.
+        if (m_first)
+            want = std::max(want, kLongestMark);
         m_buffer.reserve(want, m_have);
         while (m_have < want && !m_eof) {
             std::size_t got = 0;
