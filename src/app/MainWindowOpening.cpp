@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 
 #include "app/SampleCommands.h"
+#include "app/UserGuide.h"
 #include "results/OpenCommands.h"
 #include "services/AppSettings.h"
 #include "services/DialogService.h"
@@ -13,6 +14,7 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QShortcut>
 #include <QTableView>
 
 namespace {
@@ -31,6 +33,20 @@ int MainWindow::selectedResultRow() const {
 
 void MainWindow::showHelp(ErrorTrap& trap) {
     trap.step(__LINE__, [this] { m_sampleCommands->showHelp(); });
+}
+
+void MainWindow::connectGuideKey() {
+    auto* key = new QShortcut(QKeySequence::HelpContents, this);
+    key->setObjectName(QStringLiteral("UserGuideShortcut"));
+    connect(key, &QShortcut::activated, this, &MainWindow::showUserGuide);
+}
+
+void MainWindow::showUserGuide() {
+    if (!m_userGuide)
+        m_userGuide = new UserGuide(this);
+    m_userGuide->show();
+    m_userGuide->raise();
+    m_userGuide->activateWindow();
 }
 
 void MainWindow::loadSampleFiles(ErrorTrap& trap) {
