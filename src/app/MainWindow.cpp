@@ -102,6 +102,8 @@ template <typename Widget> Widget* MainWindow::makeControl(Control control) {
     const ControlSpec& spec = controlSpec(control);
     auto* widget = new Widget;
     widget->setObjectName(QString::fromLatin1(spec.objectName));
+    if (const char* hover = gs::app::hoverText(control))
+        widget->setToolTip(QString::fromUtf8(hover));
     if constexpr (std::is_base_of_v<QAbstractButton, Widget> || std::is_base_of_v<QLineEdit, Widget>)
         widget->setText(QString::fromUtf8(spec.caption));
     m_controls[control] = widget;
@@ -110,7 +112,8 @@ template <typename Widget> Widget* MainWindow::makeControl(Control control) {
 
 QPushButton* MainWindow::makeButton(Control control) {
     auto* button = makeControl<QPushButton>(control);
-    button->setAutoDefault(false);
+    // Enter on the focused button clicks it, as Space does.
+    button->setAutoDefault(true);
     m_buttons[control] = button;
     return button;
 }
@@ -176,6 +179,8 @@ QWidget* MainWindow::buildFilePane() {
     m_fileListView->setUniformRowHeights(true);
     m_fileListView->setAlternatingRowColors(true);
     m_fileListView->setAllColumnsShowFocus(true);
+    m_fileListView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_fileListView->setTabKeyNavigation(false); // Tab moves on to the next control
     m_fileListView->setItemDelegate(new ElidingDelegate(1, m_fileListView));
     m_fileListView->header()->setStretchLastSection(true);
     m_fileListView->setToolTip(QString::fromUtf8(kFileListHoverText));
@@ -229,8 +234,6 @@ QWidget* MainWindow::buildOptionPane() {
     auto* inColumnLabel = new QLabel(QStringLiteral("In column"));
     m_inColumn = makeControl<QLineEdit>(Control::InColumn);
     m_inColumn->setPlaceholderText(QStringLiteral("whole line"));
-    m_inColumn->setToolTip(QStringLiteral("Match only within this column: a name from each file's first line, or a "
-                                          "number from 1. Empty: the whole line."));
     m_inColumn->setClearButtonEnabled(true);
     inColumnLabel->setBuddy(m_inColumn);
     inColumnLabel->setToolTip(m_inColumn->toolTip());
@@ -264,11 +267,8 @@ QWidget* MainWindow::buildOptionPane() {
     checks->addWidget(m_lineNumberBox);
     checks->addWidget(m_matchCaseBox);
     m_matchedTermBox = makeControl<QCheckBox>(Control::ReturnMatchedTerm);
-    m_matchedTermBox->setToolTip(QStringLiteral("Multiple search: a Term column names the term that gave each row"));
     checks->addWidget(m_matchedTermBox);
     m_highlightBox = makeControl<QCheckBox>(Control::HighlightMatches);
-    m_highlightBox->setToolTip(
-        QStringLiteral("Draws the search text, or the row's term, highlighted in the Line contents column"));
     checks->addWidget(m_highlightBox);
     options->addWidget(m_matchOptionFrame, 1);
     layout->addLayout(options);
@@ -308,12 +308,18 @@ QWidget* MainWindow::buildResultsPane() {
     m_resultsView->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_resultsView->horizontalHeader()->setHighlightSections(false);
     m_resultsView->setToolTip(QString::fromUtf8(kResultsHoverText));
-    layout->addWidget(m_resultsView, 1);
+    // The status line under the results: what a run has searched, and where a workbook went.
+    m_statusLine = new QLabel;
+    m_statusLine->setObjectName(QStringLiteral("StatusLine"));
+    m_statusLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_statusLine->setMinimumWidth(1); // a long path must not widen the window
+    auto* listAndStatus = new QVBoxLayout;
+    listAndStatus->setSpacing(3);
+    listAndStatus->addWidget(m_resultsView, 1);
+    listAndStatus->addWidget(m_statusLine);
+    layout->addLayout(listAndStatus, 1);
 
     m_splitFieldsBox = makeControl<QCheckBox>(Control::SplitFields);
-    m_splitFieldsBox->setToolTip(
-        QStringLiteral("Save Results As Excel File: the fields of each line returned go into cells of their own, "
-                       "headed by the files' header line when they all share one; numbers become numbers"));
     layout->addLayout(buttonColumn(
         {makeButton(Control::SaveResultsAsTextFile), makeButton(Control::CopyResultsToClipboard),
          makeButton(Control::SaveResultsAsWorkbook), m_splitFieldsBox, nullptr, makeButton(Control::OpenSelectedResult),
@@ -343,6 +349,7 @@ void MainWindow::connectControls() {
     connect(m_fileListView, &QAbstractItemView::doubleClicked, this, &MainWindow::removeSelectedFile);
     connectSearchKeys();
     connectResultsKeys();
+    connectGuideKey();
 
     connect(m_busyPointer, &BusyPointer::changed, this, &MainWindow::showPointer);
     connect(m_search, &SearchController::progressChanged, this, &MainWindow::showProgress);
@@ -350,6 +357,7 @@ void MainWindow::connectControls() {
     connect(m_search, &SearchController::fileFailed, this, &MainWindow::reportUnreadableFile);
     connect(m_search, &SearchController::failed, this, &MainWindow::reportSearchFailure);
     connect(m_search, &SearchController::finished, this, &MainWindow::searchEnded);
+    connect(m_resultsCommands, &ResultsCommands::statusChanged, m_statusLine, &QLabel::setText);
 }
 
 bool MainWindow::isBusy() const {

@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 
 #include "app/SampleCommands.h"
+#include "app/UserGuide.h"
 #include "results/OpenCommands.h"
 #include "results/ResultsCommands.h"
 #include "services/AppSettings.h"
@@ -14,6 +15,7 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QShortcut>
 #include <QTableView>
 
 namespace {
@@ -32,6 +34,20 @@ int MainWindow::selectedResultRow() const {
 
 void MainWindow::showHelp(ErrorTrap& trap) {
     trap.step(__LINE__, [this] { m_sampleCommands->showHelp(); });
+}
+
+void MainWindow::connectGuideKey() {
+    auto* key = new QShortcut(QKeySequence::HelpContents, this);
+    key->setObjectName(QStringLiteral("UserGuideShortcut"));
+    connect(key, &QShortcut::activated, this, &MainWindow::showUserGuide);
+}
+
+void MainWindow::showUserGuide() {
+    if (!m_userGuide)
+        m_userGuide = new UserGuide(this);
+    m_userGuide->show();
+    m_userGuide->raise();
+    m_userGuide->activateWindow();
 }
 
 void MainWindow::loadSampleFiles(ErrorTrap& trap) {

@@ -44,7 +44,15 @@ bool writeExports(const cli::CliOptions& o, const results::ResultTable& table) {
     try {
         if (o.format == cli::Format::Text) {
             if (o.output.empty()) {
-                results::writeAlignedText(rows, std::cout, "");
+                // Redirected to a file, the table is refused before anything is written when it would
+                // not fit.
+                results::SizeCheck checkSize;
+                struct stat st {};
+                if (::fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode))
+                    checkSize = [](std::uint64_t bytes) {
+                        results::checkRoom(bytes, results::freeSpaceOf(STDOUT_FILENO), "Standard output");
+                    };
+                results::writeAlignedText(rows, std::cout, "", {}, nullptr, checkSize);
                 std::cout.flush();
                 if (!std::cout)
                     throw results::ExportError("Cannot write to standard output");
