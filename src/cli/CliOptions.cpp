@@ -41,6 +41,22 @@ Error parseThreads(ParseState& s, const std::string& v) {
     return std::nullopt;
 }
 
+Error parseSizeOption(std::string_view option, const std::string& v, std::optional<std::uint64_t>& to) {
+    if (auto bytes = parseByteSize(v)) {
+        to = *bytes;
+        return std::nullopt;
+    }
+    return "option " + std::string(option) + " takes a size such as 500, 10K, 5M or 1G, not '" + v + "'";
+}
+
+Error parseDateOption(std::string_view option, const std::string& v, std::optional<std::int64_t>& to) {
+    if (auto seconds = parseScanDate(v)) {
+        to = *seconds;
+        return std::nullopt;
+    }
+    return "option " + std::string(option) + " takes a date YYYY-MM-DD or YYYY-MM-DDTHH:MM, not '" + v + "'";
+}
+
 // One entry per option: adding an option is adding its entry. The help lists them in this order.
 constexpr OptionSpec kOptions[] = {
     {"text", "", "T", "a value", "search for T (one search text)",
@@ -78,6 +94,31 @@ constexpr OptionSpec kOptions[] = {
          s.options.extension = v;
          return std::nullopt;
      }},
+    {"archives", "z", "", "",
+     "search inside compressed files (.gz .bz2 .xz .zst)\n"
+     "and the members of archives (.zip .tar .tar.gz .tgz\n"
+     ".tar.bz2 .tar.xz .tar.zst .7z); a member's rows are\n"
+     "named ARCHIVE!/MEMBER",
+     [](ParseState& s, const std::string&) -> Error {
+         s.options.archives = true;
+         return std::nullopt;
+     }},
+    {"glob", "", "PAT", "a pattern",
+     "from folders, take the files whose name matches the\n"
+     "shell pattern PAT (their path below the folder when\n"
+     "PAT holds /) in place of those ending in .EXT; !PAT\n"
+     "leaves matching files out (repeatable; ignores case)",
+     [](ParseState& s, const std::string& v) -> Error { return s.options.scan.addGlob(v); }},
+    {"min-size", "", "N", "a size, such as 10K, 5M or 1G",
+     "from folders, take only files of at least N bytes\n(N may end in K, M or G)",
+     [](ParseState& s, const std::string& v) -> Error { return parseSizeOption("--min-size", v, s.options.scan.minSize); }},
+    {"max-size", "", "N", "a size, such as 10K, 5M or 1G", "from folders, take only files of at most N bytes",
+     [](ParseState& s, const std::string& v) -> Error { return parseSizeOption("--max-size", v, s.options.scan.maxSize); }},
+    {"newer", "", "DATE", "a date, YYYY-MM-DD[THH:MM]",
+     "from folders, take only files changed after DATE\n(YYYY-MM-DD[THH:MM], local time)",
+     [](ParseState& s, const std::string& v) -> Error { return parseDateOption("--newer", v, s.options.scan.newer); }},
+    {"older", "", "DATE", "a date, YYYY-MM-DD[THH:MM]", "from folders, take only files changed before DATE",
+     [](ParseState& s, const std::string& v) -> Error { return parseDateOption("--older", v, s.options.scan.older); }},
     {"line-number", "n", "", "", "report the line number of each match",
      [](ParseState& s, const std::string&) -> Error {
          s.options.search.lineNumber = s.lineNumberGiven = true;
@@ -462,6 +503,12 @@ std::string usageText() {
             "  gridsleuth-cli --where 'amount>1000 AND city:Bern' --format csv orders/\n"
             "      the records of the .csv files below orders/ with an amount over 1000\n"
             "      and Bern in the city column, as CSV\n"
+            "  gridsleuth-cli -z --line-number Bern backups/\n"
+            "      Bern in the .csv files below backups/, also in orders.csv.gz and in the\n"
+            "      .csv members of backups/2024.zip (rows named backups/2024.zip!/MEMBER)\n"
+            "  gridsleuth-cli --glob 'orders-*.csv' --glob '!*-old.csv' --newer 2024-01-01 Bern data/\n"
+            "      Bern in the files orders-*.csv below data/ changed since 2024, but for\n"
+            "      those ending in -old.csv\n"
             "  gridsleuth-cli --extension txt --terms-from names.txt --line notes/\n"
             "      the lines of the .txt files below notes/ that hold a term of names.txt\n"
             "  zcat log.csv.gz | gridsleuth-cli -c error\n"

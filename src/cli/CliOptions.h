@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/ScanFilters.h"
 #include "search/SearchOptions.h"
 
 #include <optional>
@@ -26,6 +27,8 @@ struct CliOptions {
     std::vector<std::string> filesFrom;
     std::vector<std::string> termsFrom;
     std::string extension = "csv"; // of the files taken from folder arguments, as typed; "*" every file
+    ScanFilters scan;              // what else the files taken from folder arguments must pass
+    bool archives = false;         // search compressed files and the members of archives
     Format format = Format::Plain;
     Report report = Report::Rows;
     Color color = Color::Auto;

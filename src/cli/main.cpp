@@ -14,6 +14,7 @@
 #include "results/ResultTable.h"
 #include "results/TextExport.h"
 #include "results/WorkbookExport.h"
+#include "search/ArchiveInputs.h"
 #include "search/ColumnNotice.h"
 #include "search/SearchEngine.h"
 
@@ -80,6 +81,18 @@ void reportColumnMissing(const search::SearchOptions& options, const std::vector
     const std::string notice = search::missingColumnNotice(options, names, names.size());
     if (!notice.empty())
         std::fprintf(stderr, "gridsleuth-cli: %s", notice.c_str());
+}
+
+// Names what was not searched in full, once, after the run. False when something could not be
+// read (an encrypted member, a damaged archive), which is an error as an unreadable file is.
+bool reportArchiveNotices(const search::ArchiveInputs& archives) {
+    bool readable = true;
+    for (const search::ArchiveNotice& notice : archives.notices()) {
+        std::fprintf(stderr, "gridsleuth-cli: %s\n", search::describeNotice(notice).c_str());
+        readable = readable && notice.kind != search::ArchiveNotice::Kind::Encrypted &&
+                   notice.kind != search::ArchiveNotice::Kind::Damaged;
+    }
+    return readable;
 }
 
 // The term list that heads the Term column, or none when rows do not name their term.
@@ -185,7 +198,7 @@ bool colourWanted(const cli::CliOptions& o) {
 // The files the operands, the folders below them and the list files name. Standard input stands in
 // when nothing names a file and it is not a terminal (nor taken by a list). False, said on standard
 // error, when there is nothing to search.
-bool collectFiles(cli::CliOptions& o, cli::RunTally& tally) {
+bool collectFiles(cli::CliOptions& o, cli::RunTally& tally, search::ArchiveInputs& archives) {
     const bool noFileOperand = o.files.empty() && o.filesFrom.empty();
     if (noFileOperand) {
         const bool listOnStandardInput = std::find(o.termsFrom.begin(), o.termsFrom.end(), "-") != o.termsFrom.end();
@@ -195,7 +208,8 @@ bool collectFiles(cli::CliOptions& o, cli::RunTally& tally) {
         }
         o.files.push_back("-");
     }
-    o.files = cli::expandFolderArguments(o.files, o.extension, [&tally](const FolderFailure& failure) {
+    const cli::FolderRules rules{o.extension, &o.scan, o.archives};
+    auto inputs = cli::expandFolderArguments(o.files, rules, [&tally](const FolderFailure& failure) {
         std::string folder = failure.folder; // the scan's folders end in a separator
         if (folder.size() > 1 && folder.back() == kPathSeparator)
             folder.pop_back();
@@ -203,8 +217,19 @@ bool collectFiles(cli::CliOptions& o, cli::RunTally& tally) {
         tally.error = true;
     });
     for (const auto& list : o.filesFrom) {
-        if (!appendLoaded(list, cli::readFileListInput(list), o.files))
+        std::vector<std::string> listed;
+        if (!appendLoaded(list, cli::readFileListInput(list), listed))
             return false;
+        for (std::string& path : listed)
+            inputs.push_back({std::move(path), false});
+    }
+    if (o.archives) {
+        o.files = archives.expand(inputs, [&rules](std::string_view name) { return cli::memberWanted(name, rules); });
+    } else {
+        o.files.clear();
+        o.files.reserve(inputs.size());
+        for (auto& input : inputs)
+            o.files.push_back(std::move(input.path));
     }
     for (const auto& list : o.termsFrom) {
         if (!appendLoaded(list, cli::readTermListInput(list), o.search.terms))
@@ -247,7 +272,8 @@ int run(const std::vector<std::string>& args) {
         }
     }
     cli::RunTally tally;
-    if (!collectFiles(o, tally))
+    search::ArchiveInputs archives;
+    if (!collectFiles(o, tally, archives))
         return 2;
     cli::InputNames names;
     cli::StandardInput standardInput;
@@ -292,7 +318,10 @@ int run(const std::vector<std::string>& args) {
         cli::CliSink sink({o, o.files, names, out ? &*out : nullptr, keepRows ? &table : nullptr,
                            colours ? &*colours : nullptr, &stop},
                           tally);
-        search::SearchEngine engine(o.search, search::EngineConfig{o.threads, &stop});
+        search::EngineConfig config{o.threads, &stop};
+        if (o.archives)
+            config.inputs = &archives;
+        search::SearchEngine engine(o.search, config);
         if (records) {
             cli::RecordSink recordSink(
                 o.format == cli::Format::Csv ? cli::RecordSink::Kind::Csv : cli::RecordSink::Kind::Jsonl,
@@ -313,6 +342,8 @@ int run(const std::vector<std::string>& args) {
     if (plainOutput && fd != STDOUT_FILENO && ::close(fd) != 0 && writeError == 0)
         writeError = errno;
     reportColumnMissing(o.search, tally.withoutColumn);
+    if (o.archives && !reportArchiveNotices(archives))
+        tally.error = true;
     if (writeError != 0) {
         std::fprintf(stderr, "gridsleuth-cli: writing to %s failed: %s\n",
                      o.output.empty() ? "standard output" : o.output.c_str(), std::strerror(writeError));

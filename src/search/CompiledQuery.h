@@ -15,6 +15,8 @@
 
 namespace gs::search {
 
+class ArchiveInputs;
+
 // One term prepared for matching.
 struct CompiledTerm {
     std::string text;                         // UTF-8, as given
@@ -72,8 +74,14 @@ public:
     const AnchorSet& anchorsWithoutFolding() const { return m_plainAnchors ? *m_plainAnchors : m_anchors; }
     bool hasAnchorsWithoutFolding() const { return m_plainAnchors != nullptr; }
 
+    // What the files of the run stand for when compressed files and archives are searched (set
+    // before the run starts; null: every file is read as it is).
+    void setInputs(const ArchiveInputs* inputs) { m_inputs = inputs; }
+    const ArchiveInputs* inputs() const { return m_inputs; }
+
 private:
     SearchOptions m_options;
+    const ArchiveInputs* m_inputs = nullptr;
     std::vector<CompiledTerm> m_terms;
     AnchorSet m_anchors;
     std::unique_ptr<AnchorSet> m_plainAnchors;

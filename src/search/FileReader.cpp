@@ -26,8 +26,9 @@ std::size_t unfinishedUtf8Tail(std::string_view bytes) {
 
 } // namespace
 
-std::optional<FileError> FileReader::open(const std::string& path, bool smallReads) {
+std::optional<FileError> FileReader::open(const std::string& path, bool smallReads, const ArchiveInputs* inputs) {
     m_path = path;
+    m_inputs = inputs;
     m_smallReads = smallReads;
     m_have = 0;
     m_linesEnd = nullptr;
@@ -44,13 +45,24 @@ std::optional<FileError> FileReader::open(const std::string& path, bool smallRea
     m_lineStart = 0;
     m_startDropped = false;
     m_fedTo = 0;
+    m_source.reset();
+    if (inputs) {
+        if (auto error = openInput(inputs, m_cursor, path, m_source))
+            return error;
+        if (m_source) {
+            // Decompressed bytes cannot be read again from a point: a long line is held instead.
+            m_file.reset();
+            m_size = 0;
+            m_seekable = false;
+            return std::nullopt;
+        }
+    }
     auto error = openRegularFile(path, m_file, &m_size);
     m_seekable = !error; // only regular files are opened
     return error;
 }
 
 std::optional<FileError> FileReader::fill() {
-    const int fd = m_file.get();
     if (m_conversion == Conversion::None) {
         // One row per file ends the read at the first match: small reads then copy less.
         std::size_t want = m_have + (m_smallReads ? std::max<std::size_t>(m_blockSize / 4, 1) : m_blockSize);
@@ -61,7 +73,7 @@ std::optional<FileError> FileReader::fill() {
         m_buffer.reserve(want, m_have);
         while (m_have < want && !m_eof) {
             std::size_t got = 0;
-            if (auto error = readSome(fd, m_buffer.data() + m_have, want - m_have, got))
+            if (auto error = readSomeBytes(m_buffer.data() + m_have, want - m_have, got))
                 return error;
             m_have += got;
             m_read += got;
@@ -76,7 +88,7 @@ std::optional<FileError> FileReader::fill() {
     m_raw.resize(rawHave + m_blockSize);
     while (rawHave < m_raw.size() && !m_eof) {
         std::size_t got = 0;
-        if (auto error = readSome(fd, m_raw.data() + rawHave, m_raw.size() - rawHave, got))
+        if (auto error = readSomeBytes(m_raw.data() + rawHave, m_raw.size() - rawHave, got))
             return error;
         rawHave += got;
         m_read += got;
@@ -244,17 +256,34 @@ bool FileReader::validateWholeFile(Utf8Validator& validator) const {
 bool FileReader::validateFromFile(Utf8Validator& validator, std::uint64_t from, std::uint64_t limit) const {
     if (limit == 0)
         return true;
-    FileHandle file;
-    if (openRegularFile(m_path, file))
-        return false;
-    if (from > 0 && ::lseek(file.get(), static_cast<off_t>(from), SEEK_SET) < 0)
-        return false;
     const bool wholeFile = limit == std::numeric_limits<std::uint64_t>::max();
     const auto block = std::make_unique_for_overwrite<char[]>(kBlockSize);
+    FileHandle file;
+    // Decompressed bytes are read again from the start, with a reader of their own, and those
+    // before from passed over.
+    ArchiveCursor cursor;
+    std::unique_ptr<ByteSource> source;
+    if (m_source) {
+        if (openInput(m_inputs, cursor, m_path, source) || !source)
+            return false;
+        for (std::uint64_t skipped = 0; skipped < from;) {
+            std::size_t got = 0;
+            if (source->read(block.get(), static_cast<std::size_t>(std::min<std::uint64_t>(from - skipped, kBlockSize)),
+                             got) ||
+                got == 0)
+                return false;
+            skipped += got;
+        }
+    } else {
+        if (openRegularFile(m_path, file))
+            return false;
+        if (from > 0 && ::lseek(file.get(), static_cast<off_t>(from), SEEK_SET) < 0)
+            return false;
+    }
     while (limit > 0 && validator.valid()) {
         std::size_t got = 0;
-        if (readSome(file.get(), block.get(), static_cast<std::size_t>(std::min<std::uint64_t>(limit, kBlockSize)),
-                     got))
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(limit, kBlockSize));
+        if (source ? source->read(block.get(), want, got) : readSome(file.get(), block.get(), want, got))
             return false;
         if (got == 0)
             return wholeFile; // the end, reached early unless the whole file was wanted

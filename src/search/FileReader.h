@@ -2,10 +2,12 @@
 
 #include "common/RegularFile.h"
 #include "common/TextDecoding.h"
+#include "search/ArchiveInputs.h"
 #include "search/BlockBuffer.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,8 +23,10 @@ public:
     static constexpr std::size_t kBlockSize = 1 << 18;
 
     // Opens path and forgets the previous file. smallReads: the caller will likely stop at the first
-    // match, so reads are kept short.
-    std::optional<FileError> open(const std::string& path, bool smallReads);
+    // match, so reads are kept short. inputs: when compressed files and archives are searched, what
+    // the entries of the file list stand for; a compressed file or archive member is then read
+    // decompressed, a block at a time.
+    std::optional<FileError> open(const std::string& path, bool smallReads, const ArchiveInputs* inputs = nullptr);
 
     // Reads on until the buffer holds at least one whole line past the partial line carried over,
     // or the rest of the file. The lines are then [begin(), linesEnd()). With partialLimit, reading
@@ -71,9 +75,15 @@ private:
     bool validateFromFile(Utf8Validator& validator, std::uint64_t from, std::uint64_t limit) const;
 
     void noteLineStart(std::size_t used);
+    std::optional<FileError> readSomeBytes(char* into, std::size_t size, std::size_t& got) {
+        return m_source ? m_source->read(into, size, got) : readSome(m_file.get(), into, size, got);
+    }
 
     std::string m_path;
     FileHandle m_file;
+    const ArchiveInputs* m_inputs = nullptr;
+    std::unique_ptr<ByteSource> m_source; // the decompressed bytes, in place of m_file
+    ArchiveCursor m_cursor;
     bool m_smallReads = false;
     bool m_seekable = false;
     std::size_t m_blockSize = kBlockSize;

@@ -105,7 +105,7 @@ SearchResult FileSearcher::search(const std::string& path, RowOutput& out) {
     m_pieceIfUtf8.clear();
     m_pieceIf1252.clear();
     m_headerPending = m_scope.has_value();
-    if (auto error = m_reader.open(path, m_query.options().onePerFile()))
+    if (auto error = m_reader.open(path, m_query.options().onePerFile(), m_query.inputs()))
         return {std::move(error)};
     return searchBlocks(true);
 }

@@ -88,7 +88,7 @@ SearchResult RecordSearcher::search(const std::string& path, RowOutput& out, con
     m_linesBefore = 0;
     if (!isBlankText(m_query.options().where) && !m_condition)
         return {};
-    if (auto error = m_reader.open(path, false))
+    if (auto error = m_reader.open(path, false, m_query.inputs()))
         return {std::move(error)};
     return searchBlocks();
 }

@@ -28,6 +28,7 @@ SearchEngine::SearchEngine(SearchOptions options, EngineConfig config)
 SearchEngine::~SearchEngine() = default;
 
 SearchSummary SearchEngine::run(const std::vector<std::string>& files, SearchSink& sink) {
+    m_query->setInputs(m_config.inputs);
     SearchSummary summary;
     const std::size_t fileCount = files.size();
     const unsigned threads = static_cast<unsigned>(

@@ -12,6 +12,8 @@
 
 namespace gs::search {
 
+class ArchiveInputs;
+
 struct SearchSummary {
     std::size_t filesSearched = 0; // files whose search finished (read or failed)
     std::size_t filesFailed = 0;
@@ -35,6 +37,9 @@ struct EngineConfig {
     // The most memory that rows of files searched ahead of the one being delivered may take; a
     // thread that reaches it waits, in the middle of its file if need be.
     std::size_t heldBudget = std::size_t{32} << 20;
+    // When set, compressed files are read decompressed and the files' list holds archive members
+    // as this expanded it (see ArchiveInputs::expand); it must outlive run().
+    const ArchiveInputs* inputs = nullptr;
 };
 
 class CompiledQuery;

@@ -1,0 +1,351 @@
+#include "search/ArchiveInputs.h"
+
+#include "common/RegularFile.h"
+
+#include <algorithm>
+#include <archive.h>
+#include <archive_entry.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace gs::search {
+
+namespace {
+
+constexpr std::size_t kArchiveBlock = 1 << 17;
+
+struct ArchiveCloser {
+    void operator()(struct archive* a) const { archive_read_free(a); }
+};
+using ArchivePtr = std::unique_ptr<struct archive, ArchiveCloser>;
+
+std::string errorText(struct archive* a, const char* fallback) {
+    const char* text = archive_error_string(a);
+    return text && *text ? text : fallback;
+}
+
+// Opens an archive of the formats searched, compressed or not; seekable, so that 7z and the central
+// directory of a zip file can be read.
+std::optional<FileError> openArchive(const std::string& path, ArchivePtr& opened) {
+    ArchivePtr a(archive_read_new());
+    if (!a)
+        throw std::bad_alloc();
+    archive_read_support_filter_gzip(a.get());
+    archive_read_support_filter_bzip2(a.get());
+    archive_read_support_filter_xz(a.get());
+    archive_read_support_filter_zstd(a.get());
+    archive_read_support_format_zip_seekable(a.get());
+    archive_read_support_format_tar(a.get());
+    archive_read_support_format_gnutar(a.get());
+    archive_read_support_format_7zip(a.get());
+    // Only regular files are opened: a folder named as an archive is no archive.
+    FileHandle probe;
+    if (auto error = openRegularFile(path, probe))
+        return error;
+    probe.reset();
+    // The file opened a moment ago: what fails now is its content.
+    if (archive_read_open_filename(a.get(), path.c_str(), kArchiveBlock) != ARCHIVE_OK)
+        return FileError{0, errorText(a.get(), "not an archive that can be read")};
+    opened = std::move(a);
+    return std::nullopt;
+}
+
+bool isRegularEntry(struct archive_entry* entry) {
+    return archive_entry_filetype(entry) == AE_IFREG;
+}
+
+std::string entryName(struct archive_entry* entry) {
+    const char* name = archive_entry_pathname_utf8(entry);
+    if (!name)
+        name = archive_entry_pathname(entry);
+    std::string text = name ? name : "";
+    while (text.starts_with("./"))
+        text.erase(0, 2);
+    while (!text.empty() && text.front() == '/')
+        text.erase(0, 1);
+    return text;
+}
+
+// Where in ARCHIVE!/MEMBER the archive's path ends: at the first separator after a regular file
+// whose name is an archive's.
+std::optional<std::size_t> archiveEnd(const std::string& path) {
+    for (std::size_t at = path.find(kMemberSeparator); at != std::string::npos;
+         at = path.find(kMemberSeparator, at + 1)) {
+        const std::string archive = path.substr(0, at);
+        struct stat info {};
+        if (isArchiveName(archive) && ::stat(archive.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            return at;
+    }
+    return std::nullopt;
+}
+
+// Cuts a source at the expansion limit and says so once.
+class BoundedSource final : public ByteSource {
+public:
+    BoundedSource(std::unique_ptr<ByteSource> inner, const ArchiveInputs& inputs, std::string path)
+        : m_inner(std::move(inner)), m_inputs(inputs), m_path(std::move(path)) {}
+
+    std::optional<FileError> read(char* into, std::size_t size, std::size_t& got) override {
+        got = 0;
+        if (m_cut)
+            return std::nullopt;
+        if (auto error = m_inner->read(into, size, got))
+            return error;
+        m_produced += got;
+        if (m_inputs.limits().exceeded(m_produced, m_inner->consumed())) {
+            m_cut = true;
+            m_inputs.noteCut(m_path);
+        }
+        return std::nullopt;
+    }
+    std::uint64_t consumed() const override { return m_inner->consumed(); }
+
+private:
+    std::unique_ptr<ByteSource> m_inner;
+    const ArchiveInputs& m_inputs;
+    std::string m_path;
+    std::uint64_t m_produced = 0;
+    bool m_cut = false;
+};
+
+} // namespace
+
+std::string describeNotice(const ArchiveNotice& notice) {
+    switch (notice.kind) {
+    case ArchiveNotice::Kind::Nested:
+        return notice.path + ": archive inside an archive, not searched";
+    case ArchiveNotice::Kind::Encrypted:
+        return notice.path + ": encrypted, not searched";
+    case ArchiveNotice::Kind::Damaged:
+        return notice.path + ": damaged archive, searched up to the damage (" + notice.detail + ")";
+    case ArchiveNotice::Kind::Cut:
+        return notice.path + ": expands beyond the limit, searched only up to it";
+    }
+    return notice.path;
+}
+
+// The data of the member the cursor stands on.
+class ArchiveCursor::MemberSource final : public ByteSource {
+public:
+    explicit MemberSource(struct archive* a) : m_archive(a), m_start(archive_filter_bytes(a, -1)) {}
+
+    std::optional<FileError> read(char* into, std::size_t size, std::size_t& got) override {
+        got = 0;
+        const la_ssize_t n = archive_read_data(m_archive, into, size);
+        if (n < 0) {
+            const int code = archive_errno(m_archive);
+            return FileError{code == ENOMEM ? ENOMEM : 0, errorText(m_archive, "damaged archive member")};
+        }
+        got = static_cast<std::size_t>(n);
+        return std::nullopt;
+    }
+    std::uint64_t consumed() const override {
+        const la_int64_t now = archive_filter_bytes(m_archive, -1);
+        return now > m_start ? static_cast<std::uint64_t>(now - m_start) : 0;
+    }
+
+private:
+    struct archive* m_archive;
+    la_int64_t m_start;
+};
+
+ArchiveCursor::ArchiveCursor() = default;
+
+ArchiveCursor::~ArchiveCursor() {
+    close();
+}
+
+void ArchiveCursor::close() {
+    if (m_archive)
+        archive_read_free(m_archive);
+    m_archive = nullptr;
+    m_open = false;
+    m_path.clear();
+}
+
+std::optional<FileError> ArchiveCursor::seek(const std::string& archivePath, std::uint64_t index,
+                                             std::unique_ptr<ByteSource>& source) {
+    source.reset();
+    if (!m_open || m_path != archivePath || m_index >= index) {
+        close();
+        ArchivePtr a;
+        if (auto error = openArchive(archivePath, a))
+            return error;
+        m_archive = a.release();
+        m_path = archivePath;
+        m_open = true;
+        struct archive_entry* entry = nullptr;
+        if (archive_read_next_header(m_archive, &entry) < ARCHIVE_WARN) {
+            auto error = FileError{0, errorText(m_archive, "damaged archive")};
+            close();
+            return error;
+        }
+        m_index = 0;
+    }
+    // Members a thread skips are read past, not decompressed where the format allows.
+    while (m_index < index) {
+        struct archive_entry* entry = nullptr;
+        const int status = archive_read_next_header(m_archive, &entry);
+        if (status < ARCHIVE_WARN || status == ARCHIVE_EOF) {
+            auto error = FileError{0, errorText(m_archive, "damaged archive")};
+            close();
+            return error;
+        }
+        ++m_index;
+    }
+    source = std::make_unique<MemberSource>(m_archive);
+    return std::nullopt;
+}
+
+bool ArchiveInputs::listArchive(const std::string& path, bool filtered, const MemberFilter& memberWanted,
+                                std::vector<std::string>& files) {
+    ArchivePtr a;
+    if (auto error = openArchive(path, a))
+        return false;
+    const std::size_t archive = m_archives.size();
+    m_archives.push_back(path);
+    std::vector<std::string> names;
+    std::unordered_map<std::string, std::size_t> firstAt; // a name's place in names
+    struct archive_entry* entry = nullptr;
+    for (std::uint64_t index = 0;; ++index) {
+        const int status = archive_read_next_header(a.get(), &entry);
+        if (status == ARCHIVE_EOF)
+            break;
+        if (status < ARCHIVE_WARN) {
+            m_notices.push_back({ArchiveNotice::Kind::Damaged, path, errorText(a.get(), "unreadable entry")});
+            break;
+        }
+        if (!isRegularEntry(entry))
+            continue;
+        const std::string name = entryName(entry);
+        if (name.empty())
+            continue;
+        std::string shown = path;
+        shown += kMemberSeparator;
+        shown += name;
+        const std::string_view plainName = withoutCompressionSuffix(name);
+        if (filtered && !memberWanted(plainName) && !isArchiveName(name))
+            continue;
+        if (isArchiveName(name) || streamKindOf(name) != StreamKind::None) {
+            m_notices.push_back({ArchiveNotice::Kind::Nested, shown, {}});
+            continue;
+        }
+        if (archive_entry_is_encrypted(entry)) {
+            m_notices.push_back({ArchiveNotice::Kind::Encrypted, shown, {}});
+            continue;
+        }
+        if (const auto known = firstAt.find(shown); known != firstAt.end()) {
+            m_members[shown] = Member{archive, index};
+            continue;
+        }
+        firstAt.emplace(shown, names.size());
+        m_members[shown] = Member{archive, index};
+        names.push_back(std::move(shown));
+    }
+    files.insert(files.end(), std::make_move_iterator(names.begin()), std::make_move_iterator(names.end()));
+    return true;
+}
+
+std::vector<std::string> ArchiveInputs::expand(const std::vector<Input>& inputs, const MemberFilter& memberWanted) {
+    std::vector<std::string> files;
+    files.reserve(inputs.size());
+    for (const Input& input : inputs) {
+        // An archive that cannot be opened as one stays in the list: its search names the error.
+        if (!isArchiveName(input.path) || !listArchive(input.path, input.fromFolder, memberWanted, files))
+            files.push_back(input.path);
+    }
+    return files;
+}
+
+const ArchiveInputs::Member* ArchiveInputs::memberOf(std::string_view path) const {
+    if (m_members.empty() || path.find(kMemberSeparator) == std::string_view::npos)
+        return nullptr;
+    const auto found = m_members.find(std::string(path));
+    return found == m_members.end() ? nullptr : &found->second;
+}
+
+void ArchiveInputs::noteCut(const std::string& path) const {
+    std::lock_guard lock(m_cutMutex);
+    m_cut.push_back({ArchiveNotice::Kind::Cut, path, {}});
+}
+
+std::vector<ArchiveNotice> ArchiveInputs::notices() const {
+    std::vector<ArchiveNotice> all = m_notices;
+    std::lock_guard lock(m_cutMutex);
+    // An input read again (to learn its encoding) is cut again: it is named once.
+    for (const ArchiveNotice& cut : m_cut) {
+        if (std::ranges::none_of(all, [&cut](const ArchiveNotice& n) { return n.kind == cut.kind && n.path == cut.path; }))
+            all.push_back(cut);
+    }
+    return all;
+}
+
+std::optional<FileError> openInput(const ArchiveInputs* inputs, ArchiveCursor& cursor, const std::string& path,
+                                   std::unique_ptr<ByteSource>& source) {
+    source.reset();
+    if (!inputs)
+        return std::nullopt;
+    std::unique_ptr<ByteSource> inner;
+    if (const ArchiveInputs::Member* member = inputs->memberOf(path)) {
+        if (auto error = cursor.seek(inputs->archivePath(member->archive), member->index, inner))
+            return error;
+    } else if (const StreamKind kind = streamKindOf(path); kind != StreamKind::None) {
+        if (auto error = openStream(path, kind, inner))
+            return error;
+    } else {
+        return std::nullopt;
+    }
+    source = std::make_unique<BoundedSource>(std::move(inner), *inputs, path);
+    return std::nullopt;
+}
+
+std::optional<FileError> extractMember(const std::string& path, const std::string& to) {
+    const auto end = archiveEnd(path);
+    if (!end)
+        return FileError{ENOENT, "no such archive member"};
+    const std::string archivePath = path.substr(0, *end);
+    const std::string name = path.substr(*end + kMemberSeparator.size());
+    // The last entry of that name is the member searched.
+    std::optional<std::uint64_t> found;
+    {
+        ArchivePtr a;
+        if (auto error = openArchive(archivePath, a))
+            return error;
+        struct archive_entry* entry = nullptr;
+        for (std::uint64_t index = 0; archive_read_next_header(a.get(), &entry) >= ARCHIVE_WARN; ++index) {
+            if (isRegularEntry(entry) && entryName(entry) == name)
+                found = index;
+        }
+    }
+    if (!found)
+        return FileError{ENOENT, "no such archive member"};
+    ArchiveCursor cursor;
+    std::unique_ptr<ByteSource> source;
+    if (auto error = cursor.seek(archivePath, *found, source))
+        return error;
+    FileHandle out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (out.get() < 0)
+        return fileErrorFromErrno(errno);
+    std::vector<char> block(kArchiveBlock);
+    for (;;) {
+        std::size_t got = 0;
+        if (auto error = source->read(block.data(), block.size(), got))
+            return error;
+        if (got == 0)
+            break;
+        for (std::size_t done = 0; done < got;) {
+            const ssize_t n = ::write(out.get(), block.data() + done, got - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return fileErrorFromErrno(errno);
+            done += static_cast<std::size_t>(n);
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace gs::search

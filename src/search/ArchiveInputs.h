@@ -1,0 +1,119 @@
+#pragma once
+
+#include "search/CompressedInput.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+struct archive;
+
+// The inputs of a search that reads compressed files and archives: the members of each archive
+// become entries of the file list named ARCHIVE!/MEMBER, and the readers learn from here what an
+// entry stands for. Built before the run; read by every search thread during it.
+namespace gs::search {
+
+// The separator between an archive's path and a member's name in the rows.
+inline constexpr std::string_view kMemberSeparator = "!/";
+
+// Something the run could not search in full, said once the run has ended.
+struct ArchiveNotice {
+    enum class Kind {
+        Nested,    // an archive or compressed file inside an archive: not opened
+        Encrypted, // a member that needs a password
+        Damaged,   // an archive whose listing broke off: the members before it are searched
+        Cut,       // a stream or member that expanded past the limit: searched up to it
+    };
+    Kind kind;
+    std::string path; // ARCHIVE!/MEMBER, the archive, or the compressed file
+    std::string detail;
+};
+
+// One line of text for a notice, as the command line and the window show it.
+std::string describeNotice(const ArchiveNotice& notice);
+
+// Reads one archive member after another on one thread: kept from file to file, so that the next
+// member of the same archive is reached by reading on rather than from the archive's start.
+class ArchiveCursor {
+public:
+    ArchiveCursor();
+    ~ArchiveCursor();
+    ArchiveCursor(const ArchiveCursor&) = delete;
+    ArchiveCursor& operator=(const ArchiveCursor&) = delete;
+
+    // Positions the cursor on the member with this index (from 0, counting every entry of the
+    // archive) and makes source read its data. source reads through this cursor: it must not
+    // outlive it, nor be used once seek() is called again.
+    std::optional<FileError> seek(const std::string& archivePath, std::uint64_t index,
+                                  std::unique_ptr<ByteSource>& source);
+
+private:
+    class MemberSource;
+    void close();
+
+    struct archive* m_archive = nullptr;
+    std::string m_path;
+    std::uint64_t m_index = 0; // the entry whose header was read last
+    bool m_open = false;
+};
+
+class ArchiveInputs {
+public:
+    struct Member {
+        std::size_t archive; // index in archives()
+        std::uint64_t index; // entry index in the archive
+    };
+    // An input to expand: a file named by the user, or one a folder scan found (whose archive
+    // members must then pass memberWanted, by the member's name without a compression suffix).
+    struct Input {
+        std::string path;
+        bool fromFolder = false;
+    };
+    using MemberFilter = std::function<bool(std::string_view memberName)>;
+
+    explicit ArchiveInputs(ExpansionLimits limits = {}) : m_limits(limits) {}
+
+    // The files to search for inputs: each archive replaced by its members (regular files only,
+    // in archive order), everything else as given. A member's name that occurs twice in an archive
+    // names its last copy (the one extracting the archive leaves).
+    std::vector<std::string> expand(const std::vector<Input>& inputs, const MemberFilter& memberWanted);
+
+    // What path, an entry of the expanded list, stands for: a member, or nothing (a file, which is a
+    // compressed stream when its name says so).
+    const Member* memberOf(std::string_view path) const;
+    const std::string& archivePath(std::size_t archive) const { return m_archives[archive]; }
+    const ExpansionLimits& limits() const { return m_limits; }
+
+    // Called from the search threads: a stream or member was cut at the limit.
+    void noteCut(const std::string& path) const;
+    // Everything not searched in full, the listing's notices first, then the cut inputs in the
+    // order they were cut.
+    std::vector<ArchiveNotice> notices() const;
+
+private:
+    bool listArchive(const std::string& path, bool filtered, const MemberFilter& memberWanted,
+                     std::vector<std::string>& files);
+
+    ExpansionLimits m_limits;
+    std::vector<std::string> m_archives;
+    std::unordered_map<std::string, Member> m_members;
+    std::vector<ArchiveNotice> m_notices;
+    mutable std::mutex m_cutMutex;
+    mutable std::vector<ArchiveNotice> m_cut; // guarded by m_cutMutex
+};
+
+// Opens path, an entry of the expanded list of inputs (which may be null: plain files only), as
+// the bytes to search: source stays empty for a plain file, which is read directly.
+std::optional<FileError> openInput(const ArchiveInputs* inputs, ArchiveCursor& cursor, const std::string& path,
+                                   std::unique_ptr<ByteSource>& source);
+
+// Extracts the member that path names (ARCHIVE!/MEMBER) into to, a new file with mode 0600.
+std::optional<FileError> extractMember(const std::string& path, const std::string& to);
+
+} // namespace gs::search
