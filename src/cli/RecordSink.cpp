@@ -53,11 +53,29 @@ void RecordSink::columnMissing(std::size_t, std::string_view path) {
     m_withoutColumn.emplace_back(path);
 }
 
-std::vector<where::FileHeader> readHeaders(const std::vector<std::string>& files) {
+std::vector<where::FileHeader> readHeaders(const std::vector<std::string>& files,
+                                          const search::ArchiveInputs* archives) {
     std::vector<where::FileHeader> headers;
     headers.reserve(files.size());
-    for (const std::string& file : files)
-        headers.push_back(where::readFileHeader(file));
+    search::ArchiveCursor cursor;
+    for (const std::string& file : files) {
+        std::unique_ptr<search::ByteSource> source;
+        if (!archives || search::openInput(archives, cursor, file, source) || !source) {
+            headers.push_back(where::readFileHeader(file));
+            continue;
+        }
+        // A compressed file's header is read decompressed; an error reads as the end.
+        headers.push_back(where::readFileHeader([&source](char* into, std::size_t size) {
+            std::size_t have = 0;
+            while (have < size) {
+                std::size_t got = 0;
+                if (source->read(into + have, size - have, got) || got == 0)
+                    break;
+                have += got;
+            }
+            return have;
+        }));
+    }
     return headers;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "csvwhere/RecordExport.h"
+#include "search/ArchiveInputs.h"
 #include "search/SearchOptions.h"
 #include "search/SearchSink.h"
 
@@ -44,6 +45,8 @@ private:
 };
 
 // The header records of files, for the exports of records.
-std::vector<where::FileHeader> readHeaders(const std::vector<std::string>& files);
+// Compressed files and archive members are read through archives when it is set.
+std::vector<where::FileHeader> readHeaders(const std::vector<std::string>& files,
+                                          const search::ArchiveInputs* archives = nullptr);
 
 } // namespace gs::cli

@@ -325,7 +325,7 @@ int run(const std::vector<std::string>& args) {
         if (records) {
             cli::RecordSink recordSink(
                 o.format == cli::Format::Csv ? cli::RecordSink::Kind::Csv : cli::RecordSink::Kind::Jsonl,
-                cli::readHeaders(o.files), termColumn(o.search), [&out](std::string_view text) { out->append(text); },
+                cli::readHeaders(o.files, o.archives ? &archives : nullptr), termColumn(o.search), [&out](std::string_view text) { out->append(text); },
                 [&out] { return out->failed(); }, tally.withoutColumn);
             recordSink.setProgress(o.progress);
             recordSink.start();

@@ -40,6 +40,13 @@ FileHeader readFileHeader(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return {};
+    return readFileHeader([&in](char* into, std::size_t size) {
+        in.read(into, static_cast<std::streamsize>(size));
+        return static_cast<std::size_t>(in.gcount());
+    });
+}
+
+FileHeader readFileHeader(const std::function<std::size_t(char* into, std::size_t size)>& read) {
     // Read until the header record is whole; a header longer than the limit is cut there.
     constexpr std::size_t kChunk = std::size_t{64} << 10;
     constexpr std::size_t kLimit = std::size_t{1} << 20;
@@ -48,8 +55,7 @@ FileHeader readFileHeader(const std::string& path) {
     while (head.size() < kLimit) {
         const std::size_t had = head.size();
         head.resize(had + kChunk);
-        in.read(head.data() + had, static_cast<std::streamsize>(kChunk));
-        head.resize(had + static_cast<std::size_t>(in.gcount()));
+        head.resize(had + read(head.data() + had, kChunk));
         if (head.size() < had + kChunk) {
             atEnd = true;
             break;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,8 @@ struct FileHeader {
 
 // Reads the header record of a file (decoded as the search decodes the file's text).
 FileHeader readFileHeader(const std::string& path);
+// The same from bytes that read gives: up to size of them into into, fewer only at the end.
+FileHeader readFileHeader(const std::function<std::size_t(char* into, std::size_t size)>& read);
 // The header record of text: the first record of the first line break-delimited lines.
 FileHeader headerOfText(std::string_view utf8);
 
