@@ -106,14 +106,19 @@ with tempfile.TemporaryDirectory() as tmp:
     for name in ("orig/cities.csv.gz", "orig/notes.txt.gz", "orig/all.zip"):
         shutil.copy(os.path.join(tmp, name), scan)
     shutil.copy(os.path.join(orig, "latin1.csv.xz"), os.path.join(scan, "deeper"))
+    # (A folder's files come in the order the system lists them: compared sorted.)
     r = run("-z", "-l", "Bern", "scan", cwd=tmp)
     check("a folder scan takes compressed .csv files and the .csv members of archives",
-          r.stdout.decode().splitlines(),
-          ["scan/all.zip!/cities.csv", "scan/all.zip!/latin1.csv", "scan/all.zip!/utf16.csv",
-           "scan/all.zip!/many.csv", "scan/all.zip!/long.csv", "scan/cities.csv.gz",
+          sorted(r.stdout.decode().splitlines()),
+          ["scan/all.zip!/cities.csv", "scan/all.zip!/latin1.csv", "scan/all.zip!/long.csv",
+           "scan/all.zip!/many.csv", "scan/all.zip!/utf16.csv", "scan/cities.csv.gz",
            "scan/deeper/latin1.csv.xz"])
+    check("the members of an archive keep their archive order",
+          [p for p in r.stdout.decode().splitlines() if "!/" in p],
+          ["scan/all.zip!/cities.csv", "scan/all.zip!/latin1.csv", "scan/all.zip!/utf16.csv",
+           "scan/all.zip!/many.csv", "scan/all.zip!/long.csv"])
     r = run("-z", "-l", "--extension", "txt", "Bern", "scan", cwd=tmp)
-    check("--extension picks members and compressed files alike", r.stdout.decode().splitlines(),
+    check("--extension picks members and compressed files alike", sorted(r.stdout.decode().splitlines()),
           ["scan/all.zip!/notes.txt", "scan/notes.txt.gz"])
     r = run("-z", "-l", "--glob", "c*", "--glob", "!*.zip", "Bern", "scan", cwd=tmp)
     check("--glob matches names without the compression suffix, and excludes", r.stdout.decode().splitlines(),
