@@ -1,0 +1,122 @@
+#include "RecordingSink.h"
+#include "TempDir.h"
+
+#include "search/ArchiveInputs.h"
+#include "search/SearchEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace gs::search;
+
+namespace {
+
+void shell(const std::string& command) {
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+std::string searchAll(const std::vector<std::string>& files, const ArchiveInputs& inputs, unsigned threads,
+                      const std::string& text = "Bern") {
+    SearchOptions options;
+    options.text = text;
+    options.lineNumber = true;
+    options.entireLine = true;
+    EngineConfig config;
+    config.threads = threads;
+    config.inputs = &inputs;
+    SearchEngine engine(options, config);
+    RecordingSink sink;
+    engine.run(files, sink);
+    return sink.transcript;
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+// A stream that expands far beyond its size is searched up to the limit, named once, and the next
+// file is still searched; a stream past the size limit likewise.
+TEST(ArchiveInputs, StreamsAreCutAtTheExpansionLimits) {
+    TempDir dir;
+    // About 8 MB of one repeated line: zstd makes a few hundred bytes of it.
+    shell("cd " + dir.path("") + " && { echo 1,Bern; yes 2,aaaaaaaaaaaaaaa | head -n 444444; echo 3,Bern; } "
+          "| zstd -q -o bomb.csv.zst && printf 'x\\nBern\\n' | gzip > next.csv.gz");
+    const std::vector<std::string> files{dir.path("bomb.csv.zst"), dir.path("next.csv.gz")};
+    for (const unsigned threads : {1u, 2u}) {
+        ArchiveInputs byRatio({.ratio = 100, .floorBytes = 1 << 20, .mostBytes = std::uint64_t{1} << 40});
+        const std::vector<std::string> listed = byRatio.expand({{files[0]}, {files[1]}}, {});
+        EXPECT_EQ(listed, files);
+        EXPECT_EQ(searchAll(listed, byRatio, threads), "bomb.csv.zst:1:1,Bern\nnext.csv.gz:2:Bern\n");
+        const auto notices = byRatio.notices();
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_EQ(describeNotice(notices[0]), files[0] + ": expands beyond the limit, searched only up to it");
+
+        ArchiveInputs bySize({.ratio = 1u << 30, .floorBytes = 0, .mostBytes = 1 << 20});
+        EXPECT_EQ(searchAll(files, bySize, threads), "bomb.csv.zst:1:1,Bern\nnext.csv.gz:2:Bern\n");
+        EXPECT_EQ(bySize.notices().size(), 1u);
+
+        // Within the limits the whole stream is searched.
+        ArchiveInputs roomy;
+        EXPECT_EQ(searchAll(files, roomy, threads),
+                  "bomb.csv.zst:1:1,Bern\nbomb.csv.zst:444446:3,Bern\nnext.csv.gz:2:Bern\n");
+        EXPECT_TRUE(roomy.notices().empty());
+    }
+}
+
+// Members are cut as streams are, and the next member is searched.
+TEST(ArchiveInputs, MembersAreCutAtTheExpansionLimits) {
+    TempDir dir;
+    shell("cd " + dir.path("") + " && { echo 1,Bern; yes 2,aaaaaaaaaaaaaaa | head -n 444444; echo 3,Bern; } > a.csv "
+          "&& printf 'Bern\\n' > b.csv && bsdtar --zstd -cf t.tar.zst a.csv b.csv && rm a.csv b.csv");
+    ArchiveInputs inputs({.ratio = 100, .floorBytes = 1 << 20, .mostBytes = std::uint64_t{1} << 40});
+    const std::string archive = dir.path("t.tar.zst");
+    const auto files = inputs.expand({{archive}}, {});
+    ASSERT_EQ(files, (std::vector<std::string>{archive + "!/a.csv", archive + "!/b.csv"}));
+    EXPECT_EQ(searchAll(files, inputs, 2), "a.csv:1:1,Bern\nb.csv:1:Bern\n");
+    ASSERT_EQ(inputs.notices().size(), 1u);
+    EXPECT_EQ(inputs.notices()[0].path, archive + "!/a.csv");
+}
+
+// gzip files written one after another read as one; a name twice in a tar is its last copy, which
+// is also the one opening the row extracts.
+TEST(ArchiveInputs, ConcatenatedStreamsAndRepeatedMembers) {
+    TempDir dir;
+    shell("cd " + dir.path("") +
+          " && printf 'Bern 1\\n' | gzip > ab.csv.gz && printf 'Bern 2\\n' | gzip >> ab.csv.gz"
+          " && printf 'Bern old\\n' > m.csv && bsdtar -cf t.tar m.csv && printf 'x\\n' > n.csv"
+          " && printf 'Bern new\\n' > m.csv && bsdtar -rf t.tar n.csv m.csv");
+    ArchiveInputs inputs;
+    const std::string archive = dir.path("t.tar");
+    const auto files = inputs.expand({{dir.path("ab.csv.gz")}, {archive}}, {});
+    ASSERT_EQ(files, (std::vector<std::string>{dir.path("ab.csv.gz"), archive + "!/m.csv", archive + "!/n.csv"}));
+    EXPECT_EQ(searchAll(files, inputs, 1), "ab.csv.gz:1:Bern 1\nab.csv.gz:2:Bern 2\nm.csv:1:Bern new\n");
+
+    ASSERT_FALSE(extractMember(archive + "!/m.csv", dir.path("copy.csv")));
+    EXPECT_EQ(slurp(dir.path("copy.csv")), "Bern new\n");
+    EXPECT_EQ(std::filesystem::status(dir.path("copy.csv")).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_TRUE(extractMember(archive + "!/none.csv", dir.path("none.csv")));
+    EXPECT_TRUE(extractMember(dir.path("ab.csv.gz") + "!/x", dir.path("none.csv")));
+}
+
+// Members wanted by name only when a folder scan found the archive.
+TEST(ArchiveInputs, MemberFilterAppliesToArchivesFromFolders) {
+    TempDir dir;
+    shell("cd " + dir.path("") + " && printf 'Bern\\n' > a.csv && printf 'Bern\\n' > b.txt && bsdtar -cf t.tar a.csv b.txt");
+    const std::string archive = dir.path("t.tar");
+    auto csvOnly = [](std::string_view name) { return name.ends_with(".csv"); };
+    ArchiveInputs named;
+    EXPECT_EQ(named.expand({{archive, false}}, csvOnly),
+              (std::vector<std::string>{archive + "!/a.csv", archive + "!/b.txt"}));
+    ArchiveInputs scanned;
+    EXPECT_EQ(scanned.expand({{archive, true}}, csvOnly), (std::vector<std::string>{archive + "!/a.csv"}));
+}
