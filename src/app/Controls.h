@@ -31,6 +31,7 @@ enum class Control {
     MatchCase,
     ReturnMatchedTerm,
     HighlightMatches,
+    SearchArchives,
     StartOrStopSearch,
     ResultsList,
     SaveResultsAsTextFile,
@@ -95,6 +96,8 @@ inline constexpr ControlRow kControls[] = {
      "Form1.CheckMatchedTerm_Click"},
     {Control::HighlightMatches, ControlKind::CheckBox, "CheckHighlight", "Highlight matches",
      "Form1.CheckHighlight_Click"},
+    {Control::SearchArchives, ControlKind::CheckBox, "CheckArchives", "Search inside compressed files and archives",
+     "Form1.CheckArchives_Click"},
     {Control::StartOrStopSearch, ControlKind::PushButton, "PushButton1", "Start Finding", "Form1.PushButton1_Click"},
     {Control::ResultsList, ControlKind::ListView, "ListView2", "", nullptr},
     {Control::SaveResultsAsTextFile, ControlKind::PushButton, "PushButton2", "Save Results As Text File",
@@ -157,6 +160,9 @@ inline constexpr ControlHover kHoverTexts[] = {
                                  "MatchedTerm"},
     {Control::HighlightMatches, "Draws the search text, or the row's term, highlighted in the Line contents column. "
                                 "Setting: HighlightMatches"},
+    {Control::SearchArchives, "Files ending in .gz, .bz2, .xz or .zst are searched decompressed; each member of a "
+                              ".zip, .tar (also .tar.gz, .tgz, .tar.bz2, .tar.xz, .tar.zst) or .7z archive is "
+                              "searched as a file, its rows named ARCHIVE!/MEMBER. Setting: Archives"},
     {Control::StartOrStopSearch, "Search the files of the list; while a search runs, stop it (Esc does too)"},
     {Control::SaveResultsAsTextFile, "Save the ticked rows as a text file with aligned columns"},
     {Control::CopyResultsToClipboard, "Copy the ticked rows to the clipboard, columns separated by TABs"},

@@ -271,6 +271,8 @@ QWidget* MainWindow::buildOptionPane() {
     checks->addWidget(m_matchedTermBox);
     m_highlightBox = makeControl<QCheckBox>(Control::HighlightMatches);
     checks->addWidget(m_highlightBox);
+    m_archivesBox = makeControl<QCheckBox>(Control::SearchArchives);
+    checks->addWidget(m_archivesBox);
     options->addWidget(m_matchOptionFrame, 1);
     layout->addLayout(options);
 
@@ -416,6 +418,7 @@ void MainWindow::runCommand(Control control) {
     case Control::MatchCase:
     case Control::ReturnMatchedTerm:
     case Control::HighlightMatches:
+    case Control::SearchArchives:
         return storeMatchOption(control, trap);
     case Control::StartOrStopSearch:
         return startOrStopSearch(trap);

@@ -219,6 +219,7 @@ private:
     QCheckBox* m_matchCaseBox = nullptr;   // "Match case"
     QCheckBox* m_matchedTermBox = nullptr; // "Return matched term in results"
     QCheckBox* m_highlightBox = nullptr;   // "Highlight matches"
+    QCheckBox* m_archivesBox = nullptr;    // "Search inside compressed files and archives"
     QTableView* m_resultsView = nullptr;
     QCheckBox* m_splitFieldsBox = nullptr; // "Split CSV lines into columns", for the workbook
     TextProgressBar* m_progressBar = nullptr;

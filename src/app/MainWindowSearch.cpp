@@ -102,7 +102,7 @@ void MainWindow::startOrStopSearch(ErrorTrap& trap) {
         m_results->setMatchLocator(
             std::make_shared<const gs::search::MatchLocator>(gs::search::MatchLocator::forSearch(options)));
     });
-    started = started && trap.step(__LINE__, [&] { m_search->start(std::move(options), m_fileList->paths()); });
+    started = started && trap.step(__LINE__, [&] { m_search->start(std::move(options), m_fileList->paths(), m_archivesBox->isChecked()); });
     if (!started) {
         // Nothing runs that would end it; a run the controller took on before failing counts as stopped.
         m_search->requestStop();

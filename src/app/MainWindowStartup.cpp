@@ -77,6 +77,7 @@ void MainWindow::startUp() {
     // Added later than the others: a value other than 1 leaves them off, without a message.
     m_matchedTermBox->setChecked(m_settings.value(SettingKey::MatchedTerm).trimmed() == QLatin1String("1"));
     m_highlightBox->setChecked(m_settings.value(SettingKey::HighlightMatches).trimmed() == QLatin1String("1"));
+    m_archivesBox->setChecked(m_settings.value(SettingKey::Archives).trimmed() == QLatin1String("1"));
     showMatchHighlights();
     restoreSplitFields();
     trap.step(__LINE__, [&] { m_searchText->setText(m_settings.value(SettingKey::Text1)); });

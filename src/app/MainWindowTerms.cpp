@@ -116,6 +116,10 @@ void MainWindow::storeMatchOption(Control option, ErrorTrap& trap) {
         key = SettingKey::HighlightMatches;
         showMatchHighlights();
         break;
+    case Control::SearchArchives:
+        box = m_archivesBox;
+        key = SettingKey::Archives;
+        break;
     default:
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "common/ErrorReport.h"
 #include "results/ResultsModel.h"
+#include "search/ArchiveInputs.h"
 #include "search/ColumnNotice.h"
 #include "search/SearchEngine.h"
 
@@ -27,6 +28,7 @@ struct Failure {
 struct SearchController::Run {
     gs::search::SearchOptions options;
     std::shared_ptr<const std::vector<std::string>> files;
+    std::shared_ptr<gs::search::ArchiveInputs> archives; // searching compressed files and archives
     std::atomic<bool> stop{false};
     std::atomic<bool> abort{false};
     std::thread thread;
@@ -100,7 +102,7 @@ SearchController::~SearchController() {
     abortAll();
 }
 
-void SearchController::start(gs::search::SearchOptions options, std::vector<std::string> files) {
+void SearchController::start(gs::search::SearchOptions options, std::vector<std::string> files, bool archives) {
     if (m_current) {
         // The older run may still be finishing a file; its rows would belong to the old results.
         {
@@ -113,6 +115,15 @@ void SearchController::start(gs::search::SearchOptions options, std::vector<std:
     m_columnNotice.clear();
     auto run = std::make_shared<Run>();
     run->options = std::move(options);
+    if (archives) {
+        // Files the user added to the list are searched whole: every member of their archives.
+        std::vector<gs::search::ArchiveInputs::Input> inputs;
+        inputs.reserve(files.size());
+        for (std::string& file : files)
+            inputs.push_back({std::move(file), false});
+        run->archives = std::make_shared<gs::search::ArchiveInputs>();
+        files = run->archives->expand(inputs, {});
+    }
     run->files = std::make_shared<const std::vector<std::string>>(std::move(files));
     run->feed = m_model.table().attachFeed(run->files);
     run->clock.start();
@@ -122,7 +133,9 @@ void SearchController::start(gs::search::SearchOptions options, std::vector<std:
         bool stopped = true;
         std::string failure;
         try {
-            gs::search::SearchEngine engine(run->options, gs::search::EngineConfig{threads, &run->abort});
+            gs::search::EngineConfig config{threads, &run->abort};
+            config.inputs = run->archives.get();
+            gs::search::SearchEngine engine(run->options, config);
             RunSink sink(*this, run);
             stopped = engine.run(*run->files, sink).stopped;
         } catch (...) {
@@ -207,9 +220,15 @@ void SearchController::pump() {
             // A long list of such files is cut short: the message box has to fit on the screen.
             constexpr std::size_t kMostNamed = 10;
             std::lock_guard lock(run->mutex);
-            m_columnNotice =
-                QString::fromStdString(gs::search::missingColumnNotice(run->options, run->withoutColumn, kMostNamed))
-                    .trimmed();
+            std::string notice = gs::search::missingColumnNotice(run->options, run->withoutColumn, kMostNamed);
+            if (run->archives) {
+                const auto notices = run->archives->notices();
+                for (std::size_t i = 0; i < std::min(notices.size(), kMostNamed); ++i)
+                    notice += gs::search::describeNotice(notices[i]) + "\n";
+                if (notices.size() > kMostNamed)
+                    notice += "and " + std::to_string(notices.size() - kMostNamed) + " more\n";
+            }
+            m_columnNotice = QString::fromStdString(notice).trimmed();
         }
         if (!run->runFailure.isEmpty())
             emit failed(run->runFailure);

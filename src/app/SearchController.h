@@ -31,7 +31,9 @@ public:
     // How often rows and progress reach the window while a run goes on.
     void setUpdateInterval(int milliseconds) { m_timer.setInterval(milliseconds); }
 
-    void start(gs::search::SearchOptions options, std::vector<std::string> files);
+    // archives: compressed files are searched decompressed, and archives member by member (the
+    // members are listed here, before the run starts).
+    void start(gs::search::SearchOptions options, std::vector<std::string> files, bool archives = false);
     // The current run finishes the file it is reading and then ends.
     void requestStop();
     // Ends every run at once, without finished(); for closing the program.

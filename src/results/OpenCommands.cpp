@@ -2,7 +2,9 @@
 
 #include "common/PathHelpers.h"
 #include "results/DistinctPaths.h"
+#include "results/ResultsCommands.h"
 #include "results/ResultsModel.h"
+#include "search/ArchiveInputs.h"
 #include "services/AppSettings.h"
 #include "services/BusyPointer.h"
 #include "services/DialogService.h"
@@ -13,6 +15,11 @@
 #include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
 
 namespace {
 
@@ -87,10 +94,38 @@ QString OpenCommands::existingPath(int row) {
     }
     const QString path = QString::fromStdString(std::string(m_model.table().path(static_cast<std::size_t>(row))));
     if (!exists(path)) {
+        if (gs::search::archiveOfMember(path.toStdString()))
+            return extractedCopy(path);
         m_services.dialogs.message(kDoesNotExist);
         return {};
     }
     return path;
+}
+
+QString OpenCommands::extractedCopy(const QString& member) {
+    // The copy goes into a folder of its own inside the user's private temporary folder, under the
+    // member's own name, so that the program that opens it shows that name.
+    QString copy;
+    std::string failure;
+    try {
+        const QByteArray folder = QFile::encodeName(ResultsCommands::defaultWorkbookFolder() +
+                                                    QStringLiteral("/member-XXXXXX"));
+        std::string pattern = folder.toStdString();
+        if (!::mkdtemp(pattern.data()))
+            throw std::runtime_error(std::strerror(errno));
+        const std::string name = member.toStdString();
+        const std::string target = pattern + "/" + name.substr(name.rfind('/') + 1);
+        if (auto error = gs::search::extractMember(name, target))
+            failure = error->description;
+        else
+            copy = QFile::decodeName(QByteArray::fromStdString(target));
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    if (copy.isEmpty())
+        m_services.dialogs.message(QStringLiteral("Can not open ") + member + QStringLiteral(": ") +
+                                   QString::fromStdString(failure));
+    return copy;
 }
 
 void OpenCommands::openSelectedFile(int row) {
@@ -106,6 +141,16 @@ void OpenCommands::openSelectedFile(int row) {
 }
 
 void OpenCommands::openContainingFolder(int row) {
+    // A member's folder is its archive's.
+    if (row >= 0 && row < m_model.rowCount()) {
+        const std::string shown(m_model.table().path(static_cast<std::size_t>(row)));
+        if (const auto archive = gs::search::archiveOfMember(shown); archive && !exists(QString::fromStdString(shown))) {
+            const QString path = QString::fromStdString(*archive);
+            if (!m_services.launcher.showInFolder(path))
+                m_services.dialogs.message(m_services.launcher.failureMessage(QFileInfo(path).absolutePath()));
+            return;
+        }
+    }
     const QString path = existingPath(row);
     if (!path.isEmpty() && !m_services.launcher.showInFolder(path))
         m_services.dialogs.message(m_services.launcher.failureMessage(QFileInfo(path).absolutePath()));
@@ -130,10 +175,14 @@ void OpenCommands::openAllFiles() {
     QPointer<OpenCommands> self(this);
     const int stops = m_stops;
     for (const std::string& utf8 : paths) {
-        const QString path = QString::fromStdString(utf8);
-        if (!exists(path)) {
+        QString path = QString::fromStdString(utf8);
+        // A member is opened as a copy; one that cannot be extracted has been reported.
+        const bool member = !exists(path) && gs::search::archiveOfMember(utf8);
+        if (member)
+            path = extractedCopy(path);
+        if (!member && !exists(path))
             m_services.dialogs.message(kDoesNotExist);
-        } else {
+        if (!path.isEmpty() && exists(path)) {
             launch(path); // a failure is reported and the next path is opened
             WaitSeconds(m_pacing, this, &OpenCommands::stopRequested);
         }

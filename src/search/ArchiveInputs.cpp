@@ -302,6 +302,12 @@ std::optional<FileError> openInput(const ArchiveInputs* inputs, ArchiveCursor& c
     return std::nullopt;
 }
 
+std::optional<std::string> archiveOfMember(const std::string& path) {
+    if (const auto end = archiveEnd(path))
+        return path.substr(0, *end);
+    return std::nullopt;
+}
+
 std::optional<FileError> extractMember(const std::string& path, const std::string& to) {
     const auto end = archiveEnd(path);
     if (!end)

@@ -113,6 +113,10 @@ private:
 std::optional<FileError> openInput(const ArchiveInputs* inputs, ArchiveCursor& cursor, const std::string& path,
                                    std::unique_ptr<ByteSource>& source);
 
+// The archive of path when path names a member of one (ARCHIVE!/MEMBER, ARCHIVE being an existing
+// regular file with an archive's name).
+std::optional<std::string> archiveOfMember(const std::string& path);
+
 // Extracts the member that path names (ARCHIVE!/MEMBER) into to, a new file with mode 0600.
 std::optional<FileError> extractMember(const std::string& path, const std::string& to);
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <isa-l/igzip_lib.h>
 #include <lzma.h>
+#include <new>
 #include <vector>
 #include <zstd.h>
 #include <zstd_errors.h>
@@ -198,11 +199,14 @@ private:
 
 class XzSource final : public ByteSource {
 public:
+    static constexpr std::uint64_t kMostXzMemory = std::uint64_t{128} << 20;
+
     ~XzSource() override { lzma_end(&m_stream); }
 
     std::optional<FileError> open(const std::string& path) {
-        // Concatenated .xz streams read as one, as xz does.
-        if (lzma_stream_decoder(&m_stream, UINT64_MAX, LZMA_CONCATENATED) != LZMA_OK)
+        // Concatenated .xz streams read as one, as xz does. xz -9 needs 65 MB; a stream that asks for
+        // more than twice that is refused rather than allocated.
+        if (lzma_stream_decoder(&m_stream, kMostXzMemory, LZMA_CONCATENATED) != LZMA_OK)
             throw std::bad_alloc();
         return m_in.open(path);
     }
@@ -226,6 +230,8 @@ public:
                 m_ended = true;
             } else if (status == LZMA_MEM_ERROR) {
                 throw std::bad_alloc();
+            } else if (status == LZMA_MEMLIMIT_ERROR) {
+                return damaged("compressed with a dictionary larger than 128 MB, not read");
             } else if (status == LZMA_BUF_ERROR && last) {
                 return damaged("unexpected end of compressed data");
             } else if (status != LZMA_OK && status != LZMA_BUF_ERROR) {
@@ -251,8 +257,8 @@ public:
         m_stream = ZSTD_createDStream();
         if (!m_stream)
             throw std::bad_alloc();
-        // A frame may ask for a window of up to 2 GB; more is refused rather than allocated.
-        ZSTD_DCtx_setParameter(m_stream, ZSTD_d_windowLogMax, 31);
+        // A frame's window is at most zstd's default limit (128 MB): a larger one is refused rather
+        // than allocated.
         return m_in.open(path);
     }
 
@@ -268,9 +274,14 @@ public:
             ZSTD_inBuffer in{m_in.data(), m_in.available(), 0};
             ZSTD_outBuffer out{into, size, 0};
             const std::size_t status = ZSTD_decompressStream(m_stream, &out, &in);
-            if (ZSTD_isError(status))
-                return damaged(ZSTD_getErrorCode(status) == ZSTD_error_memory_allocation ? "out of memory"
-                                                                                          : "damaged compressed data");
+            if (ZSTD_isError(status)) {
+                const ZSTD_ErrorCode code = ZSTD_getErrorCode(status);
+                if (code == ZSTD_error_memory_allocation)
+                    throw std::bad_alloc();
+                return damaged(code == ZSTD_error_frameParameter_windowTooLarge
+                                   ? "compressed with a window larger than 128 MB, not read"
+                                   : "damaged compressed data");
+            }
             m_in.take(in.pos);
             got = out.pos;
             // 0: a frame has ended and been flushed whole; frames may follow one another.

@@ -23,7 +23,8 @@ enum class SettingKey {
     MatchedTerm,
     HighlightMatches,
     SplitFields,
-    Where
+    Where,
+    Archives
 };
 
 class AppSettings {
@@ -33,7 +34,7 @@ public:
         const char* name;
         const char* defaultValue;
     };
-    static constexpr std::array<Entry, 16> kTable{{
+    static constexpr std::array<Entry, 17> kTable{{
         {SettingKey::Check2, "Check2", "0"},
         {SettingKey::Check3, "Check3", "0"},
         {SettingKey::Check4, "Check4", "0"},
@@ -57,6 +58,8 @@ public:
         {SettingKey::SplitFields, "SplitFields", "0"},
         // "Where": a condition on the named columns of each record; empty: none.
         {SettingKey::Where, "Where", ""},
+        // "Search inside compressed files and archives".
+        {SettingKey::Archives, "Archives", "0"},
     }};
     static constexpr const char* kApplicationName = "Ferncrest";
     static constexpr const char* kSection = "Gridsleuth";
