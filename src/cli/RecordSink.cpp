@@ -57,10 +57,9 @@ std::vector<where::FileHeader> readHeaders(const std::vector<std::string>& files
                                           const search::ArchiveInputs* archives) {
     std::vector<where::FileHeader> headers;
     headers.reserve(files.size());
-    search::ArchiveCursor cursor;
     for (const std::string& file : files) {
         std::unique_ptr<search::ByteSource> source;
-        if (!archives || search::openInput(archives, cursor, file, source) || !source) {
+        if (!archives || search::openInput(archives, file, source) || !source) {
             headers.push_back(where::readFileHeader(file));
             continue;
         }

@@ -6,6 +6,8 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <cerrno>
+#include <cstring>
+#include <utility>
 #include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
@@ -82,11 +84,12 @@ std::optional<std::size_t> archiveEnd(const std::string& path) {
     return std::nullopt;
 }
 
-// Cuts a source at the expansion limit and says so once.
+// Cuts a source at the expansion limit and says so once: to inputs, or without them as an error.
 class BoundedSource final : public ByteSource {
 public:
-    BoundedSource(std::unique_ptr<ByteSource> inner, const ArchiveInputs& inputs, std::string path)
-        : m_inner(std::move(inner)), m_inputs(inputs), m_path(std::move(path)) {}
+    BoundedSource(std::unique_ptr<ByteSource> inner, const ExpansionLimits& limits, const ArchiveInputs* inputs,
+                  std::string path)
+        : m_inner(std::move(inner)), m_limits(limits), m_inputs(inputs), m_path(std::move(path)) {}
 
     std::optional<FileError> read(char* into, std::size_t size, std::size_t& got) override {
         got = 0;
@@ -95,9 +98,11 @@ public:
         if (auto error = m_inner->read(into, size, got))
             return error;
         m_produced += got;
-        if (m_inputs.limits().exceeded(m_produced, m_inner->consumed())) {
+        if (m_limits.exceeded(m_produced, m_inner->consumed())) {
             m_cut = true;
-            m_inputs.noteCut(m_path);
+            if (!m_inputs)
+                return FileError{0, "expands beyond the limit"};
+            m_inputs->noteCut(m_path);
         }
         return std::nullopt;
     }
@@ -105,7 +110,8 @@ public:
 
 private:
     std::unique_ptr<ByteSource> m_inner;
-    const ArchiveInputs& m_inputs;
+    const ExpansionLimits m_limits;
+    const ArchiveInputs* m_inputs;
     std::string m_path;
     std::uint64_t m_produced = 0;
     bool m_cut = false;
@@ -131,6 +137,15 @@ std::string describeNotice(const ArchiveNotice& notice) {
 class ArchiveCursor::MemberSource final : public ByteSource {
 public:
     explicit MemberSource(struct archive* a) : m_archive(a), m_start(archive_filter_bytes(a, -1)) {}
+    ~MemberSource() override {
+        if (m_owner)
+            m_owner->giveCursor(std::move(m_cursor));
+    }
+    // The source keeps the cursor it reads through until it is done with, then gives it back.
+    void keep(std::unique_ptr<ArchiveCursor> cursor, const ArchiveInputs& owner) {
+        m_cursor = std::move(cursor);
+        m_owner = &owner;
+    }
 
     std::optional<FileError> read(char* into, std::size_t size, std::size_t& got) override {
         got = 0;
@@ -150,7 +165,37 @@ public:
 private:
     struct archive* m_archive;
     la_int64_t m_start;
+    std::unique_ptr<ArchiveCursor> m_cursor;
+    const ArchiveInputs* m_owner = nullptr;
 };
+
+namespace {
+
+// A member decompressed whole, read from memory.
+class HeldMember final : public ByteSource {
+public:
+    HeldMember(std::string bytes, std::uint64_t consumed, std::optional<FileError> error)
+        : m_bytes(std::move(bytes)), m_consumed(consumed), m_error(std::move(error)) {}
+
+    std::optional<FileError> read(char* into, std::size_t size, std::size_t& got) override {
+        got = std::min(size, m_bytes.size() - m_at);
+        std::memcpy(into, m_bytes.data() + m_at, got);
+        m_at += got;
+        // A damaged member gives its bytes up to the damage, then the error.
+        if (got == 0 && m_error)
+            return std::exchange(m_error, std::nullopt);
+        return std::nullopt;
+    }
+    std::uint64_t consumed() const override { return m_consumed; }
+
+private:
+    std::string m_bytes;
+    std::size_t m_at = 0;
+    std::uint64_t m_consumed;
+    std::optional<FileError> m_error;
+};
+
+} // namespace
 
 ArchiveCursor::ArchiveCursor() = default;
 
@@ -184,6 +229,8 @@ std::optional<FileError> ArchiveCursor::seek(const std::string& archivePath, std
             return error;
         }
         m_index = 0;
+        m_size = archive_entry_size_is_set(entry) ? std::optional(static_cast<std::uint64_t>(archive_entry_size(entry)))
+                                                  : std::nullopt;
     }
     // Members a thread skips are read past, not decompressed where the format allows.
     while (m_index < index) {
@@ -195,6 +242,8 @@ std::optional<FileError> ArchiveCursor::seek(const std::string& archivePath, std
             return error;
         }
         ++m_index;
+        m_size = archive_entry_size_is_set(entry) ? std::optional(static_cast<std::uint64_t>(archive_entry_size(entry)))
+                                                  : std::nullopt;
     }
     source = std::make_unique<MemberSource>(m_archive);
     return std::nullopt;
@@ -267,6 +316,30 @@ const ArchiveInputs::Member* ArchiveInputs::memberOf(std::string_view path) cons
     return found == m_members.end() ? nullptr : &found->second;
 }
 
+std::unique_ptr<ArchiveCursor> ArchiveInputs::takeCursor(std::size_t archive, std::uint64_t index) const {
+    const std::string& path = m_archives[archive];
+    std::lock_guard lock(m_cursorMutex);
+    auto best = m_cursors.end();
+    for (auto it = m_cursors.begin(); it != m_cursors.end(); ++it) {
+        if ((*it)->before(path, index) && (best == m_cursors.end() || (*it)->index() > (*best)->index()))
+            best = it;
+    }
+    if (best == m_cursors.end())
+        return std::make_unique<ArchiveCursor>();
+    std::unique_ptr<ArchiveCursor> taken = std::move(*best);
+    m_cursors.erase(best);
+    return taken;
+}
+
+void ArchiveInputs::giveCursor(std::unique_ptr<ArchiveCursor> cursor) const {
+    // A few idle cursors are enough for the threads of a run; older ones are closed.
+    constexpr std::size_t kMostIdle = 8;
+    std::lock_guard lock(m_cursorMutex);
+    m_cursors.push_back(std::move(cursor));
+    if (m_cursors.size() > kMostIdle)
+        m_cursors.erase(m_cursors.begin());
+}
+
 void ArchiveInputs::noteCut(const std::string& path) const {
     std::lock_guard lock(m_cutMutex);
     m_cut.push_back({ArchiveNotice::Kind::Cut, path, {}});
@@ -283,22 +356,51 @@ std::vector<ArchiveNotice> ArchiveInputs::notices() const {
     return all;
 }
 
-std::optional<FileError> openInput(const ArchiveInputs* inputs, ArchiveCursor& cursor, const std::string& path,
+std::optional<FileError> openInput(const ArchiveInputs* inputs, const std::string& path,
                                    std::unique_ptr<ByteSource>& source) {
     source.reset();
     if (!inputs)
         return std::nullopt;
     std::unique_ptr<ByteSource> inner;
     if (const ArchiveInputs::Member* member = inputs->memberOf(path)) {
-        if (auto error = cursor.seek(inputs->archivePath(member->archive), member->index, inner))
+        std::unique_ptr<ArchiveCursor> cursor = inputs->takeCursor(member->archive, member->index);
+        if (auto error = cursor->seek(inputs->archivePath(member->archive), member->index, inner))
             return error;
+        const auto size = cursor->memberSize();
+        if (size && *size <= kEagerMemberBytes) {
+            // Whole at once, however large it claims to be, but never past the limit.
+            std::string bytes(static_cast<std::size_t>(*size) + 1, '\0');
+            std::size_t have = 0;
+            std::optional<FileError> error;
+            while (have < bytes.size()) {
+                std::size_t got = 0;
+                if ((error = inner->read(bytes.data() + have, bytes.size() - have, got)) || got == 0)
+                    break;
+                have += got;
+            }
+            bytes.resize(have);
+            const std::uint64_t consumed = inner->consumed();
+            inner.reset();
+            inputs->giveCursor(std::move(cursor));
+            if (have <= *size) {
+                inner = std::make_unique<HeldMember>(std::move(bytes), consumed, std::move(error));
+            } else {
+                // More than its header said: it is read again through a cursor of its own.
+                cursor = std::make_unique<ArchiveCursor>();
+                if (auto again = cursor->seek(inputs->archivePath(member->archive), member->index, inner))
+                    return again;
+                static_cast<ArchiveCursor::MemberSource&>(*inner).keep(std::move(cursor), *inputs);
+            }
+        } else {
+            static_cast<ArchiveCursor::MemberSource&>(*inner).keep(std::move(cursor), *inputs);
+        }
     } else if (const StreamKind kind = streamKindOf(path); kind != StreamKind::None) {
         if (auto error = openStream(path, kind, inner))
             return error;
     } else {
         return std::nullopt;
     }
-    source = std::make_unique<BoundedSource>(std::move(inner), *inputs, path);
+    source = std::make_unique<BoundedSource>(std::move(inner), inputs->limits(), inputs, path);
     return std::nullopt;
 }
 
@@ -332,6 +434,8 @@ std::optional<FileError> extractMember(const std::string& path, const std::strin
     std::unique_ptr<ByteSource> source;
     if (auto error = cursor.seek(archivePath, *found, source))
         return error;
+    // Never more than the limits allow a search to read.
+    source = std::make_unique<BoundedSource>(std::move(source), ExpansionLimits{}, nullptr, path);
     FileHandle out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (out.get() < 0)
         return fileErrorFromErrno(errno);

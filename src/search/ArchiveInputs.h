@@ -38,8 +38,9 @@ struct ArchiveNotice {
 // One line of text for a notice, as the command line and the window show it.
 std::string describeNotice(const ArchiveNotice& notice);
 
-// Reads one archive member after another on one thread: kept from file to file, so that the next
-// member of the same archive is reached by reading on rather than from the archive's start.
+// Reads one archive member after another, on one thread at a time: kept from member to member (in
+// a pool that the search threads share), so that the next member of the same archive is reached by
+// reading on rather than from the archive's start.
 class ArchiveCursor {
 public:
     ArchiveCursor();
@@ -52,14 +53,23 @@ public:
     // outlive it, nor be used once seek() is called again.
     std::optional<FileError> seek(const std::string& archivePath, std::uint64_t index,
                                   std::unique_ptr<ByteSource>& source);
+    // Whether the member with this index lies ahead of the cursor, in that archive.
+    bool before(const std::string& archivePath, std::uint64_t index) const {
+        return m_open && m_path == archivePath && m_index < index;
+    }
+    // The size the member's header gives, when it gives one.
+    std::optional<std::uint64_t> memberSize() const { return m_size; }
+    std::uint64_t index() const { return m_index; }
+
+    class MemberSource;
 
 private:
-    class MemberSource;
     void close();
 
     struct archive* m_archive = nullptr;
     std::string m_path;
     std::uint64_t m_index = 0; // the entry whose header was read last
+    std::optional<std::uint64_t> m_size;
     bool m_open = false;
 };
 
@@ -92,6 +102,10 @@ public:
 
     // Called from the search threads: a stream or member was cut at the limit.
     void noteCut(const std::string& path) const;
+    // A cursor of the archive that stands before the member (reading on costs least), or a new one;
+    // given back once its member is read, for any thread to go on with.
+    std::unique_ptr<ArchiveCursor> takeCursor(std::size_t archive, std::uint64_t index) const;
+    void giveCursor(std::unique_ptr<ArchiveCursor> cursor) const;
     // Everything not searched in full, the listing's notices first, then the cut inputs in the
     // order they were cut.
     std::vector<ArchiveNotice> notices() const;
@@ -106,11 +120,16 @@ private:
     std::vector<ArchiveNotice> m_notices;
     mutable std::mutex m_cutMutex;
     mutable std::vector<ArchiveNotice> m_cut; // guarded by m_cutMutex
+    mutable std::mutex m_cursorMutex;
+    mutable std::vector<std::unique_ptr<ArchiveCursor>> m_cursors; // idle, guarded by m_cursorMutex
 };
 
 // Opens path, an entry of the expanded list of inputs (which may be null: plain files only), as
-// the bytes to search: source stays empty for a plain file, which is read directly.
-std::optional<FileError> openInput(const ArchiveInputs* inputs, ArchiveCursor& cursor, const std::string& path,
+// the bytes to search: source stays empty for a plain file, which is read directly. A member of up
+// to kEagerMemberBytes is decompressed whole at once, so that its archive's cursor is free for the
+// next member while it is searched: decompression goes on beside the search, once.
+inline constexpr std::size_t kEagerMemberBytes = std::size_t{8} << 20;
+std::optional<FileError> openInput(const ArchiveInputs* inputs, const std::string& path,
                                    std::unique_ptr<ByteSource>& source);
 
 // The archive of path when path names a member of one (ARCHIVE!/MEMBER, ARCHIVE being an existing

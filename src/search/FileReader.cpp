@@ -47,7 +47,11 @@ std::optional<FileError> FileReader::open(const std::string& path, bool smallRea
     m_fedTo = 0;
     m_source.reset();
     if (inputs) {
-        if (auto error = openInput(inputs, m_cursor, path, m_source))
+        m_sourceBytes = Utf8Validator();
+        m_pulled = 0;
+        m_ahead.clear();
+        m_aheadAt = 0;
+        if (auto error = openInput(inputs, path, m_source))
             return error;
         if (m_source) {
             // Decompressed bytes cannot be read again from a point: a long line is held instead.
@@ -234,37 +238,88 @@ void FileReader::dropLineStart(std::size_t keep) {
     m_linesEnd = m_buffer.data();
 }
 
+std::optional<FileError> FileReader::readSourceBytes(char* into, std::size_t size, std::size_t& got) {
+    if (m_aheadAt < m_ahead.size()) {
+        got = std::min(size, m_ahead.size() - m_aheadAt);
+        std::memcpy(into, m_ahead.data() + m_aheadAt, got);
+        m_aheadAt += got;
+        if (m_aheadAt == m_ahead.size()) {
+            m_ahead.clear();
+            m_aheadAt = 0;
+        }
+        return std::nullopt;
+    }
+    auto error = m_source->read(into, size, got);
+    m_pulled += got;
+    if (m_sourceBytes.valid())
+        m_sourceBytes.feed(std::string_view(into, got));
+    return error;
+}
+
+// Reads the source ahead of the search, keeping what it reads for the search, until its bytes are
+// known not to be UTF-8 or its end; validator then stands for every byte of it. False when that
+// would hold too much.
+bool FileReader::validateSourceAhead(Utf8Validator& validator) {
+    constexpr std::size_t kMostAhead = std::size_t{16} << 20;
+    const auto block = std::make_unique_for_overwrite<char[]>(kBlockSize);
+    while (m_sourceBytes.valid()) {
+        if (m_ahead.size() - m_aheadAt >= kMostAhead)
+            return false;
+        std::size_t got = 0;
+        if (m_source->read(block.get(), kBlockSize, got))
+            return false;
+        if (got == 0)
+            break;
+        m_pulled += got;
+        m_sourceBytes.feed(std::string_view(block.get(), got));
+        m_ahead.append(block.get(), got);
+    }
+    validator = m_sourceBytes;
+    return true;
+}
+
 void FileReader::validateFromStart(Utf8Validator& validator) {
+    if (m_source) {
+        // Every byte taken from the source so far has been checked on the way; those read ahead are
+        // passed over when the search reaches them.
+        validator = m_sourceBytes;
+        m_validator = validator.valid() ? &validator : nullptr;
+        m_fedTo = m_pulled;
+        return;
+    }
     if (validateFromFile(validator, 0, m_bufferOffset))
         validator.feed(buffered());
     m_validator = validator.valid() ? &validator : nullptr;
     m_fedTo = m_bufferOffset + m_have;
 }
 
-bool FileReader::validateRest(Utf8Validator& validator) const {
+bool FileReader::validateRest(Utf8Validator& validator) {
     // After a rewind the validator has seen bytes past those read since.
     return validateFromFile(validator, std::max(m_read, m_fedTo), std::numeric_limits<std::uint64_t>::max());
 }
 
-bool FileReader::validateWholeFile(Utf8Validator& validator) const {
+bool FileReader::validateWholeFile(Utf8Validator& validator) {
     return validateFromFile(validator, 0, std::numeric_limits<std::uint64_t>::max());
 }
 
 // Feeds the file's bytes from offset from, up to limit of them, to validator (stopping early once it
 // has seen enough to say no), through a descriptor of its own so that the search's reading goes on
 // where it was.
-bool FileReader::validateFromFile(Utf8Validator& validator, std::uint64_t from, std::uint64_t limit) const {
+bool FileReader::validateFromFile(Utf8Validator& validator, std::uint64_t from, std::uint64_t limit) {
     if (limit == 0)
         return true;
     const bool wholeFile = limit == std::numeric_limits<std::uint64_t>::max();
     const auto block = std::make_unique_for_overwrite<char[]>(kBlockSize);
     FileHandle file;
-    // Decompressed bytes are read again from the start, with a reader of their own, and those
-    // before from passed over.
-    ArchiveCursor cursor;
     std::unique_ptr<ByteSource> source;
     if (m_source) {
-        if (openInput(m_inputs, cursor, m_path, source) || !source)
+        if (validateSourceAhead(validator))
+            return true;
+        // Too far to read ahead: the bytes are read again from the start, by a reader of their own,
+        // and those checked already passed over.
+        validator = m_sourceBytes;
+        from = m_pulled;
+        if (openInput(m_inputs, m_path, source) || !source)
             return false;
         for (std::uint64_t skipped = 0; skipped < from;) {
             std::size_t got = 0;

@@ -64,26 +64,34 @@ public:
     void stopValidating() { m_validator = nullptr; }
     // Feed validator the rest of the file past what has been read, or the whole file, reading it
     // ahead of the search. False when the file cannot be read that far.
-    bool validateRest(Utf8Validator& validator) const;
-    bool validateWholeFile(Utf8Validator& validator) const;
+    bool validateRest(Utf8Validator& validator);
+    bool validateWholeFile(Utf8Validator& validator);
 
 private:
     static constexpr std::size_t kLongestMark = 3; // UTF-8's byte-order mark
     std::optional<FileError> fill();
     void takeByteOrderMark();
     void convertRaw();
-    bool validateFromFile(Utf8Validator& validator, std::uint64_t from, std::uint64_t limit) const;
+    bool validateFromFile(Utf8Validator& validator, std::uint64_t from, std::uint64_t limit);
 
     void noteLineStart(std::size_t used);
     std::optional<FileError> readSomeBytes(char* into, std::size_t size, std::size_t& got) {
-        return m_source ? m_source->read(into, size, got) : readSome(m_file.get(), into, size, got);
+        return m_source ? readSourceBytes(into, size, got) : readSome(m_file.get(), into, size, got);
     }
+    std::optional<FileError> readSourceBytes(char* into, std::size_t size, std::size_t& got);
+    bool validateSourceAhead(Utf8Validator& validator);
 
     std::string m_path;
     FileHandle m_file;
     const ArchiveInputs* m_inputs = nullptr;
     std::unique_ptr<ByteSource> m_source; // the decompressed bytes, in place of m_file
-    ArchiveCursor m_cursor;
+    // Decompressed bytes cannot be read again cheaply, so every byte taken from m_source is checked
+    // as UTF-8 on the way (m_sourceBytes), and bytes read ahead to learn the encoding wait in
+    // m_ahead for the search.
+    Utf8Validator m_sourceBytes;
+    std::uint64_t m_pulled = 0; // bytes taken from m_source
+    std::string m_ahead;
+    std::size_t m_aheadAt = 0;
     bool m_smallReads = false;
     bool m_seekable = false;
     std::size_t m_blockSize = kBlockSize;

@@ -42,6 +42,8 @@ ORIGINALS = {
     "many.csv": ("id,city,amount,note\n" + filler + "60001,Bern,5,late\n" + filler).encode(),
     "long.csv": b"id,city\n1," + b"x" * (5 << 20) + b"Bern\n2,Bern\n",
     "notes.txt": b"Bern in a text file\n",
+    # Valid UTF-8 for many blocks, then a Windows-1252 byte: its encoding is known only at its end.
+    "late1252.csv": ("id,city\n1,Bern Zürich\n" + filler + "2,Bern\n").encode() + b"3,Z\xfcrich\n",
 }
 ORDER = list(ORIGINALS)
 STREAMS = {".gz": "gzip -c", ".bz2": "bzip2 -c", ".xz": "xz -c -T1", ".zst": "zstd -q -c"}
@@ -65,6 +67,8 @@ SEARCHES = [
     ["-l", "bern"],
     ["-c", "bern"],
     ["-j1", "--text", "Bern", "--line"],
+    ["--text", "Zürich", "--line-number"],
+    ["-l", "Zürich"],
 ]
 
 with tempfile.TemporaryDirectory() as tmp:
@@ -95,6 +99,18 @@ with tempfile.TemporaryDirectory() as tmp:
             check(f"{args} {archive}: status", (got.returncode, got.stderr.replace(member, b"orig/")),
                   (0, expected.stderr))
 
+    # Past what is read ahead to learn the encoding, a stream is read again from its start.
+    big = b"1,Z\xc3\xbcrich Bern\n" + filler.encode() * 32 + b"2,Z\xfcrich\n"
+    with open(os.path.join(tmp, "big1252.csv"), "wb") as f:
+        f.write(big)
+    sh("gzip -k big1252.csv && bsdtar --format zip -cf big1252.zip big1252.csv", tmp)
+    for args in (["--text", "Zürich", "--line-number", "--line"], ["-c", "Zürich"]):
+        expected = run(*args, "big1252.csv", cwd=tmp)
+        got = run("-z", *args, "big1252.csv.gz", cwd=tmp)
+        check(f"{args}: a long stream read again", got.stdout.replace(b".gz", b""), expected.stdout)
+        got = run("-z", *args, "big1252.zip", cwd=tmp)
+        check(f"{args}: a long member read again", got.stdout.replace(b"big1252.zip!/", b""), expected.stdout)
+
     # Without --archives a compressed file is searched as the bytes it is.
     r = run("-l", "Bern", "orig/cities.csv.gz", cwd=tmp)
     check("without --archives, compressed bytes hold no row", r.returncode, 1)
@@ -110,13 +126,13 @@ with tempfile.TemporaryDirectory() as tmp:
     r = run("-z", "-l", "Bern", "scan", cwd=tmp)
     check("a folder scan takes compressed .csv files and the .csv members of archives",
           sorted(r.stdout.decode().splitlines()),
-          ["scan/all.zip!/cities.csv", "scan/all.zip!/latin1.csv", "scan/all.zip!/long.csv",
-           "scan/all.zip!/many.csv", "scan/all.zip!/utf16.csv", "scan/cities.csv.gz",
+          ["scan/all.zip!/cities.csv", "scan/all.zip!/late1252.csv", "scan/all.zip!/latin1.csv",
+           "scan/all.zip!/long.csv", "scan/all.zip!/many.csv", "scan/all.zip!/utf16.csv", "scan/cities.csv.gz",
            "scan/deeper/latin1.csv.xz"])
     check("the members of an archive keep their archive order",
           [p for p in r.stdout.decode().splitlines() if "!/" in p],
           ["scan/all.zip!/cities.csv", "scan/all.zip!/latin1.csv", "scan/all.zip!/utf16.csv",
-           "scan/all.zip!/many.csv", "scan/all.zip!/long.csv"])
+           "scan/all.zip!/many.csv", "scan/all.zip!/long.csv", "scan/all.zip!/late1252.csv"])
     r = run("-z", "-l", "--extension", "txt", "Bern", "scan", cwd=tmp)
     check("--extension picks members and compressed files alike", sorted(r.stdout.decode().splitlines()),
           ["scan/all.zip!/notes.txt", "scan/notes.txt.gz"])
