@@ -55,6 +55,12 @@ std::optional<FileError> openArchive(const std::string& path, ArchivePtr& opened
     return std::nullopt;
 }
 
+bool endsWithAnyCase(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() &&
+           std::equal(suffix.begin(), suffix.end(), text.end() - static_cast<std::ptrdiff_t>(suffix.size()),
+                      [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : b); });
+}
+
 bool isRegularEntry(struct archive_entry* entry) {
     return archive_entry_filetype(entry) == AE_IFREG;
 }
@@ -82,6 +88,11 @@ std::optional<std::size_t> archiveEnd(const std::string& path) {
             return at;
     }
     return std::nullopt;
+}
+
+// Archives whose members can be reached only by decompressing every one before them.
+bool readsOnlyForward(std::string_view path) {
+    return isArchiveName(path) && !endsWithAnyCase(path, ".zip") && !endsWithAnyCase(path, ".tar");
 }
 
 // Cuts a source at the expansion limit and says so once: to inputs, or without them as an error.
@@ -212,7 +223,7 @@ void ArchiveCursor::close() {
 }
 
 std::optional<FileError> ArchiveCursor::seek(const std::string& archivePath, std::uint64_t index,
-                                             std::unique_ptr<ByteSource>& source) {
+                                             std::unique_ptr<ByteSource>& source, const Passing* passing) {
     source.reset();
     if (!m_open || m_path != archivePath || m_index >= index) {
         close();
@@ -234,6 +245,10 @@ std::optional<FileError> ArchiveCursor::seek(const std::string& archivePath, std
     }
     // Members a thread skips are read past, not decompressed where the format allows.
     while (m_index < index) {
+        if (passing) {
+            MemberSource data(m_archive);
+            (*passing)(m_index, data, m_size);
+        }
         struct archive_entry* entry = nullptr;
         const int status = archive_read_next_header(m_archive, &entry);
         if (status < ARCHIVE_WARN || status == ARCHIVE_EOF) {
@@ -287,11 +302,14 @@ bool ArchiveInputs::listArchive(const std::string& path, bool filtered, const Me
             continue;
         }
         if (const auto known = firstAt.find(shown); known != firstAt.end()) {
+            m_wanted.erase({archive, m_members[shown].index});
             m_members[shown] = Member{archive, index};
+            m_wanted.insert({archive, index});
             continue;
         }
         firstAt.emplace(shown, names.size());
         m_members[shown] = Member{archive, index};
+        m_wanted.insert({archive, index});
         names.push_back(std::move(shown));
     }
     files.insert(files.end(), std::make_move_iterator(names.begin()), std::make_move_iterator(names.end()));
@@ -316,28 +334,101 @@ const ArchiveInputs::Member* ArchiveInputs::memberOf(std::string_view path) cons
     return found == m_members.end() ? nullptr : &found->second;
 }
 
-std::unique_ptr<ArchiveCursor> ArchiveInputs::takeCursor(std::size_t archive, std::uint64_t index) const {
+ArchiveInputs::Taken ArchiveInputs::takeCursor(std::size_t archive, std::uint64_t index) const {
     const std::string& path = m_archives[archive];
-    std::lock_guard lock(m_cursorMutex);
-    auto best = m_cursors.end();
-    for (auto it = m_cursors.begin(); it != m_cursors.end(); ++it) {
-        if ((*it)->before(path, index) && (best == m_cursors.end() || (*it)->index() > (*best)->index()))
-            best = it;
+    const bool onlyForward = readsOnlyForward(path);
+    const MemberKey key{archive, index};
+    std::unique_lock lock(m_cursorMutex);
+    for (;;) {
+        if (const auto stashed = m_stash.find(key); stashed != m_stash.end()) {
+            Taken taken{nullptr, std::move(stashed->second)};
+            m_stashBytes -= taken.stashed->size();
+            m_stash.erase(stashed);
+            m_started.insert(key);
+            return taken;
+        }
+        auto best = m_cursors.end();
+        for (auto it = m_cursors.begin(); it != m_cursors.end(); ++it) {
+            if ((*it)->before(path, index) && (best == m_cursors.end() || (*it)->index() > (*best)->index()))
+                best = it;
+        }
+        Taken taken;
+        if (best != m_cursors.end()) {
+            taken.cursor = std::move(*best);
+            m_cursors.erase(best);
+        } else if (onlyForward && std::ranges::any_of(m_busy, [&](const BusyCursor& busy) {
+                       return busy.archive == archive && (!busy.from || *busy.from < index) && !busy.kept;
+                   })) {
+            // A cursor on its way through this member comes back soon, or keeps the member.
+            m_cursorGiven.wait(lock);
+            continue;
+        } else {
+            taken.cursor = std::make_unique<ArchiveCursor>();
+        }
+        const bool fresh = !taken.cursor->before(path, index);
+        m_busy.push_back({taken.cursor.get(), archive,
+                          fresh ? std::nullopt : std::optional(taken.cursor->index()), false});
+        m_started.insert(key);
+        return taken;
     }
-    if (best == m_cursors.end())
-        return std::make_unique<ArchiveCursor>();
-    std::unique_ptr<ArchiveCursor> taken = std::move(*best);
-    m_cursors.erase(best);
-    return taken;
+}
+
+void ArchiveInputs::passing(std::size_t archive, std::uint64_t index, ByteSource& data,
+                            std::optional<std::uint64_t> size) const {
+    constexpr std::size_t kMostStashed = std::size_t{32} << 20;
+    const MemberKey key{archive, index};
+    if (!size || *size > kEagerMemberBytes || !m_wanted.contains(key))
+        return;
+    {
+        std::lock_guard lock(m_cursorMutex);
+        if (m_started.contains(key) || m_stash.contains(key) || m_stashBytes + *size > kMostStashed)
+            return;
+    }
+    std::string bytes(static_cast<std::size_t>(*size) + 1, '\0');
+    std::size_t have = 0;
+    while (have < bytes.size()) {
+        std::size_t got = 0;
+        if (data.read(bytes.data() + have, bytes.size() - have, got))
+            return; // its own search meets the damage and names it
+        if (got == 0)
+            break;
+        have += got;
+    }
+    if (have != *size)
+        return;
+    bytes.resize(have);
+    {
+        std::lock_guard lock(m_cursorMutex);
+        if (m_started.contains(key) || m_stash.contains(key))
+            return;
+        m_stashBytes += bytes.size();
+        m_stash.emplace(key, std::move(bytes));
+    }
+    m_cursorGiven.notify_all();
 }
 
 void ArchiveInputs::giveCursor(std::unique_ptr<ArchiveCursor> cursor) const {
     // A few idle cursors are enough for the threads of a run; older ones are closed.
     constexpr std::size_t kMostIdle = 8;
-    std::lock_guard lock(m_cursorMutex);
-    m_cursors.push_back(std::move(cursor));
-    if (m_cursors.size() > kMostIdle)
-        m_cursors.erase(m_cursors.begin());
+    {
+        std::lock_guard lock(m_cursorMutex);
+        std::erase_if(m_busy, [&](const BusyCursor& busy) { return busy.cursor == cursor.get(); });
+        m_cursors.push_back(std::move(cursor));
+        if (m_cursors.size() > kMostIdle)
+            m_cursors.erase(m_cursors.begin());
+    }
+    m_cursorGiven.notify_all();
+}
+
+void ArchiveInputs::keepsCursor(const ArchiveCursor* cursor) const {
+    {
+        std::lock_guard lock(m_cursorMutex);
+        for (BusyCursor& busy : m_busy) {
+            if (busy.cursor == cursor)
+                busy.kept = true;
+        }
+    }
+    m_cursorGiven.notify_all();
 }
 
 void ArchiveInputs::noteCut(const std::string& path) const {
@@ -356,6 +447,81 @@ std::vector<ArchiveNotice> ArchiveInputs::notices() const {
     return all;
 }
 
+namespace {
+
+// Gives a cursor back to the pool however the code that borrowed it ends: a cursor missing from
+// the pool would keep other threads waiting for it.
+class CursorLoan {
+public:
+    CursorLoan(const ArchiveInputs& inputs, std::unique_ptr<ArchiveCursor> cursor)
+        : m_inputs(inputs), m_cursor(std::move(cursor)) {}
+    ~CursorLoan() {
+        if (m_cursor)
+            m_inputs.giveCursor(std::move(m_cursor));
+    }
+    CursorLoan(const CursorLoan&) = delete;
+    CursorLoan& operator=(const CursorLoan&) = delete;
+    ArchiveCursor& operator*() const { return *m_cursor; }
+    ArchiveCursor* operator->() const { return m_cursor.get(); }
+    // The cursor goes with the member's source, which gives it back when done.
+    void handTo(ByteSource& source) {
+        m_inputs.keepsCursor(m_cursor.get());
+        static_cast<ArchiveCursor::MemberSource&>(source).keep(std::move(m_cursor), m_inputs);
+    }
+
+private:
+    const ArchiveInputs& m_inputs;
+    std::unique_ptr<ArchiveCursor> m_cursor;
+};
+
+std::optional<FileError> openMember(const ArchiveInputs& inputs, const ArchiveInputs::Member& member,
+                                    std::unique_ptr<ByteSource>& inner) {
+    const std::string& archivePath = inputs.archivePath(member.archive);
+    ArchiveInputs::Taken taken = inputs.takeCursor(member.archive, member.index);
+    if (taken.stashed) {
+        const std::uint64_t size = taken.stashed->size();
+        inner = std::make_unique<HeldMember>(std::move(*taken.stashed), size, std::nullopt);
+        return std::nullopt;
+    }
+    CursorLoan cursor(inputs, std::move(taken.cursor));
+    const ArchiveCursor::Passing passing = [&inputs, &member](std::uint64_t index, ByteSource& data,
+                                                              std::optional<std::uint64_t> size) {
+        inputs.passing(member.archive, index, data, size);
+    };
+    if (auto error = cursor->seek(archivePath, member.index, inner, &passing))
+        return error;
+    const auto size = cursor->memberSize();
+    if (!size || *size > kEagerMemberBytes) {
+        cursor.handTo(*inner);
+        return std::nullopt;
+    }
+    // Whole at once, however large it claims to be, and never more than it claims.
+    std::string bytes(static_cast<std::size_t>(*size) + 1, '\0');
+    std::size_t have = 0;
+    std::optional<FileError> error;
+    while (have < bytes.size()) {
+        std::size_t got = 0;
+        if ((error = inner->read(bytes.data() + have, bytes.size() - have, got)) || got == 0)
+            break;
+        have += got;
+    }
+    bytes.resize(have);
+    const std::uint64_t consumed = inner->consumed();
+    inner.reset();
+    if (have <= *size) {
+        inner = std::make_unique<HeldMember>(std::move(bytes), consumed, std::move(error));
+        return std::nullopt;
+    }
+    // More than its header said: it is read again, through a cursor of its own.
+    CursorLoan own(inputs, std::make_unique<ArchiveCursor>());
+    if (auto again = own->seek(archivePath, member.index, inner))
+        return again;
+    own.handTo(*inner);
+    return std::nullopt;
+}
+
+} // namespace
+
 std::optional<FileError> openInput(const ArchiveInputs* inputs, const std::string& path,
                                    std::unique_ptr<ByteSource>& source) {
     source.reset();
@@ -363,37 +529,8 @@ std::optional<FileError> openInput(const ArchiveInputs* inputs, const std::strin
         return std::nullopt;
     std::unique_ptr<ByteSource> inner;
     if (const ArchiveInputs::Member* member = inputs->memberOf(path)) {
-        std::unique_ptr<ArchiveCursor> cursor = inputs->takeCursor(member->archive, member->index);
-        if (auto error = cursor->seek(inputs->archivePath(member->archive), member->index, inner))
+        if (auto error = openMember(*inputs, *member, inner))
             return error;
-        const auto size = cursor->memberSize();
-        if (size && *size <= kEagerMemberBytes) {
-            // Whole at once, however large it claims to be, but never past the limit.
-            std::string bytes(static_cast<std::size_t>(*size) + 1, '\0');
-            std::size_t have = 0;
-            std::optional<FileError> error;
-            while (have < bytes.size()) {
-                std::size_t got = 0;
-                if ((error = inner->read(bytes.data() + have, bytes.size() - have, got)) || got == 0)
-                    break;
-                have += got;
-            }
-            bytes.resize(have);
-            const std::uint64_t consumed = inner->consumed();
-            inner.reset();
-            inputs->giveCursor(std::move(cursor));
-            if (have <= *size) {
-                inner = std::make_unique<HeldMember>(std::move(bytes), consumed, std::move(error));
-            } else {
-                // More than its header said: it is read again through a cursor of its own.
-                cursor = std::make_unique<ArchiveCursor>();
-                if (auto again = cursor->seek(inputs->archivePath(member->archive), member->index, inner))
-                    return again;
-                static_cast<ArchiveCursor::MemberSource&>(*inner).keep(std::move(cursor), *inputs);
-            }
-        } else {
-            static_cast<ArchiveCursor::MemberSource&>(*inner).keep(std::move(cursor), *inputs);
-        }
     } else if (const StreamKind kind = streamKindOf(path); kind != StreamKind::None) {
         if (auto error = openStream(path, kind, inner))
             return error;

@@ -2,11 +2,14 @@
 
 #include "search/CompressedInput.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -51,8 +54,10 @@ public:
     // Positions the cursor on the member with this index (from 0, counting every entry of the
     // archive) and makes source read its data. source reads through this cursor: it must not
     // outlive it, nor be used once seek() is called again.
+    // passing, if given, is shown each member read past on the way, with its data.
+    using Passing = std::function<void(std::uint64_t index, ByteSource& data, std::optional<std::uint64_t> size)>;
     std::optional<FileError> seek(const std::string& archivePath, std::uint64_t index,
-                                  std::unique_ptr<ByteSource>& source);
+                                  std::unique_ptr<ByteSource>& source, const Passing* passing = nullptr);
     // Whether the member with this index lies ahead of the cursor, in that archive.
     bool before(const std::string& archivePath, std::uint64_t index) const {
         return m_open && m_path == archivePath && m_index < index;
@@ -103,9 +108,21 @@ public:
     // Called from the search threads: a stream or member was cut at the limit.
     void noteCut(const std::string& path) const;
     // A cursor of the archive that stands before the member (reading on costs least), or a new one;
-    // given back once its member is read, for any thread to go on with.
-    std::unique_ptr<ArchiveCursor> takeCursor(std::size_t archive, std::uint64_t index) const;
+    // given back once its member is read, for any thread to go on with. In an archive that can only
+    // be read on (a compressed tar, 7z), a member behind one that another thread decompresses whole
+    // waits for that cursor rather than decompress the archive again from its start, and a member
+    // that a cursor passed on its way to a later one may have been kept for its thread (stashed).
+    struct Taken {
+        std::unique_ptr<ArchiveCursor> cursor;
+        std::optional<std::string> stashed;
+    };
+    Taken takeCursor(std::size_t archive, std::uint64_t index) const;
+    // A cursor passes a member on its way to a later one: a wanted member that no thread has
+    // started is kept, when small enough, for the thread that will ask for it.
+    void passing(std::size_t archive, std::uint64_t index, ByteSource& data, std::optional<std::uint64_t> size) const;
     void giveCursor(std::unique_ptr<ArchiveCursor> cursor) const;
+    // The cursor stays with its member while that is searched: no one waits for it.
+    void keepsCursor(const ArchiveCursor* cursor) const;
     // Everything not searched in full, the listing's notices first, then the cut inputs in the
     // order they were cut.
     std::vector<ArchiveNotice> notices() const;
@@ -120,8 +137,21 @@ private:
     std::vector<ArchiveNotice> m_notices;
     mutable std::mutex m_cutMutex;
     mutable std::vector<ArchiveNotice> m_cut; // guarded by m_cutMutex
+    struct BusyCursor {
+        const ArchiveCursor* cursor;
+        std::size_t archive;
+        std::optional<std::uint64_t> from; // where it stood when taken; none: a new cursor
+        bool kept;                         // by a member searched through it
+    };
+    using MemberKey = std::pair<std::size_t, std::uint64_t>; // archive, entry index
+    std::set<MemberKey> m_wanted;                            // the members in the expanded list
     mutable std::mutex m_cursorMutex;
+    mutable std::condition_variable m_cursorGiven;
     mutable std::vector<std::unique_ptr<ArchiveCursor>> m_cursors; // idle, guarded by m_cursorMutex
+    mutable std::vector<BusyCursor> m_busy;                        // guarded by m_cursorMutex
+    mutable std::set<MemberKey> m_started;                         // guarded by m_cursorMutex
+    mutable std::map<MemberKey, std::string> m_stash;              // guarded by m_cursorMutex
+    mutable std::size_t m_stashBytes = 0;                          // guarded by m_cursorMutex
 };
 
 // Opens path, an entry of the expanded list of inputs (which may be null: plain files only), as
