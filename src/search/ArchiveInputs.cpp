@@ -342,7 +342,7 @@ ArchiveInputs::Taken ArchiveInputs::takeCursor(std::size_t archive, std::uint64_
     for (;;) {
         if (const auto stashed = m_stash.find(key); stashed != m_stash.end()) {
             Taken taken{nullptr, std::move(stashed->second)};
-            m_stashBytes -= taken.stashed->size();
+            m_stashBytes -= taken.stashed->bytes.size();
             m_stash.erase(stashed);
             m_started.insert(key);
             return taken;
@@ -402,7 +402,7 @@ void ArchiveInputs::passing(std::size_t archive, std::uint64_t index, ByteSource
         if (m_started.contains(key) || m_stash.contains(key))
             return;
         m_stashBytes += bytes.size();
-        m_stash.emplace(key, std::move(bytes));
+        m_stash.emplace(key, Stashed{std::move(bytes), data.consumed()});
     }
     m_cursorGiven.notify_all();
 }
@@ -479,8 +479,7 @@ std::optional<FileError> openMember(const ArchiveInputs& inputs, const ArchiveIn
     const std::string& archivePath = inputs.archivePath(member.archive);
     ArchiveInputs::Taken taken = inputs.takeCursor(member.archive, member.index);
     if (taken.stashed) {
-        const std::uint64_t size = taken.stashed->size();
-        inner = std::make_unique<HeldMember>(std::move(*taken.stashed), size, std::nullopt);
+        inner = std::make_unique<HeldMember>(std::move(taken.stashed->bytes), taken.stashed->consumed, std::nullopt);
         return std::nullopt;
     }
     CursorLoan cursor(inputs, std::move(taken.cursor));

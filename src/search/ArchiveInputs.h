@@ -112,9 +112,13 @@ public:
     // be read on (a compressed tar, 7z), a member behind one that another thread decompresses whole
     // waits for that cursor rather than decompress the archive again from its start, and a member
     // that a cursor passed on its way to a later one may have been kept for its thread (stashed).
+    struct Stashed {
+        std::string bytes;
+        std::uint64_t consumed; // the compressed bytes read for them, for the expansion limit
+    };
     struct Taken {
         std::unique_ptr<ArchiveCursor> cursor;
-        std::optional<std::string> stashed;
+        std::optional<Stashed> stashed;
     };
     Taken takeCursor(std::size_t archive, std::uint64_t index) const;
     // A cursor passes a member on its way to a later one: a wanted member that no thread has
@@ -150,7 +154,7 @@ private:
     mutable std::vector<std::unique_ptr<ArchiveCursor>> m_cursors; // idle, guarded by m_cursorMutex
     mutable std::vector<BusyCursor> m_busy;                        // guarded by m_cursorMutex
     mutable std::set<MemberKey> m_started;                         // guarded by m_cursorMutex
-    mutable std::map<MemberKey, std::string> m_stash;              // guarded by m_cursorMutex
+    mutable std::map<MemberKey, Stashed> m_stash;                  // guarded by m_cursorMutex
     mutable std::size_t m_stashBytes = 0;                          // guarded by m_cursorMutex
 };
 
