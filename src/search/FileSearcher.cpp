@@ -83,7 +83,8 @@ std::size_t unfinishedTail(std::string_view piece) {
 
 } // namespace
 
-FileSearcher::FileSearcher(const CompiledQuery& query) : m_query(query), m_matcher(query) {
+FileSearcher::FileSearcher(const CompiledQuery& query)
+    : m_query(query), m_matcher(query, query.options().inColumn()) {
     if (query.options().inColumn()) {
         m_scope.emplace(query.options().column);
         m_fieldMatcher.emplace(query);
@@ -98,14 +99,25 @@ SearchResult FileSearcher::search(const std::string& path, RowOutput& out) {
     m_pieceIfUtf8.clear();
     m_pieceIf1252.clear();
     m_headerPending = m_scope.has_value();
+    m_patternLimit = false;
     if (auto error = m_reader.open(path, m_query.options().onePerFile()))
         return {std::move(error)};
-    return searchBlocks(true);
+    return finished(searchBlocks(true));
 }
 
 SearchResult FileSearcher::resume(RowOutput& out) {
     m_out = &out;
-    return searchBlocks(false);
+    return finished(searchBlocks(false));
+}
+
+SearchResult FileSearcher::finished(SearchResult result) {
+    if (m_matcher.takePatternLimitHit())
+        m_patternLimit = true;
+    if (m_fieldMatcher && m_fieldMatcher->takePatternLimitHit())
+        m_patternLimit = true;
+    if (!result.paused)
+        result.patternLimit = m_patternLimit;
+    return result;
 }
 
 SearchResult FileSearcher::searchBlocks(bool first) {
@@ -115,8 +127,9 @@ SearchResult FileSearcher::searchBlocks(bool first) {
     // line. A line reported whole is held whole once it is seen to match; if its start was dropped
     // by then, it is read again from there (searched files are regular files). A line whose fields
     // are read is always held whole: the quotes of the whole line tell where the next record starts.
-    const bool piecesPossible =
-        m_query.hasTerms() && !m_scope && (!m_query.options().entireLine || m_reader.canRewind());
+    // A pattern is run on whole lines, so they are read whole.
+    const bool piecesPossible = m_query.hasTerms() && !m_scope && !m_query.patterns() &&
+                                (!m_query.options().entireLine || m_reader.canRewind());
     const std::size_t pieceLimit = std::max(m_longLine, 2 * m_matcher.longestMatch());
     for (;;) {
         const bool pieces = piecesPossible && !m_holdingLine;

@@ -31,6 +31,7 @@ struct SearchResult {
     std::optional<FileError> error; // the file could not be read (to its end)
     bool paused = false;            // the output asked for a pause: resume() goes on from there
     bool columnMissing = false;     // searching within a column: the file's header has no such column
+    bool patternLimit = false;      // PCRE2 gave up on some line of the file (set once the file is done)
 };
 
 // Searches one file at a time with a fixed amount of memory: the file is read in blocks of whole
@@ -82,6 +83,7 @@ private:
     std::span<const std::uint32_t> termsInField(const char* lineStart, const char* contentEnd);
     std::uint64_t lineNumberAt(const char* lineStart);
     bool stopWanted() const;
+    SearchResult finished(SearchResult result);
 
     const CompiledQuery& m_query;
     FileReader m_reader;
@@ -93,6 +95,7 @@ private:
     const char* m_blockEnd = nullptr;
     std::vector<std::uint32_t> m_fieldTerms; // the terms in the field of the line being reported
     bool m_headerPending = false;            // the file's first line is still to be read as its header
+    bool m_patternLimit = false;             // PCRE2 gave up on some line of the file so far
     RowOutput* m_out = nullptr;
     const std::atomic<bool>* m_cancelled = nullptr;
     const std::atomic<bool>* m_aborted = nullptr;
