@@ -22,6 +22,8 @@ const char* const kUsage =
     "  --line-number     report the line number of each match\n"
     "  --line            report the whole line of each match\n"
     "  --match-case      compare exactly (default: ignore case)\n"
+    "  -P, -E, --regex   the text and terms are regular expressions (Perl syntax, PCRE2)\n"
+    "  -w, --word        match whole words only\n"
     "  --with-term       with terms: report the term that gave each row, after the line number\n"
     "  --column C        match only within column C: a name from each file's header\n"
     "                    line (ignoring case) or a number from 1; the header line\n"
@@ -89,6 +91,10 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
             o.search.entireLine = true;
         } else if (arg == "--match-case") {
             o.search.matchCase = true;
+        } else if (arg == "--regex" || arg == "-P" || arg == "-E") {
+            o.search.regex = true;
+        } else if (arg == "--word" || arg == "-w") {
+            o.search.wholeWords = true;
         } else if (arg == "--with-term") {
             o.search.matchedTerm = true;
         } else if (arg == "--split-fields") {

@@ -11,6 +11,7 @@
 #include "results/TextExport.h"
 #include "results/WorkbookExport.h"
 #include "search/ColumnNotice.h"
+#include "search/PatternNotice.h"
 #include "search/SearchEngine.h"
 
 #include <array>
@@ -194,6 +195,9 @@ public:
                      error.description.c_str());
     }
     void columnMissing(std::size_t, std::string_view path) override { m_withoutColumn.emplace_back(path); }
+    void patternLimitHit(std::size_t, std::string_view path) override { atPatternLimit.emplace_back(path); }
+
+    std::vector<std::string> atPatternLimit; // files on some line of which the pattern gave up
 
 private:
     Output& m_out;
@@ -233,6 +237,14 @@ public:
             m_withoutColumn.emplace_back(path);
     }
     bool stopRequested() override { return m_next && m_next->stopRequested(); }
+    void patternLimitHit(std::size_t index, std::string_view path) override {
+        if (m_next)
+            m_next->patternLimitHit(index, path);
+        else
+            atPatternLimit.emplace_back(path);
+    }
+
+    std::vector<std::string> atPatternLimit; // without a sink to pass them to
 
 private:
     results::ResultTable& m_table;
@@ -271,6 +283,13 @@ bool writeExports(const cli::CliOptions& o, const results::ResultTable& table) {
 
 // Names the files without the column, once, after the run. They are not failures: the exit status
 // stays that of the rows found.
+// Names the files on some line of which the pattern gave up, once, after the run.
+void reportPatternLimit(const std::vector<std::string>& paths) {
+    const std::string notice = search::patternLimitNotice(paths, paths.size());
+    if (!notice.empty())
+        std::fprintf(stderr, "gridsleuth-cli: %s", notice.c_str());
+}
+
 void reportColumnMissing(const search::SearchOptions& options, const std::vector<std::string>& paths) {
     const std::string notice = search::columnNotice(options.column, paths, paths.size());
     if (!notice.empty())
@@ -392,6 +411,10 @@ int run(const std::vector<std::string>& args) {
         std::fputs("You forgot to input search text\n", stderr);
         return 2;
     }
+    if (const auto error = search::firstPatternError(o.search)) {
+        std::fprintf(stderr, "gridsleuth-cli: %s\n", error->message().c_str());
+        return 2;
+    }
     if (o.format == cli::Format::Text) {
         // The aligned table replaces its output only when complete, but an input is never replaced.
         struct stat info {};
@@ -409,6 +432,7 @@ int run(const std::vector<std::string>& args) {
         search::SearchEngine engine(o.search, search::EngineConfig{o.threads});
         const search::SearchSummary summary = engine.run(o.files, sink);
         reportColumnMissing(o.search, withoutColumn);
+        reportPatternLimit(sink.atPatternLimit);
         if (!writeExports(o, table))
             return 2;
         return exitStatus(summary);
@@ -422,6 +446,7 @@ int run(const std::vector<std::string>& args) {
     results::ResultTable table; // rows for the workbook, when one is asked for
     table.reset(o.search.entireLine, o.search.lineNumber, termColumn(o.search));
     std::vector<std::string> withoutColumn;
+    std::vector<std::string> atPatternLimit;
     {
         Output out(fd);
         PlainSink plain(out, o.search, o.progress, withoutColumn);
@@ -430,10 +455,12 @@ int run(const std::vector<std::string>& args) {
         summary = engine.run(o.files, o.xlsx.empty() ? static_cast<search::SearchSink&>(plain) : keep);
         if (!out.flush())
             writeError = out.error();
+        atPatternLimit = std::move(plain.atPatternLimit);
     }
     if (fd != STDOUT_FILENO && ::close(fd) != 0 && writeError == 0)
         writeError = errno;
     reportColumnMissing(o.search, withoutColumn);
+    reportPatternLimit(atPatternLimit);
     if (writeError != 0) {
         std::fprintf(stderr, "gridsleuth-cli: writing to %s failed: %s\n",
                      o.output.empty() ? "standard output" : o.output.c_str(), std::strerror(writeError));

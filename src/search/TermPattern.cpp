@@ -121,6 +121,21 @@ std::string PatternError::message() const {
     return "invalid regular expression \"" + pattern + "\" at position " + std::to_string(position) + ": " + reason;
 }
 
+std::optional<PatternError> patternError(const std::string& pattern, bool matchCase) {
+    pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
+    pcre2_set_newline(context, PCRE2_NEWLINE_LF);
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                                     kCompileOptions | (matchCase ? 0 : PCRE2_CASELESS), &error, &offset, context);
+    pcre2_compile_context_free(context);
+    if (code) {
+        pcre2_code_free(code);
+        return std::nullopt;
+    }
+    return PatternError{pattern, charactersBefore(pattern, offset), errorText(error)};
+}
+
 bool isWordCharacter(char32_t c) {
     if (c < 0x80)
         return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9') || c == U'_';

@@ -26,6 +26,9 @@ struct PatternError {
     std::string message() const;
 };
 
+// Why PCRE2 refuses pattern, if it does (compiled as a search compiles it, ignoring case or not).
+std::optional<PatternError> patternError(const std::string& pattern, bool matchCase);
+
 // Unicode letters, digits and the underscore make words (as \w reads with Unicode properties).
 bool isWordCharacter(char32_t c);
 
