@@ -161,6 +161,7 @@ private:
     Info quantified(int depth) {
         Info info = atom(depth);
         while (!m_failed && !atEnd()) {
+            skipQuoteEnds(); // a quantifier after \E applies to what came before it
             std::size_t least = 0;
             std::size_t most = 0; // SIZE_MAX: no bound
             const char c = peek();
@@ -198,6 +199,17 @@ private:
                 info.exact.reset();
         }
         return info;
+    }
+
+    void skipQuoteEnds() {
+        while (peek() == '\\' && peek(1) == 'E')
+            m_pos += 2;
+    }
+
+    bool quantifierFollows() {
+        skipQuoteEnds();
+        const char c = peek();
+        return !atEnd() && (c == '?' || c == '*' || c == '+' || c == '{');
     }
 
     // {n}, {n,} or {n,m} at the position.
@@ -367,7 +379,16 @@ private:
                 end = m_p.size();
             std::string quoted(m_p.substr(m_pos, end - m_pos));
             m_pos = std::min(end + 2, m_p.size());
-            return exactly({std::move(quoted)});
+            if (!quantifierFollows())
+                return exactly({std::move(quoted)});
+            // The quantifier takes the last character only: what comes before it stays required.
+            std::size_t last = quoted.empty() ? 0 : quoted.size() - 1;
+            while (last > 0 && (static_cast<unsigned char>(quoted[last]) & 0xC0) == 0x80)
+                --last;
+            Info info;
+            if (last > 0)
+                info.required = Texts{quoted.substr(0, last)};
+            return info;
         }
         case 'E':
             return exactly({""});
