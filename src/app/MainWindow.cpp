@@ -153,6 +153,10 @@ void MainWindow::setTabOrderTopToBottom() {
                               b(13)};
     for (std::size_t i = 0; i + 1 < std::size(chain); ++i)
         setTabOrder(chain[i], chain[i + 1]);
+    // The row after "Match case".
+    setTabOrder(m_check4, m_checkWholeWords);
+    setTabOrder(m_checkWholeWords, m_checkRegex);
+    setTabOrder(m_checkRegex, m_checkTerm);
 }
 
 QWidget* MainWindow::buildFilePane() {
@@ -250,6 +254,20 @@ QWidget* MainWindow::buildOptionPane() {
     checks->addWidget(m_check2);
     checks->addWidget(m_check3);
     checks->addWidget(m_check4);
+    // How the search text and terms are read, side by side in one row.
+    auto* reading = new QHBoxLayout;
+    m_checkWholeWords = new QCheckBox(QStringLiteral("Whole words"));
+    m_checkWholeWords->setObjectName(QStringLiteral("CheckWholeWords"));
+    m_checkWholeWords->setToolTip(QStringLiteral(
+        "A match counts only where the characters just before and after it are not letters, digits or \"_\""));
+    m_checkRegex = new QCheckBox(QStringLiteral("Regular expression"));
+    m_checkRegex->setObjectName(QStringLiteral("CheckRegex"));
+    m_checkRegex->setToolTip(QStringLiteral("The search text and every term are regular expressions (Perl syntax, "
+                                            "PCRE2), matched line by line, or within the column"));
+    reading->addWidget(m_checkWholeWords);
+    reading->addWidget(m_checkRegex);
+    reading->addStretch(1);
+    checks->addLayout(reading);
     m_checkTerm = new QCheckBox(QStringLiteral("Return matched term in results"));
     m_checkTerm->setObjectName(QStringLiteral("CheckMatchedTerm"));
     m_checkTerm->setToolTip(QStringLiteral("Multiple search: a Term column names the term that gave each row"));
@@ -337,7 +355,8 @@ void MainWindow::connectControls() {
     connect(m_option4, &QRadioButton::clicked, this, &MainWindow::Option_Click);
     connect(m_text1, &QLineEdit::textChanged, this, &MainWindow::Text1_Change);
     connect(m_inColumn, &QLineEdit::textChanged, this, &MainWindow::InColumn_Change);
-    for (QCheckBox* box : {m_check2, m_check3, m_check4, m_checkTerm, m_checkHighlight})
+    for (QCheckBox* box :
+         {m_check2, m_check3, m_check4, m_checkTerm, m_checkHighlight, m_checkRegex, m_checkWholeWords})
         connect(box, &QCheckBox::clicked, this, [this, box] { Check_Click(box); });
     connect(m_checkSplitFields, &QCheckBox::clicked, this, &MainWindow::CheckSplitFields_Click);
     connect(m_listView1, &QAbstractItemView::doubleClicked, this, &MainWindow::ListView1_DblClick);

@@ -197,8 +197,10 @@ private:
     QCheckBox* m_check2 = nullptr;
     QCheckBox* m_check3 = nullptr;
     QCheckBox* m_check4 = nullptr;
-    QCheckBox* m_checkTerm = nullptr;      // "Return matched term in results"
-    QCheckBox* m_checkHighlight = nullptr; // "Highlight matches"
+    QCheckBox* m_checkTerm = nullptr;       // "Return matched term in results"
+    QCheckBox* m_checkHighlight = nullptr;  // "Highlight matches"
+    QCheckBox* m_checkRegex = nullptr;      // "Regular expression"
+    QCheckBox* m_checkWholeWords = nullptr; // "Whole words"
     QTableView* m_listView2 = nullptr;
     QCheckBox* m_checkSplitFields = nullptr; // "Split CSV lines into columns", for the workbook
     TextProgressBar* m_progressBar1 = nullptr;

@@ -7,6 +7,7 @@
 #include "app/SearchController.h"
 #include "filelist/FileListModel.h"
 #include "results/ResultsModel.h"
+#include "search/PatternNotice.h"
 #include "search/SearchOptions.h"
 
 #include <QCheckBox>
@@ -63,6 +64,20 @@ void MainWindow::PushButton1_Click() {
         m_dialogs.message(QStringLiteral("You forgot to input search text"));
         return;
     }
+    if (m_checkRegex->isChecked()) {
+        // A pattern that PCRE2 refuses stops the search before it starts.
+        gs::search::SearchOptions patterns;
+        patterns.mode = multiple ? gs::search::Mode::Multiple : gs::search::Mode::Single;
+        patterns.text = m_text1->text().toStdString();
+        for (const QString& term : terms())
+            patterns.terms.push_back(term.toStdString());
+        patterns.matchCase = m_check4->isChecked();
+        patterns.regex = true;
+        if (const auto error = gs::search::firstPatternError(patterns)) {
+            m_dialogs.message(QString::fromStdString(error->message()));
+            return;
+        }
+    }
     setBusy(true);
     m_savedCaption = button->text();
     button->setText(kStopCaption);
@@ -77,6 +92,8 @@ void MainWindow::PushButton1_Click() {
         options.entireLine = m_check2->isChecked();
         options.lineNumber = m_check3->isChecked();
         options.matchCase = m_check4->isChecked();
+        options.regex = m_checkRegex->isChecked();
+        options.wholeWords = m_checkWholeWords->isChecked();
         options.column = m_inColumn->text().toStdString();
         options.matchedTerm = withMatchedTerm();
         // The rows' matches are drawn as this run found them, whatever the options become later.

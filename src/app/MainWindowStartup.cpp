@@ -74,6 +74,8 @@ void MainWindow::Form_Load() {
     // Added later than the others: a value other than 1 leaves them off, without a message.
     m_checkTerm->setChecked(m_settings.value(SettingKey::MatchedTerm).trimmed() == QLatin1String("1"));
     m_checkHighlight->setChecked(m_settings.value(SettingKey::HighlightMatches).trimmed() == QLatin1String("1"));
+    m_checkRegex->setChecked(m_settings.value(SettingKey::Regex).trimmed() == QLatin1String("1"));
+    m_checkWholeWords->setChecked(m_settings.value(SettingKey::WholeWords).trimmed() == QLatin1String("1"));
     showMatchHighlights();
     restoreSplitFields();
     trap.step(__LINE__, [&] { m_text1->setText(m_settings.value(SettingKey::Text1)); });

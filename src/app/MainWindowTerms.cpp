@@ -85,11 +85,13 @@ void MainWindow::Combo1_GotFocus() {
 }
 
 void MainWindow::Check_Click(QCheckBox* box) {
-    const SettingKey key = box == m_check2      ? SettingKey::Check2
-                           : box == m_check3    ? SettingKey::Check3
-                           : box == m_check4    ? SettingKey::Check4
-                           : box == m_checkTerm ? SettingKey::MatchedTerm
-                                                : SettingKey::HighlightMatches;
+    const SettingKey key = box == m_check2            ? SettingKey::Check2
+                           : box == m_check3          ? SettingKey::Check3
+                           : box == m_check4          ? SettingKey::Check4
+                           : box == m_checkTerm       ? SettingKey::MatchedTerm
+                           : box == m_checkRegex      ? SettingKey::Regex
+                           : box == m_checkWholeWords ? SettingKey::WholeWords
+                                                      : SettingKey::HighlightMatches;
     if (box == m_checkHighlight)
         showMatchHighlights();
     if (!m_settings.setValue(key, box->isChecked() ? QStringLiteral("1") : QStringLiteral("0"))) {

@@ -1,6 +1,7 @@
 #include "search/MatchLocator.h"
 
 #include "common/TextDecoding.h"
+#include "search/TermPattern.h"
 
 #include <algorithm>
 
@@ -40,9 +41,17 @@ MatchLocator::MatchLocator(std::vector<std::string> texts, bool matchCase) : m_m
     }
 }
 
+MatchLocator::MatchLocator(std::vector<std::string> texts, bool matchCase, bool regex, bool wholeWords)
+    : MatchLocator(texts, matchCase) {
+    if (!regex && !wholeWords)
+        return;
+    for (const std::string& text : texts)
+        m_patterns.push_back(text.empty() ? nullptr : TermPattern::compile(text, matchCase, regex, wholeWords));
+}
+
 MatchLocator MatchLocator::forSearch(const SearchOptions& options) {
-    return options.mode == Mode::Single ? MatchLocator({options.text}, options.matchCase)
-                                        : MatchLocator(options.terms, options.matchCase);
+    return MatchLocator(options.mode == Mode::Single ? std::vector<std::string>{options.text} : options.terms,
+                        options.matchCase, options.regex, options.wholeWords);
 }
 
 std::vector<Utf16Range> MatchLocator::find(std::string_view line, std::size_t index, std::size_t limit) const {
@@ -55,6 +64,8 @@ std::vector<Utf16Range> MatchLocator::find(std::string_view line, std::size_t in
         appendRepairedUtf8(repaired, line, true);
         line = repaired;
     }
+    if (!m_patterns.empty())
+        return m_patterns[index] ? findPattern(line, *m_patterns[index], limit) : std::vector<Utf16Range>{};
     const Text& text = m_texts[index];
     return m_matchCase ? findBytes(line, text.bytes, limit) : findFolded(line, text.folded, limit);
 }
@@ -76,6 +87,28 @@ std::vector<Utf16Range> MatchLocator::findBytes(std::string_view line, const std
         // Valid UTF-8 is found only at character boundaries, so the end counts whole characters.
         addRange(ranges, start, unitsAt(at + text.size()), limit);
     }
+    return ranges;
+}
+
+std::vector<Utf16Range> MatchLocator::findPattern(std::string_view line, const TermPattern& pattern,
+                                                  std::size_t limit) const {
+    std::vector<Utf16Range> ranges;
+    std::size_t bytePos = 0;
+    std::size_t unitPos = 0;
+    auto unitsAt = [&](std::size_t byte) {
+        for (; bytePos < byte; ++bytePos)
+            unitPos += unitsOf(static_cast<unsigned char>(line[bytePos]));
+        return unitPos;
+    };
+    PatternScratch scratch;
+    pattern.forEachMatch(line, scratch, [&](std::size_t start, std::size_t end) {
+        const std::size_t from = unitsAt(start);
+        if (from >= limit)
+            return false;
+        if (end > start) // an empty match shows nothing
+            addRange(ranges, from, unitsAt(end), limit);
+        return true;
+    });
     return ranges;
 }
 

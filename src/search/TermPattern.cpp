@@ -223,7 +223,7 @@ LineTest TermPattern::test(std::string_view line, bool validUtf8, PatternScratch
 }
 
 bool TermPattern::forEachMatch(std::string_view line, PatternScratch& scratch,
-                               const std::function<void(std::size_t, std::size_t)>& found) const {
+                               const std::function<bool(std::size_t, std::size_t)>& found) const {
     if (!m_code)
         return forEachWord(line, scratch, found);
     std::size_t from = 0;
@@ -235,7 +235,8 @@ bool TermPattern::forEachMatch(std::string_view line, PatternScratch& scratch,
         const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(scratch.data());
         const std::size_t start = std::min<std::size_t>(ovector[0], ovector[1]);
         const std::size_t end = std::max<std::size_t>(ovector[0], ovector[1]);
-        found(start, end);
+        if (!found(start, end))
+            return true;
         if (end > from) {
             from = end;
             continue;
@@ -252,12 +253,15 @@ bool TermPattern::forEachMatch(std::string_view line, PatternScratch& scratch,
 
 LineTest TermPattern::testWord(std::string_view line, PatternScratch& scratch) const {
     bool any = false;
-    forEachWord(line, scratch, [&](std::size_t, std::size_t) { any = true; });
+    forEachWord(line, scratch, [&](std::size_t, std::size_t) {
+        any = true;
+        return false;
+    });
     return any ? LineTest::Match : LineTest::NoMatch;
 }
 
 bool TermPattern::forEachWord(std::string_view line, PatternScratch& scratch,
-                              const std::function<void(std::size_t, std::size_t)>& found) const {
+                              const std::function<bool(std::size_t, std::size_t)>& found) const {
     if (m_text.empty())
         return true;
     if (m_matchCase) {
@@ -268,7 +272,8 @@ bool TermPattern::forEachWord(std::string_view line, PatternScratch& scratch,
             std::size_t after = end;
             if (end < line.size() && isWordCharacter(nextCodePoint(line, after)))
                 continue;
-            found(at, end);
+            if (!found(at, end))
+                return true;
         }
         return true;
     }
@@ -294,7 +299,8 @@ bool TermPattern::forEachWord(std::string_view line, PatternScratch& scratch,
             continue;
         if (at + length < codePoints.size() && isWordCharacter(codePoints[at + length]))
             continue;
-        found(offsets[at], offsets[at + length]);
+        if (!found(offsets[at], offsets[at + length]))
+            return true;
     }
     return true;
 }

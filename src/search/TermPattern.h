@@ -71,10 +71,10 @@ public:
     // Whether line holds a match. validUtf8: known to be valid UTF-8 (otherwise it is checked, and
     // repaired when ill-formed).
     LineTest test(std::string_view line, bool validUtf8, PatternScratch& scratch) const;
-    // Every match in line (valid UTF-8) in order, as byte ranges [start, end); empty matches
-    // included. False when PCRE2 gave up on the line.
+    // Every match in line (valid UTF-8) in order, as byte ranges [start, end), empty matches
+    // included, until found returns false. False when PCRE2 gave up on the line.
     bool forEachMatch(std::string_view line, PatternScratch& scratch,
-                      const std::function<void(std::size_t, std::size_t)>& found) const;
+                      const std::function<bool(std::size_t, std::size_t)>& found) const;
 
     const PatternLiterals& literals() const { return m_literals; }
     bool isRegex() const { return m_code != nullptr; }
@@ -85,7 +85,7 @@ private:
     TermPattern() = default;
     LineTest testWord(std::string_view line, PatternScratch& scratch) const;
     bool forEachWord(std::string_view line, PatternScratch& scratch,
-                     const std::function<void(std::size_t, std::size_t)>& found) const;
+                     const std::function<bool(std::size_t, std::size_t)>& found) const;
 
     pcre2_real_code_8* m_code = nullptr;      // a regular expression
     pcre2_real_code_8* m_blockCode = nullptr; // the same over blocks of lines

@@ -21,7 +21,9 @@ enum class SettingKey {
     InColumn,
     MatchedTerm,
     HighlightMatches,
-    SplitFields
+    SplitFields,
+    Regex,
+    WholeWords
 };
 
 class AppSettings {
@@ -31,7 +33,7 @@ public:
         const char* name;
         const char* defaultValue;
     };
-    static constexpr std::array<Entry, 15> kTable{{
+    static constexpr std::array<Entry, 17> kTable{{
         {SettingKey::Check2, "Check2", "0"},
         {SettingKey::Check3, "Check3", "0"},
         {SettingKey::Check4, "Check4", "0"},
@@ -53,6 +55,10 @@ public:
         {SettingKey::InColumn, "InColumn", ""},
         // "Split CSV lines into columns": the workbook holds each line's fields in cells of their own.
         {SettingKey::SplitFields, "SplitFields", "0"},
+        // "Regular expression": the search text and the terms are PCRE2 patterns.
+        {SettingKey::Regex, "Regex", "0"},
+        // "Whole words": a match counts only between characters that are not word characters.
+        {SettingKey::WholeWords, "WholeWords", "0"},
     }};
     static constexpr const char* kApplicationName = "Ferncrest";
     static constexpr const char* kSection = "Gridsleuth";
