@@ -116,10 +116,7 @@ Step PatternLineMatcher::lineMatched(const char* lineStart, const char* contentE
         m_collected.push_back(candidate);
         return Step::Continue;
     }
-    // The spans are copied: confirming reuses the vectors.
-    std::vector<std::uint32_t> ifUtf8Terms = m_candidates8;
-    std::vector<std::uint32_t> if1252Terms = m_candidates1252;
-    return confirm(lineStart, contentEnd, ifUtf8Terms, if1252Terms);
+    return confirm(lineStart, contentEnd, m_candidates8, m_candidates1252);
 }
 
 bool PatternLineMatcher::holds(std::uint32_t t, std::string_view text, bool validUtf8) {
@@ -147,10 +144,10 @@ Step PatternLineMatcher::confirm(const char* lineStart, const char* contentEnd, 
         std::string_view text = bytes;
         if (ascii) {
             if (!std::ranges::equal(ifUtf8, if1252)) {
-                m_candidates8.assign(ifUtf8.begin(), ifUtf8.end());
-                m_candidates8.insert(m_candidates8.end(), if1252.begin(), if1252.end());
-                sortUnique(m_candidates8);
-                candidates = m_candidates8;
+                m_either.assign(ifUtf8.begin(), ifUtf8.end());
+                m_either.insert(m_either.end(), if1252.begin(), if1252.end());
+                sortUnique(m_either);
+                candidates = m_either;
             }
         } else {
             candidates = m_lines->readAsUtf8() ? ifUtf8 : if1252;

@@ -92,6 +92,7 @@ private:
 
     std::vector<std::uint32_t> m_candidates8;
     std::vector<std::uint32_t> m_candidates1252;
+    std::vector<std::uint32_t> m_either; // candidates for a line that reads alike in both encodings
     std::vector<std::uint32_t> m_matched8;
     std::vector<std::uint32_t> m_matched1252;
     std::string m_as1252;
