@@ -33,6 +33,8 @@ expect() {
 expect --ext -- "--extension|"
 expect --line -- "--line|--line-number|"
 expect --ver -- "--version|"
+expect --re -- "--regex|" # listed after its short forms
+expect --wo -- "--word|"
 expect --format "" -- "plain|text|"
 expect --extension c -- "csv|"
 expect --extension "" -- 'csv|txt|tsv|\*|'
