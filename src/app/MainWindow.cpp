@@ -3,6 +3,7 @@
 #include "services/AppSettings.h"
 #include "services/BusyPointer.h"
 #include "services/DialogService.h"
+#include "services/ErrorTrap.h"
 #include "app/ElidingDelegate.h"
 #include "app/ResultsView.h"
 #include "app/SearchController.h"
@@ -37,6 +38,14 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <type_traits>
+
+using gs::app::Control;
+using gs::app::ControlKind;
+using gs::app::ControlSpec;
+using gs::app::controlSpec;
+using gs::app::kControlCount;
+using gs::app::kControls;
 
 namespace {
 
@@ -76,7 +85,7 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     buildControls();
     buildResultsMenu();
     connectControls();
-    Form_Load();
+    startUp();
 }
 
 MainWindow::~MainWindow() {
@@ -89,11 +98,20 @@ int MainWindow::twipsToPixels(int twips) const {
     return static_cast<int>(std::lround(twips * logicalDpiX() / 1440.0));
 }
 
-QPushButton* MainWindow::makeButton(int number, const QString& caption) {
-    auto* button = new QPushButton(caption);
-    button->setObjectName(QStringLiteral("PushButton%1").arg(number));
+template <typename Widget> Widget* MainWindow::makeControl(Control control) {
+    const ControlSpec& spec = controlSpec(control);
+    auto* widget = new Widget;
+    widget->setObjectName(QString::fromLatin1(spec.objectName));
+    if constexpr (std::is_base_of_v<QAbstractButton, Widget> || std::is_base_of_v<QLineEdit, Widget>)
+        widget->setText(QString::fromUtf8(spec.caption));
+    m_controls[control] = widget;
+    return widget;
+}
+
+QPushButton* MainWindow::makeButton(Control control) {
+    auto* button = makeControl<QPushButton>(control);
     button->setAutoDefault(false);
-    m_buttons[number] = button;
+    m_buttons[control] = button;
     return button;
 }
 
@@ -116,18 +134,24 @@ void MainWindow::buildControls() {
     outer->addWidget(splitter, 1);
 
     auto* footer = new QHBoxLayout;
-    footer->addWidget(makeButton(12, QStringLiteral("Help")));
-    footer->addWidget(makeButton(13, QStringLiteral("Load Sample/Example Files")));
+    footer->addWidget(makeButton(Control::ShowHelp));
+    footer->addWidget(makeButton(Control::LoadSampleFiles));
     footer->addStretch(1);
     outer->addLayout(footer);
 
     // Both button columns get the same width, with room around the longest caption.
     int columnWidth = 0;
-    const int columnButtons[] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 14, 15, 16, 17};
-    for (int number : columnButtons)
-        columnWidth = std::max(columnWidth, m_buttons.at(number)->sizeHint().width() + 20);
-    for (int number : columnButtons)
-        m_buttons.at(number)->setMinimumWidth(columnWidth);
+    const Control columnButtons[] = {Control::AddFilesFromDialog,         Control::AddFilesFromFolder,
+                                     Control::AddFilesFromListFile,       Control::RemoveFilesContaining,
+                                     Control::RemoveFilesNotContaining,   Control::ClearFileList,
+                                     Control::SaveResultsAsTextFile,      Control::CopyResultsToClipboard,
+                                     Control::SaveResultsAsWorkbook,      Control::OpenSelectedResult,
+                                     Control::OpenAllResultFiles,         Control::RemoveResultsContaining,
+                                     Control::RemoveResultsNotContaining, Control::ClearResults};
+    for (Control control : columnButtons)
+        columnWidth = std::max(columnWidth, button(control)->sizeHint().width() + 20);
+    for (Control control : columnButtons)
+        button(control)->setMinimumWidth(columnWidth);
 
     setCentralWidget(central);
     setTabOrderTopToBottom();
@@ -136,27 +160,9 @@ void MainWindow::buildControls() {
 }
 
 void MainWindow::setTabOrderTopToBottom() {
-    // Top to bottom, and left to right within a row: the file list and its buttons, the search
-    // options row by row, the match options, the run, the results and their buttons, the footer.
-    auto b = [this](int number) -> QWidget* { return m_buttons.at(number); };
-    QWidget* const chain[] = {m_listView1, b(3),        b(4),
-                              b(5),        b(9),        b(10),
-                              b(7),        m_option3,   m_text1,
-                              m_option4,   m_combo1,    b(18),
-                              b(19),       b(20),       b(22),
-                              m_inColumn,  m_check2,    m_check3,
-                              m_check4,    m_checkTerm, m_checkHighlight,
-                              b(1),        m_listView2, b(2),
-                              b(8),        b(14),       m_checkSplitFields,
-                              b(15),       b(16),       b(17),
-                              b(11),       b(6),        b(12),
-                              b(13)};
-    for (std::size_t i = 0; i + 1 < std::size(chain); ++i)
-        setTabOrder(chain[i], chain[i + 1]);
-    // The row after "Match case".
-    setTabOrder(m_check4, m_checkWholeWords);
-    setTabOrder(m_checkWholeWords, m_checkRegex);
-    setTabOrder(m_checkRegex, m_checkTerm);
+    // The controls table lists them in Tab order.
+    for (std::size_t i = 0; i + 1 < kControlCount; ++i)
+        setTabOrder(m_controls.at(kControls[i].control), m_controls.at(kControls[i + 1].control));
 }
 
 QWidget* MainWindow::buildFilePane() {
@@ -164,31 +170,28 @@ QWidget* MainWindow::buildFilePane() {
     auto* layout = new QHBoxLayout(pane);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    m_listView1 = new QTreeView;
-    m_listView1->setObjectName(QStringLiteral("ListView1"));
-    m_listView1->setModel(m_fileList);
-    m_listView1->setRootIsDecorated(false);
-    m_listView1->setUniformRowHeights(true);
-    m_listView1->setAlternatingRowColors(true);
-    m_listView1->setAllColumnsShowFocus(true);
-    m_listView1->setItemDelegate(new ElidingDelegate(1, m_listView1));
-    m_listView1->header()->setStretchLastSection(true);
-    m_listView1->setToolTip(QString::fromUtf8(kFileListHoverText));
+    m_fileListView = makeControl<QTreeView>(Control::FileList);
+    m_fileListView->setModel(m_fileList);
+    m_fileListView->setRootIsDecorated(false);
+    m_fileListView->setUniformRowHeights(true);
+    m_fileListView->setAlternatingRowColors(true);
+    m_fileListView->setAllColumnsShowFocus(true);
+    m_fileListView->setItemDelegate(new ElidingDelegate(1, m_fileListView));
+    m_fileListView->header()->setStretchLastSection(true);
+    m_fileListView->setToolTip(QString::fromUtf8(kFileListHoverText));
     // The view's own item dragging stays off; setting that mode also turns drops off, so the file
     // drops are allowed after it.
-    m_listView1->setDragDropMode(QAbstractItemView::NoDragDrop);
-    m_listView1->setAcceptDrops(true);
-    m_listView1->viewport()->setAcceptDrops(true);
-    m_listView1->viewport()->installEventFilter(this);
-    m_listView1->installEventFilter(this);
-    layout->addWidget(m_listView1, 1);
+    m_fileListView->setDragDropMode(QAbstractItemView::NoDragDrop);
+    m_fileListView->setAcceptDrops(true);
+    m_fileListView->viewport()->setAcceptDrops(true);
+    m_fileListView->viewport()->installEventFilter(this);
+    m_fileListView->installEventFilter(this);
+    layout->addWidget(m_fileListView, 1);
 
-    layout->addLayout(buttonColumn({makeButton(3, QStringLiteral("Add CSV File(s)")),
-                                    makeButton(4, QStringLiteral("Add All CSV File(s) In Folder")),
-                                    makeButton(5, QStringLiteral("Load List Of Files From Text File")), nullptr,
-                                    makeButton(9, QStringLiteral("Remove Filenames Containing X")),
-                                    makeButton(10, QStringLiteral("Remove Filenames Not Cont. X")), nullptr,
-                                    makeButton(7, QStringLiteral("Clear List"))}));
+    layout->addLayout(
+        buttonColumn({makeButton(Control::AddFilesFromDialog), makeButton(Control::AddFilesFromFolder),
+                      makeButton(Control::AddFilesFromListFile), nullptr, makeButton(Control::RemoveFilesContaining),
+                      makeButton(Control::RemoveFilesNotContaining), nullptr, makeButton(Control::ClearFileList)}));
     return pane;
 }
 
@@ -198,37 +201,33 @@ QWidget* MainWindow::buildOptionPane() {
     layout->setContentsMargins(0, 0, 0, 0);
 
     auto* options = new QHBoxLayout;
-    m_frame2 = new QGroupBox(QStringLiteral("Search Option"));
-    m_frame2->setObjectName(QStringLiteral("Frame2"));
-    auto* grid = new QGridLayout(m_frame2);
-    m_option3 = new QRadioButton(QStringLiteral("Search for this:"));
-    m_option3->setObjectName(QStringLiteral("Option3"));
-    m_option3->setChecked(true);
-    m_option4 = new QRadioButton(QStringLiteral("Search for multiple:"));
-    m_option4->setObjectName(QStringLiteral("Option4"));
-    m_text1 = new QLineEdit(QStringLiteral("Text1"));
-    m_text1->setObjectName(QStringLiteral("Text1"));
-    m_combo1 = new QComboBox;
-    m_combo1->setObjectName(QStringLiteral("Combo1"));
-    m_combo1->setMinimumContentsLength(16);
-    m_combo1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    m_combo1->installEventFilter(this);
-    grid->addWidget(m_option3, 0, 0);
-    grid->addWidget(m_text1, 0, 1, 1, 5);
-    grid->addWidget(m_option4, 1, 0);
-    grid->addWidget(m_combo1, 1, 1);
-    const std::pair<int, const char*> termButtons[] = {{18, "+"}, {19, "-"}, {20, "Clr"}, {22, "Load"}};
+    m_searchOptionFrame = new QGroupBox(QStringLiteral("Search Option"));
+    m_searchOptionFrame->setObjectName(QStringLiteral("Frame2"));
+    auto* grid = new QGridLayout(m_searchOptionFrame);
+    m_singleSearchOption = makeControl<QRadioButton>(Control::SearchForText);
+    m_singleSearchOption->setChecked(true);
+    m_multipleSearchOption = makeControl<QRadioButton>(Control::SearchForTerms);
+    m_searchText = makeControl<QLineEdit>(Control::SearchText);
+    m_termList = makeControl<QComboBox>(Control::TermList);
+    m_termList->setMinimumContentsLength(16);
+    m_termList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_termList->installEventFilter(this);
+    grid->addWidget(m_singleSearchOption, 0, 0);
+    grid->addWidget(m_searchText, 0, 1, 1, 5);
+    grid->addWidget(m_multipleSearchOption, 1, 0);
+    grid->addWidget(m_termList, 1, 1);
+    const Control termButtons[] = {Control::AddTerm, Control::RemoveSelectedTerm, Control::ClearTerms,
+                                   Control::LoadTermsFromFiles};
     int column = 2;
-    for (const auto& [number, caption] : termButtons) {
-        QPushButton* button = makeButton(number, QString::fromLatin1(caption));
+    for (Control control : termButtons) {
+        QPushButton* button = makeButton(control);
         const int textWidth = button->fontMetrics().horizontalAdvance(button->text());
         button->setFixedWidth(std::max(34, textWidth + 24));
         grid->addWidget(button, 1, column++);
     }
     // Searching within one column of delimited files; empty searches whole lines.
     auto* inColumnLabel = new QLabel(QStringLiteral("In column"));
-    m_inColumn = new QLineEdit;
-    m_inColumn->setObjectName(QStringLiteral("InColumn"));
+    m_inColumn = makeControl<QLineEdit>(Control::InColumn);
     m_inColumn->setPlaceholderText(QStringLiteral("whole line"));
     m_inColumn->setToolTip(QStringLiteral("Match only within this column: a name from each file's first line, or a "
                                           "number from 1. Empty: the whole line."));
@@ -238,62 +237,55 @@ QWidget* MainWindow::buildOptionPane() {
     grid->addWidget(inColumnLabel, 2, 0);
     grid->addWidget(m_inColumn, 2, 1);
     grid->setColumnStretch(1, 1);
-    options->addWidget(m_frame2, 3);
+    options->addWidget(m_searchOptionFrame, 3);
 
-    m_frame1 = new QGroupBox(QStringLiteral("Match Option"));
-    m_frame1->setObjectName(QStringLiteral("Frame1"));
-    auto* checks = new QVBoxLayout(m_frame1);
+    m_matchOptionFrame = new QGroupBox(QStringLiteral("Match Option"));
+    m_matchOptionFrame->setObjectName(QStringLiteral("Frame1"));
+    auto* checks = new QVBoxLayout(m_matchOptionFrame);
     // Five options in the height that the search options take.
     checks->setSpacing(1);
-    m_check2 = new QCheckBox(QStringLiteral("Return entire line in results"));
-    m_check2->setObjectName(QStringLiteral("Check2"));
-    m_check3 = new QCheckBox(QStringLiteral("Return line number in results"));
-    m_check3->setObjectName(QStringLiteral("Check3"));
-    m_check4 = new QCheckBox(QStringLiteral("Match case"));
-    m_check4->setObjectName(QStringLiteral("Check4"));
-    checks->addWidget(m_check2);
-    checks->addWidget(m_check3);
-    checks->addWidget(m_check4);
+    m_entireLineBox = makeControl<QCheckBox>(Control::ReturnEntireLine);
+    m_lineNumberBox = makeControl<QCheckBox>(Control::ReturnLineNumber);
+    m_matchCaseBox = makeControl<QCheckBox>(Control::MatchCase);
+    checks->addWidget(m_entireLineBox);
+    checks->addWidget(m_lineNumberBox);
+    checks->addWidget(m_matchCaseBox);
     // How the search text and terms are read, side by side in one row.
     auto* reading = new QHBoxLayout;
-    m_checkWholeWords = new QCheckBox(QStringLiteral("Whole words"));
-    m_checkWholeWords->setObjectName(QStringLiteral("CheckWholeWords"));
-    m_checkWholeWords->setToolTip(QStringLiteral(
+    m_wholeWordsBox = makeControl<QCheckBox>(Control::WholeWords);
+    m_wholeWordsBox->setToolTip(QStringLiteral(
         "A match counts only where the characters just before and after it are not letters, digits or \"_\""));
-    m_checkRegex = new QCheckBox(QStringLiteral("Regular expression"));
-    m_checkRegex->setObjectName(QStringLiteral("CheckRegex"));
-    m_checkRegex->setToolTip(QStringLiteral("The search text and every term are regular expressions (Perl syntax, "
-                                            "PCRE2), matched line by line, or within the column"));
-    reading->addWidget(m_checkWholeWords);
-    reading->addWidget(m_checkRegex);
+    m_regexBox = makeControl<QCheckBox>(Control::Regex);
+    m_regexBox->setToolTip(QStringLiteral("The search text and every term are regular expressions (Perl syntax, "
+                                          "PCRE2), matched line by line, or within the column"));
+    reading->addWidget(m_wholeWordsBox);
+    reading->addWidget(m_regexBox);
     reading->addStretch(1);
     checks->addLayout(reading);
-    m_checkTerm = new QCheckBox(QStringLiteral("Return matched term in results"));
-    m_checkTerm->setObjectName(QStringLiteral("CheckMatchedTerm"));
-    m_checkTerm->setToolTip(QStringLiteral("Multiple search: a Term column names the term that gave each row"));
-    checks->addWidget(m_checkTerm);
-    m_checkHighlight = new QCheckBox(QStringLiteral("Highlight matches"));
-    m_checkHighlight->setObjectName(QStringLiteral("CheckHighlight"));
-    m_checkHighlight->setToolTip(
+    m_matchedTermBox = makeControl<QCheckBox>(Control::ReturnMatchedTerm);
+    m_matchedTermBox->setToolTip(QStringLiteral("Multiple search: a Term column names the term that gave each row"));
+    checks->addWidget(m_matchedTermBox);
+    m_highlightBox = makeControl<QCheckBox>(Control::HighlightMatches);
+    m_highlightBox->setToolTip(
         QStringLiteral("Draws the search text, or the row's term, highlighted in the Line contents column"));
-    checks->addWidget(m_checkHighlight);
-    options->addWidget(m_frame1, 1);
+    checks->addWidget(m_highlightBox);
+    options->addWidget(m_matchOptionFrame, 1);
     layout->addLayout(options);
 
     auto* run = new QHBoxLayout;
-    QPushButton* start = makeButton(1, QStringLiteral("Start Finding"));
-    start->setMinimumWidth(start->fontMetrics().horizontalAdvance(QStringLiteral("Start Finding")) + 60);
+    QPushButton* start = makeButton(Control::StartOrStopSearch);
+    start->setMinimumWidth(start->fontMetrics().horizontalAdvance(start->text()) + 60);
     start->setMinimumHeight(start->sizeHint().height() + 6);
     run->addWidget(start);
-    m_progressBar1 = new TextProgressBar;
-    m_progressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    m_progressBar1->setRange(0, 100);
-    m_progressBar1->setValue(0);
-    m_progressBar1->setTextVisible(true);
-    m_progressBar1->setAlignment(Qt::AlignCenter);
-    m_progressBar1->setDisplayText(QStringLiteral("Progress Bar"));
-    m_progressBar1->setMinimumHeight(start->minimumHeight());
-    run->addWidget(m_progressBar1, 1);
+    m_progressBar = new TextProgressBar;
+    m_progressBar->setObjectName(QStringLiteral("ProgressBar1"));
+    m_progressBar->setRange(0, 100);
+    m_progressBar->setValue(0);
+    m_progressBar->setTextVisible(true);
+    m_progressBar->setAlignment(Qt::AlignCenter);
+    m_progressBar->setDisplayText(QStringLiteral("Progress Bar"));
+    m_progressBar->setMinimumHeight(start->minimumHeight());
+    run->addWidget(m_progressBar, 1);
     layout->addLayout(run);
     return pane;
 }
@@ -303,63 +295,51 @@ QWidget* MainWindow::buildResultsPane() {
     auto* layout = new QHBoxLayout(pane);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    m_listView2 = new ResultsView;
-    m_listView2->setObjectName(QStringLiteral("ListView2"));
-    m_listView2->setModel(m_results);
-    m_listView2->setShowGrid(false);
-    m_listView2->setWordWrap(false);
-    m_listView2->setAlternatingRowColors(true);
-    m_listView2->setItemDelegate(new ElidingDelegate(1, m_listView2));
-    m_listView2->horizontalHeader()->setStretchLastSection(true);
+    m_resultsView = makeControl<ResultsView>(Control::ResultsList);
+    m_resultsView->setModel(m_results);
+    m_resultsView->setShowGrid(false);
+    m_resultsView->setWordWrap(false);
+    m_resultsView->setAlternatingRowColors(true);
+    m_resultsView->setItemDelegate(new ElidingDelegate(1, m_resultsView));
+    m_resultsView->horizontalHeader()->setStretchLastSection(true);
     // By pixel, so that one column widened past the window's edge can be scrolled through.
-    m_listView2->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_listView2->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_listView2->horizontalHeader()->setHighlightSections(false);
-    m_listView2->setToolTip(QString::fromUtf8(kResultsHoverText));
-    layout->addWidget(m_listView2, 1);
+    m_resultsView->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_resultsView->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_resultsView->horizontalHeader()->setHighlightSections(false);
+    m_resultsView->setToolTip(QString::fromUtf8(kResultsHoverText));
+    layout->addWidget(m_resultsView, 1);
 
-    m_checkSplitFields = new QCheckBox(QStringLiteral("Split CSV lines into columns"));
-    m_checkSplitFields->setObjectName(QStringLiteral("CheckSplitFields"));
-    m_checkSplitFields->setToolTip(
+    m_splitFieldsBox = makeControl<QCheckBox>(Control::SplitFields);
+    m_splitFieldsBox->setToolTip(
         QStringLiteral("Save Results As Excel File: the fields of each line returned go into cells of their own, "
                        "headed by the files' header line when they all share one; numbers become numbers"));
-    layout->addLayout(buttonColumn({makeButton(2, QStringLiteral("Save Results As Text File")),
-                                    makeButton(8, QStringLiteral("Copy Results To Clipboard")),
-                                    makeButton(14, QStringLiteral("Save Results As Excel File")), m_checkSplitFields,
-                                    nullptr, makeButton(15, QStringLiteral("Open Selected File, Go To Result")),
-                                    makeButton(16, QStringLiteral("Open All Files")), nullptr,
-                                    makeButton(17, QStringLiteral("Remove Results Containing X")),
-                                    makeButton(11, QStringLiteral("Remove Results Not Containing X")), nullptr,
-                                    makeButton(6, QStringLiteral("Clear Results"))}));
+    layout->addLayout(buttonColumn(
+        {makeButton(Control::SaveResultsAsTextFile), makeButton(Control::CopyResultsToClipboard),
+         makeButton(Control::SaveResultsAsWorkbook), m_splitFieldsBox, nullptr, makeButton(Control::OpenSelectedResult),
+         makeButton(Control::OpenAllResultFiles), nullptr, makeButton(Control::RemoveResultsContaining),
+         makeButton(Control::RemoveResultsNotContaining), nullptr, makeButton(Control::ClearResults)}));
     return pane;
 }
 
 void MainWindow::connectControls() {
-    const std::pair<int, void (MainWindow::*)()> handlers[] = {
-        {1, &MainWindow::PushButton1_Click},   {2, &MainWindow::PushButton2_Click},
-        {3, &MainWindow::PushButton3_Click},   {4, &MainWindow::PushButton4_Click},
-        {5, &MainWindow::PushButton5_Click},   {6, &MainWindow::PushButton6_Click},
-        {7, &MainWindow::PushButton7_Click},   {8, &MainWindow::PushButton8_Click},
-        {9, &MainWindow::PushButton9_Click},   {10, &MainWindow::PushButton10_Click},
-        {11, &MainWindow::PushButton11_Click}, {12, &MainWindow::PushButton12_Click},
-        {13, &MainWindow::PushButton13_Click}, {14, &MainWindow::PushButton14_Click},
-        {15, &MainWindow::PushButton15_Click}, {16, &MainWindow::PushButton16_Click},
-        {17, &MainWindow::PushButton17_Click}, {18, &MainWindow::PushButton18_Click},
-        {19, &MainWindow::PushButton19_Click}, {20, &MainWindow::PushButton20_Click},
-        {22, &MainWindow::PushButton22_Click},
-    };
-    for (const auto& [number, handler] : handlers)
-        connect(m_buttons.at(number), &QPushButton::clicked, this, handler);
-
-    connect(m_option3, &QRadioButton::clicked, this, &MainWindow::Option_Click);
-    connect(m_option4, &QRadioButton::clicked, this, &MainWindow::Option_Click);
-    connect(m_text1, &QLineEdit::textChanged, this, &MainWindow::Text1_Change);
-    connect(m_inColumn, &QLineEdit::textChanged, this, &MainWindow::InColumn_Change);
-    for (QCheckBox* box :
-         {m_check2, m_check3, m_check4, m_checkTerm, m_checkHighlight, m_checkRegex, m_checkWholeWords})
-        connect(box, &QCheckBox::clicked, this, [this, box] { Check_Click(box); });
-    connect(m_checkSplitFields, &QCheckBox::clicked, this, &MainWindow::CheckSplitFields_Click);
-    connect(m_listView1, &QAbstractItemView::doubleClicked, this, &MainWindow::ListView1_DblClick);
+    for (const ControlSpec& spec : kControls) {
+        QWidget* widget = m_controls.at(spec.control);
+        const auto run = [this, control = spec.control] { runCommand(control); };
+        switch (spec.kind) {
+        case ControlKind::PushButton:
+        case ControlKind::CheckBox:
+        case ControlKind::OptionButton:
+            connect(static_cast<QAbstractButton*>(widget), &QAbstractButton::clicked, this, run);
+            break;
+        case ControlKind::TextBox:
+            connect(static_cast<QLineEdit*>(widget), &QLineEdit::textChanged, this, run);
+            break;
+        case ControlKind::ComboBox: // the user moving into it, seen by eventFilter()
+        case ControlKind::ListView: // several events, connected below
+            break;
+        }
+    }
+    connect(m_fileListView, &QAbstractItemView::doubleClicked, this, &MainWindow::removeSelectedFile);
     connectSearchKeys();
     connectResultsKeys();
 
@@ -386,25 +366,95 @@ void MainWindow::setBusy(bool busy) {
         m_busyPointer->end();
 }
 
+void MainWindow::runCommand(Control control) {
+    ErrorTrap trap(m_dialogs, controlSpec(control).errorPlace);
+    switch (control) {
+    case Control::AddFilesFromDialog:
+        return addFilesFromDialog(trap);
+    case Control::AddFilesFromFolder:
+        return addFilesFromFolder(trap);
+    case Control::AddFilesFromListFile:
+        return addFilesFromListFile(trap);
+    case Control::RemoveFilesContaining:
+        return removeFilesContaining(trap);
+    case Control::RemoveFilesNotContaining:
+        return removeFilesNotContaining(trap);
+    case Control::ClearFileList:
+        return clearFileList(trap);
+    case Control::SearchForText:
+    case Control::SearchForTerms:
+        return storeSearchMode(trap);
+    case Control::SearchText:
+        return storeSearchText(trap);
+    case Control::TermList:
+        return chooseMultipleSearch(trap);
+    case Control::AddTerm:
+        return addTerm(trap);
+    case Control::RemoveSelectedTerm:
+        return removeSelectedTerm(trap);
+    case Control::ClearTerms:
+        return clearTerms(trap);
+    case Control::LoadTermsFromFiles:
+        return loadTermsFromFiles(trap);
+    case Control::InColumn:
+        return storeColumn(trap);
+    case Control::ReturnEntireLine:
+    case Control::ReturnLineNumber:
+    case Control::MatchCase:
+    case Control::WholeWords:
+    case Control::Regex:
+    case Control::ReturnMatchedTerm:
+    case Control::HighlightMatches:
+        return storeMatchOption(control, trap);
+    case Control::StartOrStopSearch:
+        return startOrStopSearch(trap);
+    case Control::SaveResultsAsTextFile:
+        return saveResultsAsTextFile(trap);
+    case Control::CopyResultsToClipboard:
+        return copyResultsToClipboard(trap);
+    case Control::SaveResultsAsWorkbook:
+        return saveResultsAsWorkbook(trap);
+    case Control::SplitFields:
+        return storeSplitFields(trap);
+    case Control::OpenSelectedResult:
+        return openSelectedResult(trap);
+    case Control::OpenAllResultFiles:
+        return openAllResultFiles(trap);
+    case Control::RemoveResultsContaining:
+        return removeResultsContaining(trap);
+    case Control::RemoveResultsNotContaining:
+        return removeResultsNotContaining(trap);
+    case Control::ClearResults:
+        return clearResults(trap);
+    case Control::ShowHelp:
+        return showHelp(trap);
+    case Control::LoadSampleFiles:
+        return loadSampleFiles(trap);
+    case Control::FileList:    // its events go to their own members
+    case Control::ResultsList: // its menu and keys go to their own members
+        return;
+    }
+}
+
 void MainWindow::showPointer() {
     const bool busy = isBusy();
     setCursor(busy ? QCursor(Qt::WaitCursor) : QCursor(Qt::ArrowCursor));
     // Push buttons show the hand unless a long command runs; the start/stop button always does.
-    for (const auto& [number, button] : m_buttons)
-        button->setCursor(busy && number != 1 ? QCursor(Qt::WaitCursor) : m_handCursor);
-    m_text1->setCursor(busy ? QCursor(Qt::WaitCursor) : QCursor(Qt::IBeamCursor));
+    for (const auto& [control, button] : m_buttons)
+        button->setCursor(busy && control != Control::StartOrStopSearch ? QCursor(Qt::WaitCursor) : m_handCursor);
+    m_searchText->setCursor(busy ? QCursor(Qt::WaitCursor) : QCursor(Qt::IBeamCursor));
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_combo1 && event->type() == QEvent::FocusIn) {
+    if (watched == m_termList && event->type() == QEvent::FocusIn) {
         // The user moving into the list selects it; focus coming back with the window or from the
         // list's own drop-down does not.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            Combo1_GotFocus();
+            runCommand(Control::TermList);
         return false;
     }
-    if (watched == m_listView1->viewport()) {
+    if (watched == m_fileListView->viewport()) {
         switch (event->type()) {
         case QEvent::DragEnter:
         case QEvent::DragMove: {
@@ -419,7 +469,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
             auto* drop = static_cast<QDropEvent*>(event);
             if (drop->mimeData()->hasUrls()) {
                 drop->acceptProposedAction();
-                ListView1_OLEDragDrop(drop->mimeData());
+                addDroppedFiles(drop->mimeData());
                 return true;
             }
             break;
@@ -428,12 +478,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
             break;
         }
     }
-    if (watched == m_listView1->viewport() &&
+    if (watched == m_fileListView->viewport() &&
         (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove ||
          event->type() == QEvent::MouseButtonRelease))
-        return ListView1_MouseEvent(static_cast<QMouseEvent*>(event));
-    if (watched == m_listView1 && event->type() == QEvent::KeyPress)
-        return ListView1_KeyDown(static_cast<QKeyEvent*>(event));
+        return fileListMouseEvent(static_cast<QMouseEvent*>(event));
+    if (watched == m_fileListView && event->type() == QEvent::KeyPress)
+        return fileListKeyPressed(static_cast<QKeyEvent*>(event));
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/Controls.h"
+
 #include <QCursor>
 #include <QMainWindow>
 #include <QString>
@@ -14,6 +16,7 @@ class OpenCommands;
 class SampleCommands;
 enum class SettingKey;
 class DialogService;
+class ErrorTrap;
 class FileListModel;
 class Launcher;
 class ResultsCommands;
@@ -44,8 +47,9 @@ struct MainWindowServices {
     std::function<double()> random; // values in [0, 1); empty: seeded from the time of day
 };
 
-// The program's one window, Form1. It builds the controls, runs the start-up (Form_Load) and wires
-// each control to its command; the search itself runs in the SearchController. User-interface thread.
+// The program's one window. It builds the controls of the controls table (Controls.h), runs the
+// start-up and wires each control to its command; the search itself runs in the SearchController.
+// User-interface thread.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -90,12 +94,17 @@ private:
     QWidget* buildFilePane();
     QWidget* buildOptionPane();
     QWidget* buildResultsPane();
-    QPushButton* makeButton(int number, const QString& caption);
+    // Creates a control with the object name and caption of its row in the controls table.
+    template <typename Widget> Widget* makeControl(gs::app::Control control);
+    QPushButton* makeButton(gs::app::Control control);
+    QPushButton* button(gs::app::Control control) const { return m_buttons.at(control); }
     void connectControls();
     void setTabOrderTopToBottom();
+    // Runs a control's command under the error report of its place.
+    void runCommand(gs::app::Control control);
 
     // Start-up (MainWindowStartup.cpp).
-    void Form_Load();
+    void startUp();
     void ApplySkinIfPresent();
     void SetAppTitle();
     void VisitSiteOccasionally();
@@ -104,7 +113,8 @@ private:
     void restoreTerms();
 
     // The search run (MainWindowSearch.cpp).
-    void PushButton1_Click();
+    void startOrStopSearch(ErrorTrap& trap);
+    // A search runs that the user has not stopped: the start/stop button offers "Stop".
     bool searchRunning() const;
     void connectSearchKeys();
     void connectResultsKeys();
@@ -118,56 +128,55 @@ private:
     void reportUnreadableFile(const QString& path, const QString& description);
 
     // Search text, mode, term list and match options (MainWindowTerms.cpp).
-    void Option_Click();
-    void Text1_Change();
-    void Combo1_GotFocus();
-    void InColumn_Change();
+    void storeSearchMode(ErrorTrap& trap);
+    void storeSearchText(ErrorTrap& trap);
+    void chooseMultipleSearch(ErrorTrap& trap);
+    void storeColumn(ErrorTrap& trap);
     void selectMode(bool multiple);
-    void storeMode(const char* place);
     void storeTerms();
     QStringList terms() const;
     void appendTerms(const QStringList& terms);
-    void PushButton18_Click();
-    void PushButton19_Click();
-    void PushButton20_Click();
-    void PushButton22_Click();
-    void Check_Click(QCheckBox* box);
+    void addTerm(ErrorTrap& trap);
+    void removeSelectedTerm(ErrorTrap& trap);
+    void clearTerms(ErrorTrap& trap);
+    void loadTermsFromFiles(ErrorTrap& trap);
+    void storeMatchOption(gs::app::Control option, ErrorTrap& trap);
 
     // File list commands (MainWindowFileList.cpp).
-    void PushButton3_Click();
-    void PushButton4_Click();
-    void PushButton5_Click();
-    void PushButton7_Click();
-    void PushButton9_Click();
-    void PushButton10_Click();
-    void ListView1_OLEDragDrop(const QMimeData* data);
-    void ListView1_DblClick(const QModelIndex& index);
-    bool ListView1_KeyDown(QKeyEvent* event); // true when the key was used
+    void addFilesFromDialog(ErrorTrap& trap);
+    void addFilesFromFolder(ErrorTrap& trap);
+    void addFilesFromListFile(ErrorTrap& trap);
+    void clearFileList(ErrorTrap& trap);
+    void removeFilesContaining(ErrorTrap& trap);
+    void removeFilesNotContaining(ErrorTrap& trap);
+    void addDroppedFiles(const QMimeData* data);
+    void removeSelectedFile();
+    bool fileListKeyPressed(QKeyEvent* event); // true when the key was used
 
     // Results list and export commands (MainWindowResultsList.cpp).
-    void PushButton2_Click();
-    void PushButton6_Click();
-    void PushButton8_Click();
-    void PushButton11_Click();
-    void PushButton14_Click();
-    void PushButton17_Click();
-    void CheckSplitFields_Click();
+    void saveResultsAsTextFile(ErrorTrap& trap);
+    void clearResults(ErrorTrap& trap);
+    void copyResultsToClipboard(ErrorTrap& trap);
+    void removeResultsNotContaining(ErrorTrap& trap);
+    void saveResultsAsWorkbook(ErrorTrap& trap);
+    void removeResultsContaining(ErrorTrap& trap);
+    void storeSplitFields(ErrorTrap& trap);
     void restoreSplitFields();
 
     // Opening files, help and samples, the results list's menu (MainWindowOpening.cpp).
-    void PushButton12_Click();
-    void PushButton13_Click();
-    void PushButton15_Click();
-    void PushButton16_Click();
+    void showHelp(ErrorTrap& trap);
+    void loadSampleFiles(ErrorTrap& trap);
+    void openSelectedResult(ErrorTrap& trap);
+    void openAllResultFiles(ErrorTrap& trap);
     void buildResultsMenu();
     void fillEditorMenu();
     void chooseOtherEditor();
     int selectedResultRow() const;
 
     // The file list's reorder drag (MainWindowPointer.cpp); true when the event was used.
-    bool ListView1_MouseEvent(QMouseEvent* event);
-    void ListView1_ItemClick(int row);
-    void ListView1_MouseMove(const QPoint& position);
+    bool fileListMouseEvent(QMouseEvent* event);
+    void pickUpFileEntry(int row);
+    void dragFileEntryTo(const QPoint& position);
 
     AppSettings& m_settings;
     DialogService& m_dialogs;
@@ -186,28 +195,29 @@ private:
     QMenu* m_resultsMenu = nullptr;
     QMenu* m_editorMenu = nullptr;
 
-    QTreeView* m_listView1 = nullptr;
-    QGroupBox* m_frame2 = nullptr;
-    QRadioButton* m_option3 = nullptr;
-    QRadioButton* m_option4 = nullptr;
-    QLineEdit* m_text1 = nullptr;
-    QComboBox* m_combo1 = nullptr;
+    QTreeView* m_fileListView = nullptr;
+    QGroupBox* m_searchOptionFrame = nullptr;
+    QRadioButton* m_singleSearchOption = nullptr;   // "Search for this:"
+    QRadioButton* m_multipleSearchOption = nullptr; // "Search for multiple:"
+    QLineEdit* m_searchText = nullptr;
+    QComboBox* m_termList = nullptr;
     QLineEdit* m_inColumn = nullptr;
-    QGroupBox* m_frame1 = nullptr;
-    QCheckBox* m_check2 = nullptr;
-    QCheckBox* m_check3 = nullptr;
-    QCheckBox* m_check4 = nullptr;
-    QCheckBox* m_checkTerm = nullptr;       // "Return matched term in results"
-    QCheckBox* m_checkHighlight = nullptr;  // "Highlight matches"
-    QCheckBox* m_checkRegex = nullptr;      // "Regular expression"
-    QCheckBox* m_checkWholeWords = nullptr; // "Whole words"
-    QTableView* m_listView2 = nullptr;
-    QCheckBox* m_checkSplitFields = nullptr; // "Split CSV lines into columns", for the workbook
-    TextProgressBar* m_progressBar1 = nullptr;
-    std::map<int, QPushButton*> m_buttons; // by number: 1 is "Start Finding"
+    QGroupBox* m_matchOptionFrame = nullptr;
+    QCheckBox* m_entireLineBox = nullptr;  // "Return entire line in results"
+    QCheckBox* m_lineNumberBox = nullptr;  // "Return line number in results"
+    QCheckBox* m_matchCaseBox = nullptr;   // "Match case"
+    QCheckBox* m_wholeWordsBox = nullptr;  // "Whole words"
+    QCheckBox* m_regexBox = nullptr;       // "Regular expression"
+    QCheckBox* m_matchedTermBox = nullptr; // "Return matched term in results"
+    QCheckBox* m_highlightBox = nullptr;   // "Highlight matches"
+    QTableView* m_resultsView = nullptr;
+    QCheckBox* m_splitFieldsBox = nullptr; // "Split CSV lines into columns", for the workbook
+    TextProgressBar* m_progressBar = nullptr;
+    std::map<gs::app::Control, QPushButton*> m_buttons;
+    std::map<gs::app::Control, QWidget*> m_controls; // every control of the controls table
 
     QCursor m_handCursor{Qt::PointingHandCursor};
-    QString m_savedCaption;   // caption of PushButton1 when the run started
+    QString m_savedCaption;   // caption of the start/stop button when the run started
     bool m_busy = false;      // a search or term load holds the busy pointer
     bool m_restoring = false; // start-up is filling controls: their change handlers store nothing
     bool m_dragging = false;  // a mouse button is held on the file list

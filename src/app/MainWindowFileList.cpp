@@ -20,33 +20,27 @@ int selectedRow(const QTreeView* view) {
 
 } // namespace
 
-void MainWindow::PushButton3_Click() {
-    ErrorTrap trap(m_dialogs, "Form1.PushButton3_Click");
+void MainWindow::addFilesFromDialog(ErrorTrap& trap) {
     trap.step(__LINE__, [this] { m_fileListCommands->addFiles(); });
 }
 
-void MainWindow::PushButton4_Click() {
-    ErrorTrap trap(m_dialogs, "Form1.PushButton4_Click");
+void MainWindow::addFilesFromFolder(ErrorTrap& trap) {
     trap.step(__LINE__, [this] { m_fileListCommands->addAllFilesInFolder(); });
 }
 
-void MainWindow::PushButton5_Click() {
-    ErrorTrap trap(m_dialogs, "Form1.PushButton5_Click");
-    trap.step(__LINE__, [this] { m_fileListCommands->loadListOfFiles(); });
+void MainWindow::addFilesFromListFile(ErrorTrap& trap) {
+    trap.step(__LINE__, [&] { m_fileListCommands->loadListOfFiles(trap.place()); });
 }
 
-void MainWindow::PushButton7_Click() {
-    ErrorTrap trap(m_dialogs, "Form1.PushButton7_Click");
+void MainWindow::clearFileList(ErrorTrap& trap) {
     trap.step(__LINE__, [this] { m_fileListCommands->clearList(); });
 }
 
-void MainWindow::PushButton9_Click() {
-    ErrorTrap trap(m_dialogs, "Form1.PushButton9_Click");
+void MainWindow::removeFilesContaining(ErrorTrap& trap) {
     trap.step(__LINE__, [this] { m_fileListCommands->removeFilenamesContaining(); });
 }
 
-void MainWindow::PushButton10_Click() {
-    ErrorTrap trap(m_dialogs, "Form1.PushButton10_Click");
+void MainWindow::removeFilesNotContaining(ErrorTrap& trap) {
     trap.step(__LINE__, [this] { m_fileListCommands->removeFilenamesNotContaining(); });
 }
 
@@ -54,17 +48,17 @@ void MainWindow::addPaths(const QStringList& paths) {
     m_fileListCommands->dropPaths(paths);
 }
 
-void MainWindow::ListView1_OLEDragDrop(const QMimeData* dropped) {
+void MainWindow::addDroppedFiles(const QMimeData* dropped) {
     m_fileListCommands->drop(dropped);
 }
 
-void MainWindow::ListView1_DblClick(const QModelIndex& /*index*/) {
-    m_fileListCommands->removeSelectedEntry(selectedRow(m_listView1));
+void MainWindow::removeSelectedFile() {
+    m_fileListCommands->removeSelectedEntry(selectedRow(m_fileListView));
 }
 
-bool MainWindow::ListView1_KeyDown(QKeyEvent* event) {
+bool MainWindow::fileListKeyPressed(QKeyEvent* event) {
     if (event->key() != Qt::Key_Delete)
         return false;
-    m_fileListCommands->removeSelectedEntry(selectedRow(m_listView1));
+    removeSelectedFile();
     return true;
 }

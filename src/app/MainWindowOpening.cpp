@@ -24,36 +24,32 @@ const QString kEditorPrompt = QStringLiteral("Editor command for \"Open Selected
 } // namespace
 
 int MainWindow::selectedResultRow() const {
-    const QItemSelectionModel* selection = m_listView2->selectionModel();
+    const QItemSelectionModel* selection = m_resultsView->selectionModel();
     const QModelIndexList rows = selection ? selection->selectedRows() : QModelIndexList();
     return rows.isEmpty() ? -1 : rows.first().row();
 }
 
-void MainWindow::PushButton12_Click() {
-    ErrorTrap trap(m_dialogs, "Form1.PushButton12_Click");
+void MainWindow::showHelp(ErrorTrap& trap) {
     trap.step(__LINE__, [this] { m_sampleCommands->showHelp(); });
 }
 
-void MainWindow::PushButton13_Click() {
-    ErrorTrap trap(m_dialogs, "Form1.PushButton13_Click");
+void MainWindow::loadSampleFiles(ErrorTrap& trap) {
     trap.step(__LINE__, [this] { m_sampleCommands->LoadSampleFiles(); });
     trap.step(__LINE__, [this] {
         // Setting the text that is already there changes nothing, so the change is made explicitly:
         // the search text is stored and single mode selected either way.
-        if (m_text1->text() == QLatin1String("85"))
-            Text1_Change();
+        if (m_searchText->text() == QLatin1String("85"))
+            runCommand(gs::app::Control::SearchText);
         else
-            m_text1->setText(QStringLiteral("85"));
+            m_searchText->setText(QStringLiteral("85"));
     });
 }
 
-void MainWindow::PushButton15_Click() {
-    ErrorTrap trap(m_dialogs, "Form1.PushButton15_Click");
+void MainWindow::openSelectedResult(ErrorTrap& trap) {
     trap.step(__LINE__, [this] { m_openCommands->openSelectedFile(selectedResultRow()); });
 }
 
-void MainWindow::PushButton16_Click() {
-    ErrorTrap trap(m_dialogs, "Form1.PushButton16_Click");
+void MainWindow::openAllResultFiles(ErrorTrap& trap) {
     trap.step(__LINE__, [this] { m_openCommands->openAllFiles(); });
 }
 
@@ -62,11 +58,11 @@ void MainWindow::buildResultsMenu() {
     m_resultsMenu->setObjectName(QStringLiteral("ResultsMenu"));
     QAction* open = m_resultsMenu->addAction(QStringLiteral("Open Selected File, Go To Result"));
     open->setObjectName(QStringLiteral("OpenSelectedAction"));
-    connect(open, &QAction::triggered, this, &MainWindow::PushButton15_Click);
+    connect(open, &QAction::triggered, this, [this] { runCommand(gs::app::Control::OpenSelectedResult); });
     QAction* folder = m_resultsMenu->addAction(QStringLiteral("Open Containing Folder"));
     folder->setObjectName(QStringLiteral("OpenFolderAction"));
     connect(folder, &QAction::triggered, this, [this] {
-        ErrorTrap trap(m_dialogs, "Form1.OpenContainingFolder_Click");
+        ErrorTrap trap(m_dialogs, gs::app::kOpenContainingFolderPlace);
         trap.step(__LINE__, [this] { m_openCommands->openContainingFolder(selectedResultRow()); });
     });
     m_resultsMenu->addSeparator();
@@ -74,12 +70,12 @@ void MainWindow::buildResultsMenu() {
     m_editorMenu->setObjectName(QStringLiteral("EditorMenu"));
     connect(m_editorMenu, &QMenu::aboutToShow, this, &MainWindow::fillEditorMenu);
 
-    m_listView2->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_listView2, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
-        const QModelIndex index = m_listView2->indexAt(position);
+    m_resultsView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_resultsView, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
+        const QModelIndex index = m_resultsView->indexAt(position);
         if (index.isValid())
-            m_listView2->selectRow(index.row());
-        m_resultsMenu->popup(m_listView2->viewport()->mapToGlobal(position));
+            m_resultsView->selectRow(index.row());
+        m_resultsMenu->popup(m_resultsView->viewport()->mapToGlobal(position));
     });
 }
 

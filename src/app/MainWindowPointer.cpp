@@ -19,14 +19,14 @@ constexpr int kScrollBandRows = 2;
 
 } // namespace
 
-bool MainWindow::ListView1_MouseEvent(QMouseEvent* event) {
+bool MainWindow::fileListMouseEvent(QMouseEvent* event) {
     const QPoint position = event->position().toPoint();
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         m_dragging = true;
-        const QModelIndex index = m_listView1->indexAt(position);
+        const QModelIndex index = m_fileListView->indexAt(position);
         if (index.isValid())
-            ListView1_ItemClick(index.row());
+            pickUpFileEntry(index.row());
         return false; // the view selects the entry as usual
     }
     case QEvent::MouseMove:
@@ -34,22 +34,22 @@ bool MainWindow::ListView1_MouseEvent(QMouseEvent* event) {
         // pointer): the drag is over.
         if (m_dragging && event->buttons() == Qt::NoButton) {
             m_dragging = false;
-            m_listView1->viewport()->unsetCursor();
+            m_fileListView->viewport()->unsetCursor();
         }
         if (!m_dragging)
             return false;
-        ListView1_MouseMove(position);
+        dragFileEntryTo(position);
         return true; // the view's own drag selection and scrolling stay out of it
     case QEvent::MouseButtonRelease:
         m_dragging = false;
-        m_listView1->viewport()->unsetCursor(); // the arrow, or the hourglass while a command runs
+        m_fileListView->viewport()->unsetCursor(); // the arrow, or the hourglass while a command runs
         return false;
     default:
         return false;
     }
 }
 
-void MainWindow::ListView1_ItemClick(int row) {
+void MainWindow::pickUpFileEntry(int row) {
     m_dragEntry = row;
     const QString pointerFile = m_programFolder + QStringLiteral("/drag.ico");
     QCursor pointer(Qt::DragMoveCursor);
@@ -58,11 +58,11 @@ void MainWindow::ListView1_ItemClick(int row) {
         if (!image.isNull())
             pointer = QCursor(image);
     }
-    m_listView1->viewport()->setCursor(pointer);
+    m_fileListView->viewport()->setCursor(pointer);
 }
 
-void MainWindow::ListView1_MouseMove(const QPoint& position) {
-    const QModelIndex hovered = m_listView1->indexAt(position);
+void MainWindow::dragFileEntryTo(const QPoint& position) {
+    const QModelIndex hovered = m_fileListView->indexAt(position);
     const int count = m_fileList->count();
     // The drag entry keeps its position; entries removed since may have taken it out of the list.
     if (!hovered.isValid() || m_dragEntry < 0 || m_dragEntry >= count)
@@ -74,14 +74,14 @@ void MainWindow::ListView1_MouseMove(const QPoint& position) {
         return; // also the drag entry itself: equal texts are never exchanged
     m_fileList->setTextAt(m_dragEntry, hoveredText);
     m_fileList->setTextAt(row, dragText);
-    m_listView1->setCurrentIndex(hovered);
+    m_fileListView->setCurrentIndex(hovered);
     m_dragEntry = row;
 
     // Near the list's top or bottom edge the neighbour beyond is scrolled into view, so that a slow
     // drag carries the entry past the visible part.
-    const int band = kScrollBandRows * std::max(1, m_listView1->sizeHintForRow(0));
+    const int band = kScrollBandRows * std::max(1, m_fileListView->sizeHintForRow(0));
     if (position.y() < band && row >= 1)
-        m_listView1->scrollTo(m_fileList->index(row - 1));
-    else if (position.y() > m_listView1->viewport()->height() - band && row + 1 < count)
-        m_listView1->scrollTo(m_fileList->index(row + 1));
+        m_fileListView->scrollTo(m_fileList->index(row - 1));
+    else if (position.y() > m_fileListView->viewport()->height() - band && row + 1 < count)
+        m_fileListView->scrollTo(m_fileList->index(row + 1));
 }

@@ -17,57 +17,51 @@
 
 void MainWindow::connectResultsKeys() {
     // Ctrl+C on the list copies the selected rows as "Copy Results To Clipboard" lays them out.
-    auto* copy = new QShortcut(QKeySequence::Copy, m_listView2, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    auto* copy = new QShortcut(QKeySequence::Copy, m_resultsView, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
     copy->setObjectName(QStringLiteral("CopyRowsShortcut"));
     connect(copy, &QShortcut::activated, this, [this] {
         std::vector<int> rows;
-        for (const QModelIndex& index : m_listView2->selectionModel()->selectedRows())
+        for (const QModelIndex& index : m_resultsView->selectionModel()->selectedRows())
             rows.push_back(index.row());
         std::sort(rows.begin(), rows.end());
         m_resultsCommands->copyRows(rows);
     });
 }
 
-void MainWindow::PushButton2_Click() {
-    ErrorTrap trap(m_dialogs, "Form1.PushButton2_Click");
+void MainWindow::saveResultsAsTextFile(ErrorTrap& trap) {
     trap.step(__LINE__, [this] { m_resultsCommands->saveResultsAsTextFile(); });
 }
 
-void MainWindow::PushButton6_Click() {
-    ErrorTrap trap(m_dialogs, "Form1.PushButton6_Click");
+void MainWindow::clearResults(ErrorTrap& trap) {
     trap.step(__LINE__, [this] { m_resultsCommands->clearResults(); });
 }
 
-void MainWindow::PushButton8_Click() {
-    ErrorTrap trap(m_dialogs, "Form1.PushButton8_Click");
-    trap.step(__LINE__, [this] { m_resultsCommands->copyResultsToClipboard(); });
+void MainWindow::copyResultsToClipboard(ErrorTrap& trap) {
+    trap.step(__LINE__, [&] { m_resultsCommands->copyResultsToClipboard(trap.place()); });
 }
 
-void MainWindow::PushButton11_Click() {
-    ErrorTrap trap(m_dialogs, "Form1.PushButton11_Click");
-    trap.step(__LINE__, [this] { m_resultsCommands->removeResultsNotContaining(); });
+void MainWindow::removeResultsNotContaining(ErrorTrap& trap) {
+    trap.step(__LINE__, [&] { m_resultsCommands->removeResultsNotContaining(trap.place()); });
 }
 
-void MainWindow::PushButton14_Click() {
-    ErrorTrap trap(m_dialogs, "Form1.PushButton14_Click");
-    trap.step(__LINE__, [this] { m_resultsCommands->saveResultsAsExcelFile(); });
+void MainWindow::saveResultsAsWorkbook(ErrorTrap& trap) {
+    trap.step(__LINE__, [&] { m_resultsCommands->saveResultsAsExcelFile(trap.place()); });
 }
 
-void MainWindow::PushButton17_Click() {
-    ErrorTrap trap(m_dialogs, "Form1.PushButton17_Click");
-    trap.step(__LINE__, [this] { m_resultsCommands->removeResultsContaining(); });
+void MainWindow::removeResultsContaining(ErrorTrap& trap) {
+    trap.step(__LINE__, [&] { m_resultsCommands->removeResultsContaining(trap.place()); });
 }
 
-void MainWindow::CheckSplitFields_Click() {
-    const bool split = m_checkSplitFields->isChecked();
+void MainWindow::storeSplitFields(ErrorTrap& trap) {
+    const bool split = m_splitFieldsBox->isChecked();
     m_resultsCommands->setSplitFields(split);
     if (!m_settings.setValue(SettingKey::SplitFields, split ? QStringLiteral("1") : QStringLiteral("0")))
-        ErrorTrap(m_dialogs, "Form1.CheckSplitFields_Click").report(QStringLiteral("Permission denied"), __LINE__);
+        trap.report(QStringLiteral("Permission denied"), __LINE__);
 }
 
 void MainWindow::restoreSplitFields() {
     // A stored value other than 1 leaves the option off, without a message.
     const bool split = m_settings.value(SettingKey::SplitFields).trimmed() == QLatin1String("1");
-    m_checkSplitFields->setChecked(split);
+    m_splitFieldsBox->setChecked(split);
     m_resultsCommands->setSplitFields(split);
 }

@@ -27,29 +27,30 @@ const QString kFileListHeader = QStringLiteral("File(s)");
 
 } // namespace
 
+using gs::app::Control;
+
 bool MainWindow::searchRunning() const {
-    return m_buttons.at(1)->text() == kStopCaption;
+    return m_search->isSearching();
 }
 
 void MainWindow::connectSearchKeys() {
     // Enter in the search text starts a search as "Start Finding" would; it never stops one.
-    connect(m_text1, &QLineEdit::returnPressed, this, [this] {
+    connect(m_searchText, &QLineEdit::returnPressed, this, [this] {
         if (!searchRunning())
-            PushButton1_Click();
+            runCommand(Control::StartOrStopSearch);
     });
     // Escape stops a running search as "Stop" would.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setObjectName(QStringLiteral("StopShortcut"));
     connect(escape, &QShortcut::activated, this, [this] {
         if (searchRunning())
-            PushButton1_Click();
+            runCommand(Control::StartOrStopSearch);
     });
 }
 
-void MainWindow::PushButton1_Click() {
-    ErrorTrap trap(m_dialogs, "Form1.PushButton1_Click");
-    QPushButton* button = m_buttons.at(1);
-    if (button->text() == kStopCaption) {
+void MainWindow::startOrStopSearch(ErrorTrap& trap) {
+    QPushButton* button = this->button(Control::StartOrStopSearch);
+    if (searchRunning()) {
         button->setText(m_savedCaption);
         m_fileList->setHeaderText(kFileListHeader);
         m_search->requestStop();
@@ -59,19 +60,19 @@ void MainWindow::PushButton1_Click() {
         m_dialogs.message(QStringLiteral("No folders added."));
         return;
     }
-    const bool multiple = m_option4->isChecked();
-    if (!multiple && gs::search::isBlankText(m_text1->text().toStdString())) {
+    const bool multiple = m_multipleSearchOption->isChecked();
+    if (!multiple && gs::search::isBlankText(m_searchText->text().toStdString())) {
         m_dialogs.message(QStringLiteral("You forgot to input search text"));
         return;
     }
-    if (m_checkRegex->isChecked()) {
+    if (m_regexBox->isChecked()) {
         // A pattern that PCRE2 refuses stops the search before it starts.
         gs::search::SearchOptions patterns;
         patterns.mode = multiple ? gs::search::Mode::Multiple : gs::search::Mode::Single;
-        patterns.text = m_text1->text().toStdString();
+        patterns.text = m_searchText->text().toStdString();
         for (const QString& term : terms())
             patterns.terms.push_back(term.toStdString());
-        patterns.matchCase = m_check4->isChecked();
+        patterns.matchCase = m_matchCaseBox->isChecked();
         patterns.regex = true;
         if (const auto error = gs::search::firstPatternError(patterns)) {
             m_dialogs.message(QString::fromStdString(error->message()));
@@ -86,14 +87,14 @@ void MainWindow::PushButton1_Click() {
     bool started = trap.step(__LINE__, [&] { resetResultColumns(); });
     started = started && trap.step(__LINE__, [&] {
         options.mode = multiple ? gs::search::Mode::Multiple : gs::search::Mode::Single;
-        options.text = m_text1->text().toStdString();
+        options.text = m_searchText->text().toStdString();
         for (const QString& term : terms())
             options.terms.push_back(term.toStdString());
-        options.entireLine = m_check2->isChecked();
-        options.lineNumber = m_check3->isChecked();
-        options.matchCase = m_check4->isChecked();
-        options.regex = m_checkRegex->isChecked();
-        options.wholeWords = m_checkWholeWords->isChecked();
+        options.entireLine = m_entireLineBox->isChecked();
+        options.lineNumber = m_lineNumberBox->isChecked();
+        options.matchCase = m_matchCaseBox->isChecked();
+        options.regex = m_regexBox->isChecked();
+        options.wholeWords = m_wholeWordsBox->isChecked();
         options.column = m_inColumn->text().toStdString();
         options.matchedTerm = withMatchedTerm();
         // The rows' matches are drawn as this run found them, whatever the options become later.
@@ -101,17 +102,20 @@ void MainWindow::PushButton1_Click() {
             std::make_shared<const gs::search::MatchLocator>(gs::search::MatchLocator::forSearch(options)));
     });
     started = started && trap.step(__LINE__, [&] { m_search->start(std::move(options), m_fileList->paths()); });
-    if (!started)
-        searchEnded(); // nothing runs that would end it
+    if (!started) {
+        // Nothing runs that would end it; a run the controller took on before failing counts as stopped.
+        m_search->requestStop();
+        searchEnded();
+    }
 }
 
 bool MainWindow::withMatchedTerm() const {
-    return m_option4->isChecked() && m_checkTerm->isChecked();
+    return m_multipleSearchOption->isChecked() && m_matchedTermBox->isChecked();
 }
 
 void MainWindow::showMatchHighlights() {
-    m_results->setHighlightMatches(m_checkHighlight->isChecked());
-    m_listView2->viewport()->update();
+    m_results->setHighlightMatches(m_highlightBox->isChecked());
+    m_resultsView->viewport()->update();
 }
 
 void MainWindow::resetResultColumns() {
@@ -120,22 +124,22 @@ void MainWindow::resetResultColumns() {
         for (const QString& term : terms())
             termList.push_back(term.toStdString());
     }
-    m_results->reset(m_check2->isChecked(), m_check3->isChecked(), std::move(termList));
+    m_results->reset(m_entireLineBox->isChecked(), m_lineNumberBox->isChecked(), std::move(termList));
     for (int column = 0; column < m_results->columnCount(); ++column)
-        m_listView2->horizontalHeader()->resizeSection(column, twipsToPixels(m_results->widthTwips(column)));
+        m_resultsView->horizontalHeader()->resizeSection(column, twipsToPixels(m_results->widthTwips(column)));
 }
 
 void MainWindow::showProgress(int percent, const QString& text) {
-    m_progressBar1->setValue(percent);
-    m_progressBar1->setDisplayText(text);
+    m_progressBar->setValue(percent);
+    m_progressBar->setDisplayText(text);
 }
 
 void MainWindow::searchEnded() {
-    m_buttons.at(1)->setText(m_savedCaption);
+    button(Control::StartOrStopSearch)->setText(m_savedCaption);
     m_fileList->setHeaderText(kFileListHeader);
     setBusy(false);
-    m_progressBar1->setValue(0);
-    m_progressBar1->setDisplayText(QStringLiteral("Progress Bar"));
+    m_progressBar->setValue(0);
+    m_progressBar->setDisplayText(QStringLiteral("Progress Bar"));
     m_dialogs.message(QStringLiteral("Done."));
     // Searching within a column: files whose first line lacks it gave no rows; they are named once.
     const QString notice = m_search->takeColumnNotice();
@@ -147,6 +151,6 @@ void MainWindow::reportUnreadableFile(const QString& path, const QString& descri
     // The reading routine reports the files it cannot open, and the run goes on with the next file.
     // The file's path follows the report on a line of its own: several unreadable files would
     // otherwise give identical boxes.
-    const QString report = ErrorTrap::reportText(description, "Main.ReadFileToStringFSOLine", __LINE__);
+    const QString report = ErrorTrap::reportText(description, gs::app::kReadFilePlace, __LINE__);
     m_dialogs.errorReport(report + QStringLiteral("\r\n") + path);
 }

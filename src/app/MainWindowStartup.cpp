@@ -1,4 +1,4 @@
-// Start-up of the window: Form_Load and the routines it calls.
+// Start-up of the window and the routines it calls.
 
 #include "app/MainWindow.h"
 
@@ -40,8 +40,8 @@ struct StepFailure : std::runtime_error {
 
 } // namespace
 
-void MainWindow::Form_Load() {
-    ErrorTrap trap(m_dialogs, "Form1.Form_Load");
+void MainWindow::startUp() {
+    ErrorTrap trap(m_dialogs, gs::app::kStartUpPlace);
     m_restoring = true;
     trap.step(__LINE__, [&] { ApplySkinIfPresent(); });
     trap.step(__LINE__, [&] { setWindowTitle(QString::fromLatin1(kProductName)); });
@@ -62,23 +62,23 @@ void MainWindow::Form_Load() {
         if (m_settings.value(SettingKey::Snapshot).isEmpty())
             SnapshotSampleFiles();
     });
-    trap.step(__LINE__, [&] { m_text1->clear(); });
+    trap.step(__LINE__, [&] { m_searchText->clear(); });
     trap.step(__LINE__, [&] {
         m_fileList->setHeaderText(QStringLiteral("File(s)"));
-        m_listView1->header()->resizeSection(0, twipsToPixels(7300));
+        m_fileListView->header()->resizeSection(0, twipsToPixels(7300));
     });
     trap.step(__LINE__, [&] { resetResultColumns(); });
-    trap.step(__LINE__, [&] { restoreMatchOption(m_check4, SettingKey::Check4); });
-    trap.step(__LINE__, [&] { restoreMatchOption(m_check2, SettingKey::Check2); });
-    trap.step(__LINE__, [&] { restoreMatchOption(m_check3, SettingKey::Check3); });
+    trap.step(__LINE__, [&] { restoreMatchOption(m_matchCaseBox, SettingKey::Check4); });
+    trap.step(__LINE__, [&] { restoreMatchOption(m_entireLineBox, SettingKey::Check2); });
+    trap.step(__LINE__, [&] { restoreMatchOption(m_lineNumberBox, SettingKey::Check3); });
     // Added later than the others: a value other than 1 leaves them off, without a message.
-    m_checkTerm->setChecked(m_settings.value(SettingKey::MatchedTerm).trimmed() == QLatin1String("1"));
-    m_checkHighlight->setChecked(m_settings.value(SettingKey::HighlightMatches).trimmed() == QLatin1String("1"));
-    m_checkRegex->setChecked(m_settings.value(SettingKey::Regex).trimmed() == QLatin1String("1"));
-    m_checkWholeWords->setChecked(m_settings.value(SettingKey::WholeWords).trimmed() == QLatin1String("1"));
+    m_matchedTermBox->setChecked(m_settings.value(SettingKey::MatchedTerm).trimmed() == QLatin1String("1"));
+    m_highlightBox->setChecked(m_settings.value(SettingKey::HighlightMatches).trimmed() == QLatin1String("1"));
+    m_regexBox->setChecked(m_settings.value(SettingKey::Regex).trimmed() == QLatin1String("1"));
+    m_wholeWordsBox->setChecked(m_settings.value(SettingKey::WholeWords).trimmed() == QLatin1String("1"));
     showMatchHighlights();
     restoreSplitFields();
-    trap.step(__LINE__, [&] { m_text1->setText(m_settings.value(SettingKey::Text1)); });
+    trap.step(__LINE__, [&] { m_searchText->setText(m_settings.value(SettingKey::Text1)); });
     trap.step(__LINE__, [&] { m_inColumn->setText(m_settings.value(SettingKey::InColumn)); });
     trap.step(__LINE__, [&] { restoreTerms(); });
     trap.step(__LINE__, [&] {
@@ -86,14 +86,14 @@ void MainWindow::Form_Load() {
         if (!single)
             throw StepFailure("Type mismatch");
         if (*single)
-            m_option3->setChecked(true);
+            m_singleSearchOption->setChecked(true);
     });
     trap.step(__LINE__, [&] {
         const auto multiple = gs::app::parseStoredBool(m_settings.value(SettingKey::Option4).toStdString());
         if (!multiple)
             throw StepFailure("Type mismatch");
         if (*multiple)
-            m_option4->setChecked(true);
+            m_multipleSearchOption->setChecked(true);
     });
     m_restoring = false;
 }

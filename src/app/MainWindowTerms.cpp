@@ -20,11 +20,13 @@ const QString kWriteFailure = QStringLiteral("Permission denied");
 
 } // namespace
 
+using gs::app::Control;
+
 QStringList MainWindow::terms() const {
     QStringList list;
-    list.reserve(m_combo1->count());
-    for (int i = 0; i < m_combo1->count(); ++i)
-        list << m_combo1->itemText(i);
+    list.reserve(m_termList->count());
+    for (int i = 0; i < m_termList->count(); ++i)
+        list << m_termList->itemText(i);
     return list;
 }
 
@@ -32,9 +34,9 @@ void MainWindow::appendTerms(const QStringList& added) {
     if (added.isEmpty())
         return;
     // Appending selects nothing: the first entry added to an empty box would otherwise become current.
-    const int selected = m_combo1->currentIndex();
-    m_combo1->addItems(added);
-    m_combo1->setCurrentIndex(selected);
+    const int selected = m_termList->currentIndex();
+    m_termList->addItems(added);
+    m_termList->setCurrentIndex(selected);
 }
 
 void MainWindow::storeTerms() {
@@ -45,94 +47,112 @@ void MainWindow::storeTerms() {
         throw std::runtime_error(kWriteFailure.toStdString());
 }
 
-void MainWindow::storeMode(const char* place) {
+void MainWindow::storeSearchMode(ErrorTrap& trap) {
     const bool ok =
-        m_settings.setValue(SettingKey::Option3, QString::fromStdString(gs::app::storedBool(m_option3->isChecked()))) &&
-        m_settings.setValue(SettingKey::Option4, QString::fromStdString(gs::app::storedBool(m_option4->isChecked())));
+        m_settings.setValue(SettingKey::Option3,
+                            QString::fromStdString(gs::app::storedBool(m_singleSearchOption->isChecked()))) &&
+        m_settings.setValue(SettingKey::Option4,
+                            QString::fromStdString(gs::app::storedBool(m_multipleSearchOption->isChecked())));
     if (!ok)
-        ErrorTrap(m_dialogs, place).report(kWriteFailure, __LINE__);
+        trap.report(kWriteFailure, __LINE__);
 }
 
 void MainWindow::selectMode(bool multiple) {
-    (multiple ? m_option4 : m_option3)->setChecked(true);
+    (multiple ? m_multipleSearchOption : m_singleSearchOption)->setChecked(true);
 }
 
-void MainWindow::Option_Click() {
-    storeMode("Form1.Option_Click");
-}
-
-void MainWindow::Text1_Change() {
+void MainWindow::storeSearchText(ErrorTrap& trap) {
     if (m_restoring)
         return;
-    if (!m_settings.setValue(SettingKey::Text1, m_text1->text()))
-        ErrorTrap(m_dialogs, "Form1.Text1_Change").report(kWriteFailure, __LINE__);
+    if (!m_settings.setValue(SettingKey::Text1, m_searchText->text()))
+        trap.report(kWriteFailure, __LINE__);
     selectMode(false);
-    storeMode("Form1.Text1_Change");
+    storeSearchMode(trap);
 }
 
-void MainWindow::InColumn_Change() {
+void MainWindow::storeColumn(ErrorTrap& trap) {
     if (m_restoring)
         return;
     if (!m_settings.setValue(SettingKey::InColumn, m_inColumn->text()))
-        ErrorTrap(m_dialogs, "Form1.InColumn_Change").report(kWriteFailure, __LINE__);
+        trap.report(kWriteFailure, __LINE__);
 }
 
-void MainWindow::Combo1_GotFocus() {
+void MainWindow::chooseMultipleSearch(ErrorTrap& trap) {
     if (m_restoring)
         return;
     selectMode(true);
-    storeMode("Form1.Combo1_GotFocus");
+    storeSearchMode(trap);
 }
 
-void MainWindow::Check_Click(QCheckBox* box) {
-    const SettingKey key = box == m_check2            ? SettingKey::Check2
-                           : box == m_check3          ? SettingKey::Check3
-                           : box == m_check4          ? SettingKey::Check4
-                           : box == m_checkTerm       ? SettingKey::MatchedTerm
-                           : box == m_checkRegex      ? SettingKey::Regex
-                           : box == m_checkWholeWords ? SettingKey::WholeWords
-                                                      : SettingKey::HighlightMatches;
-    if (box == m_checkHighlight)
+void MainWindow::storeMatchOption(Control option, ErrorTrap& trap) {
+    QCheckBox* box = nullptr;
+    SettingKey key{};
+    switch (option) {
+    case Control::ReturnEntireLine:
+        box = m_entireLineBox;
+        key = SettingKey::Check2;
+        break;
+    case Control::ReturnLineNumber:
+        box = m_lineNumberBox;
+        key = SettingKey::Check3;
+        break;
+    case Control::MatchCase:
+        box = m_matchCaseBox;
+        key = SettingKey::Check4;
+        break;
+    case Control::WholeWords:
+        box = m_wholeWordsBox;
+        key = SettingKey::WholeWords;
+        break;
+    case Control::Regex:
+        box = m_regexBox;
+        key = SettingKey::Regex;
+        break;
+    case Control::ReturnMatchedTerm:
+        box = m_matchedTermBox;
+        key = SettingKey::MatchedTerm;
+        break;
+    case Control::HighlightMatches:
+        box = m_highlightBox;
+        key = SettingKey::HighlightMatches;
         showMatchHighlights();
-    if (!m_settings.setValue(key, box->isChecked() ? QStringLiteral("1") : QStringLiteral("0"))) {
-        const QByteArray place = "Form1." + box->objectName().toLatin1() + "_Click";
-        ErrorTrap(m_dialogs, place.constData()).report(kWriteFailure, __LINE__);
+        break;
+    default:
+        return;
     }
+    if (!m_settings.setValue(key, box->isChecked() ? QStringLiteral("1") : QStringLiteral("0")))
+        trap.report(kWriteFailure, __LINE__);
 }
 
-void MainWindow::PushButton18_Click() {
-    ErrorTrap trap(m_dialogs, "Form1.PushButton18_Click");
+void MainWindow::addTerm(ErrorTrap& trap) {
     QString answer;
     trap.step(__LINE__,
               [&] { answer = m_dialogs.input(QStringLiteral("Enter set:"), QStringLiteral("search for this")); });
     if (!answer.isEmpty())
         trap.step(__LINE__, [&] { appendTerms({answer}); });
-    if (m_combo1->count() > 0)
+    if (m_termList->count() > 0)
         trap.step(__LINE__, [&] { storeTerms(); });
 }
 
-void MainWindow::PushButton19_Click() {
-    ErrorTrap trap(m_dialogs, "Form1.PushButton19_Click");
-    const int selected = m_combo1->currentIndex();
+void MainWindow::removeSelectedTerm(ErrorTrap& trap) {
+    const int selected = m_termList->currentIndex();
     if (selected >= 0) {
         trap.step(__LINE__, [&] {
-            m_combo1->removeItem(selected);
-            m_combo1->setCurrentIndex(-1);
+            m_termList->removeItem(selected);
+            m_termList->setCurrentIndex(-1);
         });
     }
     trap.step(__LINE__, [&] { storeTerms(); });
 }
 
-void MainWindow::PushButton20_Click() {
-    ErrorTrap trap(m_dialogs, "Form1.PushButton20_Click");
+void MainWindow::clearTerms(ErrorTrap& trap) {
     if (!m_dialogs.question(QStringLiteral("Are you sure you want to clear this list??")))
         return;
-    trap.step(__LINE__, [&] { m_combo1->clear(); });
+    trap.step(__LINE__, [&] { m_termList->clear(); });
     trap.step(__LINE__, [&] { storeTerms(); });
 }
 
-void MainWindow::PushButton22_Click() {
-    ErrorTrap trap(m_dialogs, "Form1.PushButton22_Click");
+void MainWindow::loadTermsFromFiles(ErrorTrap& trap) {
     QStringList files;
     trap.step(__LINE__, [&] {
         files = m_dialogs.openFiles(QStringLiteral("Load List(s) - Hold Ctrl to select multiple list files"),
@@ -150,7 +170,7 @@ void MainWindow::PushButton22_Click() {
             continue;
         }
         if (loaded.error) {
-            ErrorTrap(m_dialogs, "Main.ReadFileToStringFSOLine")
+            ErrorTrap(m_dialogs, gs::app::kReadFilePlace)
                 .report(QString::fromStdString(loaded.error->description), __LINE__);
             continue;
         }
@@ -160,7 +180,7 @@ void MainWindow::PushButton22_Click() {
             entries << QString::fromStdString(entry);
         trap.step(__LINE__, [&] { appendTerms(entries); });
     }
-    if (m_combo1->count() > 0)
+    if (m_termList->count() > 0)
         trap.step(__LINE__, [&] { storeTerms(); });
     setBusy(false);
 }

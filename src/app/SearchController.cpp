@@ -125,6 +125,10 @@ void SearchController::requestStop() {
         m_current->stop = true;
 }
 
+bool SearchController::isSearching() const {
+    return m_current && !m_current->stop.load();
+}
+
 void SearchController::abortAll() {
     m_timer.stop();
     for (const auto& run : m_runs) {

@@ -37,6 +37,8 @@ public:
     // Ends every run at once, without finished(); for closing the program.
     void abortAll();
     bool isRunning() const { return m_current != nullptr; }
+    // A run goes on that has not been asked to stop.
+    bool isSearching() const;
     // Searching within a column: the notice that names the files of the run that ended last whose
     // header lacked the column, once; empty when there were none.
     QString takeColumnNotice() { return std::exchange(m_columnNotice, QString()); }

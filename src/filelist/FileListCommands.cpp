@@ -160,25 +160,25 @@ void FileListCommands::stopScans() {
     }
 }
 
-void FileListCommands::loadListOfFiles() {
+void FileListCommands::loadListOfFiles(const char* errorPlace) {
     m_services.dialogs.message(kListFileExample);
     const QStringList chosen = m_services.dialogs.openFiles(kLoadListTitle, kAllFilesFilter);
     if (chosen.size() == 1) {
-        loadListFile(chosen.front().toStdString());
+        loadListFile(chosen.front().toStdString(), errorPlace);
         return;
     }
     for (const QString& path : chosen)
-        loadListFile(gs::NormalizePath(path.toStdString()));
+        loadListFile(gs::NormalizePath(path.toStdString()), errorPlace);
 }
 
-void FileListCommands::loadListFile(const std::string& path) {
+void FileListCommands::loadListFile(const std::string& path, const char* errorPlace) {
     gs::LoadResult result = gs::readListFileEntries(path);
     if (!result.found) {
         m_services.dialogs.message(kFileNotFound);
         return;
     }
     if (result.error)
-        reportError(result.error->description, "PushButton5_Click", __LINE__);
+        reportError(result.error->description, errorPlace, __LINE__);
     m_model.appendPaths(std::move(result.entries));
 }
 
@@ -213,7 +213,6 @@ void FileListCommands::removeSelectedEntry(int row) {
         m_model.removeAt(row);
 }
 
-void FileListCommands::reportError(const std::string& description, const char* routine, int line) {
-    m_services.dialogs.errorReport(
-        QString::fromStdString(gs::formatErrorReport(description, std::string("Form1.") + routine, line)));
+void FileListCommands::reportError(const std::string& description, const char* place, int line) {
+    m_services.dialogs.errorReport(QString::fromStdString(gs::formatErrorReport(description, place, line)));
 }

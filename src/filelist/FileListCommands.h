@@ -26,9 +26,11 @@ public:
     FileListCommands(FileListModel& model, AppServices services, QObject* parent = nullptr);
     ~FileListCommands() override; // stops a running scan without touching the busy pointer
 
-    void addFiles();                     // "Add CSV File(s)"
-    void addAllFilesInFolder();          // "Add All CSV File(s) In Folder"
-    void loadListOfFiles();              // "Load List Of Files From Text File"
+    void addFiles();            // "Add CSV File(s)"
+    void addAllFilesInFolder(); // "Add All CSV File(s) In Folder"
+    // "Load List Of Files From Text File"; a list file that cannot be read is reported under
+    // errorPlace, the module and handler of the command.
+    void loadListOfFiles(const char* errorPlace);
     void removeFilenamesContaining();    // "Remove Filenames Containing X"
     void removeFilenamesNotContaining(); // "Remove Filenames Not Cont. X"
     void clearList();                    // "Clear List"
@@ -62,9 +64,9 @@ private:
 
     void runQueue();
     void scanDone(std::vector<gs::FolderFailure>&& failures);
-    void loadListFile(const std::string& path);
+    void loadListFile(const std::string& path, const char* errorPlace);
     void removeFilenames(bool containing);
-    void reportError(const std::string& description, const char* routine, int line);
+    void reportError(const std::string& description, const char* place, int line);
 
     FileListModel& m_model;
     AppServices m_services;

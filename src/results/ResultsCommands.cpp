@@ -46,11 +46,6 @@ const QString kNoSpreadsheetForFeature =
 const char* const kSpreadsheetType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
 
 const char* const kTextExportPlace = "Main.SaveListviewProperlySpaced";
-const char* const kTextCommandPlace = "Form1.PushButton2_Click";
-const char* const kClipboardPlace = "Form1.PushButton8_Click";
-const char* const kWorkbookPlace = "Form1.PushButton14_Click";
-const char* const kContainingPlace = "Form1.PushButton17_Click";
-const char* const kNotContainingPlace = "Form1.PushButton11_Click";
 
 QString fromUtf8(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -143,23 +138,23 @@ void ResultsCommands::clearResults() {
 
 // Filters
 
-void ResultsCommands::removeResultsContaining() {
-    removeResults(true);
+void ResultsCommands::removeResultsContaining(const char* errorPlace) {
+    removeResults(true, errorPlace);
 }
 
-void ResultsCommands::removeResultsNotContaining() {
-    removeResults(false);
+void ResultsCommands::removeResultsNotContaining(const char* errorPlace) {
+    removeResults(false, errorPlace);
 }
 
-void ResultsCommands::removeResults(bool containing) {
+void ResultsCommands::removeResults(bool containing, const char* errorPlace) {
     const QString text = m_services.dialogs.input(containing ? kContainingPrompt : kNotContainingPrompt);
     if (text.isEmpty())
         return;
     m_services.busy.begin();
-    startFilter(text.toStdString(), containing);
+    startFilter(text.toStdString(), containing, errorPlace);
 }
 
-void ResultsCommands::startFilter(const std::string& text, bool containing) {
+void ResultsCommands::startFilter(const std::string& text, bool containing, const char* errorPlace) {
     auto snapshot = std::make_shared<gs::results::ResultSnapshot>(m_model.snapshot());
     startJob(
         [snapshot, text, containing](Job& job) {
@@ -179,16 +174,16 @@ void ResultsCommands::startFilter(const std::string& text, bool containing) {
             }
             job.snapshot = std::move(*snapshot);
         },
-        [this, text, containing](Job& job) {
+        [this, text, containing, errorPlace](Job& job) {
             if (!job.error.empty()) {
                 m_services.busy.end();
-                reportError(fromUtf8(job.error), containing ? kContainingPlace : kNotContainingPlace, __LINE__);
+                reportError(fromUtf8(job.error), errorPlace, __LINE__);
                 return;
             }
             if (m_model.table().generation() != job.snapshot->generation()) {
                 // Rows were removed meanwhile, so the positions found no longer hold: again, on the
                 // rows as they are now.
-                startFilter(text, containing);
+                startFilter(text, containing, errorPlace);
                 return;
             }
             m_model.removeRows(std::move(job.rows));
@@ -228,7 +223,7 @@ void ResultsCommands::saveResultsAsTextFile() {
 
 // The clipboard
 
-void ResultsCommands::copyResultsToClipboard() {
+void ResultsCommands::copyResultsToClipboard(const char* errorPlace) {
     if (m_model.rowCount() == 0) {
         // The clipboard keeps what it holds; the message is shown all the same.
         m_services.dialogs.message(kCopied);
@@ -237,14 +232,14 @@ void ResultsCommands::copyResultsToClipboard() {
     m_services.busy.begin();
     auto snapshot = std::make_shared<gs::results::ResultSnapshot>(m_model.snapshot());
     startJob([snapshot](Job& job) { job.text = gs::results::clipboardText(*snapshot, &job.cancel); },
-             [this](Job& job) {
+             [this, errorPlace](Job& job) {
                  if (job.error.empty()) {
                      if (QClipboard* clipboard = QGuiApplication::clipboard()) {
                          clipboard->clear();
                          clipboard->setText(fromUtf8(job.text));
                      }
                  } else {
-                     reportError(fromUtf8(job.error), kClipboardPlace, __LINE__);
+                     reportError(fromUtf8(job.error), errorPlace, __LINE__);
                  }
                  m_services.busy.end();
                  m_services.dialogs.message(kCopied);
@@ -309,7 +304,7 @@ QString ResultsCommands::defaultWorkbookFolder() {
 #endif
 }
 
-void ResultsCommands::saveResultsAsExcelFile() {
+void ResultsCommands::saveResultsAsExcelFile(const char* errorPlace) {
     if (m_model.rowCount() == 0)
         return;
     if (!m_spreadsheetCheck || !m_spreadsheetCheck()) {
@@ -333,15 +328,14 @@ void ResultsCommands::saveResultsAsExcelFile() {
             job.sheets = gs::results::saveWorkbook(*snapshot, path.toStdString(), layout, &job.cancel);
             job.path = path;
         },
-        [this](Job& job) {
+        [this, errorPlace](Job& job) {
             m_services.busy.end();
             if (!job.error.empty()) {
-                reportError(fromUtf8(job.error), kWorkbookPlace, job.errorLine);
+                reportError(fromUtf8(job.error), errorPlace, job.errorLine);
                 return;
             }
             if (!m_services.launcher.openPath(job.path)) {
-                reportError(QStringLiteral("No program could be started to open ") + job.path, kWorkbookPlace,
-                            __LINE__);
+                reportError(QStringLiteral("No program could be started to open ") + job.path, errorPlace, __LINE__);
                 return;
             }
             QStringList changes;

@@ -33,15 +33,17 @@ public:
     ResultsCommands(ResultsModel& model, AppServices services, QObject* parent = nullptr);
     ~ResultsCommands() override; // cancels running work and waits for it
 
-    void clearResults();               // "Clear Results"
-    void removeResultsContaining();    // "Remove Results Containing X"
-    void removeResultsNotContaining(); // "Remove Results Not Containing X"
-    void saveResultsAsTextFile();      // "Save Results As Text File"
-    void copyResultsToClipboard();     // "Copy Results To Clipboard"
+    // The commands that finish on a thread of their own report their failures under errorPlace, the
+    // module and handler of the command that started them; a text that lasts as long as the program.
+    void clearResults();                                     // "Clear Results"
+    void removeResultsContaining(const char* errorPlace);    // "Remove Results Containing X"
+    void removeResultsNotContaining(const char* errorPlace); // "Remove Results Not Containing X"
+    void saveResultsAsTextFile();                            // "Save Results As Text File"
+    void copyResultsToClipboard(const char* errorPlace);     // "Copy Results To Clipboard"
     // Ctrl+C on the list: the given rows (from 0, in list order) on the clipboard in the layout of
     // the clipboard copy, with no message.
     void copyRows(const std::vector<int>& rows);
-    void saveResultsAsExcelFile(); // "Save Results As Excel File"
+    void saveResultsAsExcelFile(const char* errorPlace); // "Save Results As Excel File"
 
     // True while a filter or an export runs.
     bool isRunning() const { return !m_jobs.empty(); }
@@ -72,8 +74,8 @@ private:
     // are destroyed first.
     void startJob(std::function<void(Job&)> work, std::function<void(Job&)> done);
     void jobEnded(Job* job);
-    void removeResults(bool containing);
-    void startFilter(const std::string& text, bool containing);
+    void removeResults(bool containing, const char* errorPlace);
+    void startFilter(const std::string& text, bool containing, const char* errorPlace);
     void reportError(const QString& description, const char* place, int line);
     // Posts a progress step to the window when what the bar shows changes; called on the job's thread.
     void postProgress(Job& job, double value, const std::string& text);

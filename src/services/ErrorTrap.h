@@ -27,6 +27,8 @@ public:
     }
 
     void report(const QString& description, int line);
+    // The module and handler the reports name, for commands that report later by themselves.
+    const char* place() const { return m_place; }
     // The report text, for tests and for places that show it themselves.
     static QString reportText(const QString& description, const char* place, int line);
 

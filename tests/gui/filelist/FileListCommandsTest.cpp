@@ -278,7 +278,7 @@ void FileListCommandsTest::loadListOfFiles() {
 
     // One file: loaded from the path exactly as returned.
     m_dialogs->openFilesAnswers.enqueue({tree.path() + "//crlf.txt"});
-    m_commands->loadListOfFiles();
+    m_commands->loadListOfFiles("Form1.PushButton5_Click");
     QCOMPARE(entries(*m_model), (QStringList{"/x/1.csv", "", " /x/2 .csv "}));
     QCOMPARE(m_dialogs->transcript(), (QStringList{example, dialog}));
 
@@ -288,7 +288,7 @@ void FileListCommandsTest::loadListOfFiles() {
     m_dialogs->calls.clear();
     m_dialogs->openFilesAnswers.enqueue(
         {tree.path("lf.txt"), tree.path("gone.txt"), tree.path("afolder"), tree.path("bom.txt")});
-    m_commands->loadListOfFiles();
+    m_commands->loadListOfFiles("Form1.PushButton5_Click");
     QCOMPARE(entries(*m_model), (QStringList{"/y/1.csv", "/y/1.csv", "/z/\u00e9.csv"}));
     QCOMPARE(m_dialogs->transcript().size(), 4);
     QCOMPARE(m_dialogs->transcript().at(2), QStringLiteral("message: File not found"));
@@ -299,7 +299,7 @@ void FileListCommandsTest::loadListOfFiles() {
     // Cancelled: the example is still shown first, nothing is added.
     m_dialogs->calls.clear();
     m_dialogs->openFilesAnswers.enqueue({});
-    m_commands->loadListOfFiles();
+    m_commands->loadListOfFiles("Form1.PushButton5_Click");
     QCOMPARE(m_dialogs->transcript(), (QStringList{example, dialog}));
     QCOMPARE(m_model->count(), 3);
 }

@@ -1,0 +1,153 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+namespace gs::app {
+
+// The window's controls, each named by what it is for. Push buttons are named by the command they
+// run; MainWindow::runCommand maps every value to the member that does the work.
+enum class Control {
+    FileList,
+    AddFilesFromDialog,
+    AddFilesFromFolder,
+    AddFilesFromListFile,
+    RemoveFilesContaining,
+    RemoveFilesNotContaining,
+    ClearFileList,
+    SearchForText,
+    SearchText,
+    SearchForTerms,
+    TermList,
+    AddTerm,
+    RemoveSelectedTerm,
+    ClearTerms,
+    LoadTermsFromFiles,
+    InColumn,
+    ReturnEntireLine,
+    ReturnLineNumber,
+    MatchCase,
+    WholeWords,
+    Regex,
+    ReturnMatchedTerm,
+    HighlightMatches,
+    StartOrStopSearch,
+    ResultsList,
+    SaveResultsAsTextFile,
+    CopyResultsToClipboard,
+    SaveResultsAsWorkbook,
+    SplitFields,
+    OpenSelectedResult,
+    OpenAllResultFiles,
+    RemoveResultsContaining,
+    RemoveResultsNotContaining,
+    ClearResults,
+    ShowHelp,
+    LoadSampleFiles,
+};
+
+// The widget a control is, and so the signal its command follows.
+enum class ControlKind {
+    PushButton,   // clicked
+    CheckBox,     // clicked
+    OptionButton, // clicked
+    TextBox,      // text changed
+    ComboBox,     // focus taken by the user
+    ListView,     // its events are wired one by one
+};
+
+struct ControlSpec {
+    Control control;
+    ControlKind kind;
+    const char* objectName; // what the window's tests and the acceptance checks find it by
+    const char* caption;    // empty: the control shows no caption of its own
+    const char* errorPlace; // the module and handler its error reports name; nullptr: it reports none
+};
+
+// Every control of the window that takes part in Tab or runs a command, in Tab order: top to
+// bottom, and left to right within a row.
+inline constexpr ControlSpec kControls[] = {
+    {Control::FileList, ControlKind::ListView, "ListView1", "", nullptr},
+    {Control::AddFilesFromDialog, ControlKind::PushButton, "PushButton3", "Add CSV File(s)", "Form1.PushButton3_Click"},
+    {Control::AddFilesFromFolder, ControlKind::PushButton, "PushButton4", "Add All CSV File(s) In Folder",
+     "Form1.PushButton4_Click"},
+    {Control::AddFilesFromListFile, ControlKind::PushButton, "PushButton5", "Load List Of Files From Text File",
+     "Form1.PushButton5_Click"},
+    {Control::RemoveFilesContaining, ControlKind::PushButton, "PushButton9", "Remove Filenames Containing X",
+     "Form1.PushButton9_Click"},
+    {Control::RemoveFilesNotContaining, ControlKind::PushButton, "PushButton10", "Remove Filenames Not Cont. X",
+     "Form1.PushButton10_Click"},
+    {Control::ClearFileList, ControlKind::PushButton, "PushButton7", "Clear List", "Form1.PushButton7_Click"},
+    {Control::SearchForText, ControlKind::OptionButton, "Option3", "Search for this:", "Form1.Option_Click"},
+    {Control::SearchText, ControlKind::TextBox, "Text1", "Text1", "Form1.Text1_Change"},
+    {Control::SearchForTerms, ControlKind::OptionButton, "Option4", "Search for multiple:", "Form1.Option_Click"},
+    {Control::TermList, ControlKind::ComboBox, "Combo1", "", "Form1.Combo1_GotFocus"},
+    {Control::AddTerm, ControlKind::PushButton, "PushButton18", "+", "Form1.PushButton18_Click"},
+    {Control::RemoveSelectedTerm, ControlKind::PushButton, "PushButton19", "-", "Form1.PushButton19_Click"},
+    {Control::ClearTerms, ControlKind::PushButton, "PushButton20", "Clr", "Form1.PushButton20_Click"},
+    {Control::LoadTermsFromFiles, ControlKind::PushButton, "PushButton22", "Load", "Form1.PushButton22_Click"},
+    {Control::InColumn, ControlKind::TextBox, "InColumn", "", "Form1.InColumn_Change"},
+    {Control::ReturnEntireLine, ControlKind::CheckBox, "Check2", "Return entire line in results", "Form1.Check2_Click"},
+    {Control::ReturnLineNumber, ControlKind::CheckBox, "Check3", "Return line number in results", "Form1.Check3_Click"},
+    {Control::MatchCase, ControlKind::CheckBox, "Check4", "Match case", "Form1.Check4_Click"},
+    {Control::WholeWords, ControlKind::CheckBox, "CheckWholeWords", "Whole words", "Form1.CheckWholeWords_Click"},
+    {Control::Regex, ControlKind::CheckBox, "CheckRegex", "Regular expression", "Form1.CheckRegex_Click"},
+    {Control::ReturnMatchedTerm, ControlKind::CheckBox, "CheckMatchedTerm", "Return matched term in results",
+     "Form1.CheckMatchedTerm_Click"},
+    {Control::HighlightMatches, ControlKind::CheckBox, "CheckHighlight", "Highlight matches",
+     "Form1.CheckHighlight_Click"},
+    {Control::StartOrStopSearch, ControlKind::PushButton, "PushButton1", "Start Finding", "Form1.PushButton1_Click"},
+    {Control::ResultsList, ControlKind::ListView, "ListView2", "", nullptr},
+    {Control::SaveResultsAsTextFile, ControlKind::PushButton, "PushButton2", "Save Results As Text File",
+     "Form1.PushButton2_Click"},
+    {Control::CopyResultsToClipboard, ControlKind::PushButton, "PushButton8", "Copy Results To Clipboard",
+     "Form1.PushButton8_Click"},
+    {Control::SaveResultsAsWorkbook, ControlKind::PushButton, "PushButton14", "Save Results As Excel File",
+     "Form1.PushButton14_Click"},
+    {Control::SplitFields, ControlKind::CheckBox, "CheckSplitFields", "Split CSV lines into columns",
+     "Form1.CheckSplitFields_Click"},
+    {Control::OpenSelectedResult, ControlKind::PushButton, "PushButton15", "Open Selected File, Go To Result",
+     "Form1.PushButton15_Click"},
+    {Control::OpenAllResultFiles, ControlKind::PushButton, "PushButton16", "Open All Files",
+     "Form1.PushButton16_Click"},
+    {Control::RemoveResultsContaining, ControlKind::PushButton, "PushButton17", "Remove Results Containing X",
+     "Form1.PushButton17_Click"},
+    {Control::RemoveResultsNotContaining, ControlKind::PushButton, "PushButton11", "Remove Results Not Containing X",
+     "Form1.PushButton11_Click"},
+    {Control::ClearResults, ControlKind::PushButton, "PushButton6", "Clear Results", "Form1.PushButton6_Click"},
+    {Control::ShowHelp, ControlKind::PushButton, "PushButton12", "Help", "Form1.PushButton12_Click"},
+    {Control::LoadSampleFiles, ControlKind::PushButton, "PushButton13", "Load Sample/Example Files",
+     "Form1.PushButton13_Click"},
+};
+
+inline constexpr std::size_t kControlCount = std::size(kControls);
+
+// The places that error reports name for routines that are not a control's command.
+inline constexpr const char* kStartUpPlace = "Form1.Form_Load";
+inline constexpr const char* kReadFilePlace = "Main.ReadFileToStringFSOLine";
+inline constexpr const char* kOpenContainingFolderPlace = "Form1.OpenContainingFolder_Click";
+
+// The row of a control; every control has exactly one (checked when this header is compiled).
+constexpr const ControlSpec& controlSpec(Control control) {
+    for (const ControlSpec& spec : kControls) {
+        if (spec.control == control)
+            return spec;
+    }
+    return kControls[0]; // unreachable: see the check below
+}
+
+namespace detail {
+constexpr bool everyControlListedOnce() {
+    std::array<int, kControlCount> seen{};
+    for (const ControlSpec& spec : kControls) {
+        const auto index = static_cast<std::size_t>(spec.control);
+        if (index >= kControlCount || seen[index]++ != 0)
+            return false;
+    }
+    return true;
+}
+} // namespace detail
+static_assert(detail::everyControlListedOnce(), "every Control needs exactly one row in kControls");
+
+} // namespace gs::app
