@@ -242,7 +242,7 @@ QWidget* MainWindow::buildOptionPane() {
     m_matchOptionFrame = new QGroupBox(QStringLiteral("Match Option"));
     m_matchOptionFrame->setObjectName(QStringLiteral("Frame1"));
     auto* checks = new QVBoxLayout(m_matchOptionFrame);
-    // Five options in the height that the search options take.
+    // Six rows of options, close together.
     checks->setSpacing(1);
     m_entireLineBox = makeControl<QCheckBox>(Control::ReturnEntireLine);
     m_lineNumberBox = makeControl<QCheckBox>(Control::ReturnLineNumber);

@@ -180,11 +180,11 @@ void WindowLayoutTest::splitterSharesTheHeightOfTheLists() {
     const int filesBefore = files->height();
     const int resultsBefore = results->height();
     QList<int> sizes = splitter->sizes();
-    sizes[0] += 100; // within the room the results pane's button column leaves
-    sizes[1] -= 100;
+    sizes[0] += 80; // within the room the results pane's button column leaves
+    sizes[1] -= 80;
     splitter->setSizes(sizes);
-    QTRY_COMPARE(files->height(), filesBefore + 100);
-    QCOMPARE(results->height(), resultsBefore - 100);
+    QTRY_COMPARE(files->height(), filesBefore + 80);
+    QCOMPARE(results->height(), resultsBefore - 80);
 
     // Growing the window gives the room to the lists; the option frames keep their height.
     auto* options = f.find<QWidget>("Frame2");
