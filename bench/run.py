@@ -66,7 +66,8 @@ class Tool:
     def __init__(self, name, argv, out, expected=None, env=None, stdout_to_out=True):
         self.name, self.argv, self.out, self.expected = name, argv, out, expected
         self.env, self.stdout_to_out = env, stdout_to_out
-        self.times, self.error, self.timed_out, self.rows = [], None, False, None
+        self.times, self.cpu, self.error, self.timed_out, self.rows = [], [], None, False, None
+        self.last_cpu = None
 
     def run(self, cwd, timeout):
         err_path = self.out.with_suffix(".err")
@@ -84,10 +85,14 @@ class Tool:
                 killer = threading.Timer(timeout, proc.kill)
                 killer.start()
                 try:
-                    proc.wait()
+                    # wait4 also gives the child's user and system time: steadier than wall time on a
+                    # busy machine.
+                    _, status, usage = os.wait4(proc.pid, 0)
+                    proc.returncode = os.waitstatus_to_exitcode(status)
                 finally:
                     killer.cancel()
                 elapsed = time.perf_counter() - start
+                self.last_cpu = usage.ru_utime + usage.ru_stime
                 if proc.returncode < 0 and elapsed >= timeout:
                     self.timed_out = True
                     return None
@@ -118,8 +123,13 @@ def make_tools(args, task, gs_opts, rg_opts, grep_opts, files_list, files, expec
         tools.append(Tool(f"rg{suffix}", ["rg", *literal, "--no-heading", "--with-filename", "--no-config",
                                           f"-j{threads}", *rg_opts, "--", *files],
                           out / f"{task}.rg{suffix}.out", expected_peer))
-    tools.append(Tool("grep", ["grep", *literal, *grep_opts, "--", *files], out / f"{task}.grep.out", expected_peer,
-                      env=grep_env()))
+    if not args.skip_grep:
+        tools.append(Tool("grep", ["grep", *literal, *grep_opts, "--", *files], out / f"{task}.grep.out", expected_peer,
+                          env=grep_env()))
+    if args.floor:
+        for threads, suffix in ((2, ""), (1, "-j1")):
+            tools.append(Tool(f"floor{suffix}", [str(args.floor), "--threads", str(threads), "--files-from", files_list],
+                              out / f"{task}.floor{suffix}.out"))
     return tools
 
 
@@ -135,10 +145,15 @@ def measure(tools, cwd, rounds, timeout):
             elapsed = tool.run(cwd, timeout)
             if elapsed is not None:
                 tool.times.append(elapsed)
+                tool.cpu.append(tool.last_cpu)
 
 
 def median(tool):
     return statistics.median(tool.times) if tool.times else None
+
+
+def median_cpu(tool):
+    return statistics.median(tool.cpu) if tool.cpu else None
 
 
 def fmt_time(tool, timeout):
@@ -148,9 +163,9 @@ def fmt_time(tool, timeout):
     return "error" if m is None else f"{m:.3f}"
 
 
-def ratio(a, b):
-    ma, mb = median(a), median(b)
-    if ma is None or mb is None:
+def ratio(a, b, of=median):
+    ma, mb = of(a), of(b)
+    if ma is None or mb is None or mb == 0:
         return "–"
     return f"{ma / mb:.2f}"
 
@@ -182,6 +197,9 @@ KS_WORD = "desk"
 CYRILLIC_WORD = "Москва"
 GREEK_WORD = "Αθήνα"
 ACCENTED_WORD = "Zürich"
+# The accented part of a city of the corpus ("München"): the ASCII bytes its spellings share are
+# found together in many other words.
+ACCENTED_PART = "ünchen"
 # The 10,000-term list with the Cyrillic word added (written into the corpus folder).
 TERMS_WITH_CYRILLIC = "terms-10000-cyrillic.txt"
 
@@ -219,7 +237,7 @@ def word_tasks():
     """Single words outside ASCII, in both case rules."""
     tasks = []
     for key, name, word in (("cy", "Cyrillic", CYRILLIC_WORD), ("gr", "Greek", GREEK_WORD),
-                            ("ac", "accented", ACCENTED_WORD)):
+                            ("ac", "accented", ACCENTED_WORD), ("un", "accented", ACCENTED_PART)):
         tasks.append((key, f"{name} word ({word}), -n and lines, exact case", "big", gs_line_args(word),
                       ["-s", "-n", "-e", word], ["-H", "-n", "-e", word], None, None))
         tasks.append((key + "i", f"{name} word ({word}), -n and lines, ignore case", "big",
@@ -340,6 +358,8 @@ def same_as_grep(tools, encodings, multiple):
     """Whether gridsleuth-cli printed grep's rows (in multiple mode: once a line's repeats are merged).
     Rows of UTF-16 files are left out: grep reads their bytes and finds no ASCII text in them (the
     output check compares those files with rg, which decodes them)."""
+    if "grep" not in tools:
+        return "–"
     gs, grep = tools["gs"], tools["grep"]
     if gs.rows is None or grep.rows is None or gs.error or grep.error:
         return "–"
@@ -388,9 +408,26 @@ def print_speed_table(results, timeout):
     for key, what, t in results:
         lines.append(f"| {key} | {what} | {fmt_time(t['gs'], timeout)} | {fmt_time(t['gs-j1'], timeout)} "
                      f"| {fmt_time(t['rg'], timeout)} | {fmt_time(t['rg-j1'], timeout)} "
-                     f"| {fmt_time(t['grep'], timeout)} | {ratio(t['gs'], t['rg'])} "
-                     f"| {ratio(t['gs-j1'], t['rg-j1'])} | {ratio(t['gs'], t['grep'])} "
-                     f"| {rows_text(t['gs'])} | {rows_text(t['rg'])} | {rows_text(t['grep'])} | {t['same']} |")
+                     f"| {fmt_time(t['grep'], timeout) if 'grep' in t else '–'} | {ratio(t['gs'], t['rg'])} "
+                     f"| {ratio(t['gs-j1'], t['rg-j1'])} | {ratio(t['gs'], t['grep']) if 'grep' in t else '–'} "
+                     f"| {rows_text(t['gs'])} | {rows_text(t['rg'])} | {rows_text(t['grep']) if 'grep' in t else '–'} "
+                     f"| {t['same']} |")
+    # Processor time (user + system) of one thread each, steadier than wall time on a busy machine,
+    # and the read limit: every file read with no search (gs-read-floor).
+    floor = all("floor" in t for _, _, t in results)
+    lines += ["", "| task | gs -j1 CPU s | rg -j1 CPU s | gs/rg CPU, 1 thread | gs/rg CPU, 2 threads"
+              + (" | read floor | floor -j1 | gs/floor | gs-j1/floor-j1 | gs-j1/floor-j1 CPU |" if floor else " |"),
+              "|---|---|---|---|---|" + ("---|---|---|---|---|" if floor else "")]
+    for key, _, t in results:
+        cpu = median_cpu(t["gs-j1"])
+        rg_cpu = median_cpu(t["rg-j1"])
+        row = (f"| {key} | {'–' if cpu is None else f'{cpu:.3f}'} | {'–' if rg_cpu is None else f'{rg_cpu:.3f}'} "
+               f"| {ratio(t['gs-j1'], t['rg-j1'], median_cpu)} | {ratio(t['gs'], t['rg'], median_cpu)} |")
+        if floor:
+            row += (f" {fmt_time(t['floor'], timeout)} | {fmt_time(t['floor-j1'], timeout)} "
+                    f"| {ratio(t['gs'], t['floor'])} | {ratio(t['gs-j1'], t['floor-j1'])} "
+                    f"| {ratio(t['gs-j1'], t['floor-j1'], median_cpu)} |")
+        lines.append(row)
     by_key = {key: t for key, _, t in results}
     if "d" in by_key and "t10k" in by_key:
         lines.append("")
@@ -614,12 +651,16 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--corpus", type=Path, default=BENCH / "corpus-data", help="folder written by gs-corpus")
     parser.add_argument("--cli", type=Path, default=ROOT / "build/src/cli/gridsleuth-cli")
+    parser.add_argument("--floor", type=Path, default=ROOT / "build/bench/floor/gs-read-floor",
+                        help="the read limit: gs-read-floor, run beside the tools when it is there")
     parser.add_argument("--runs", type=int, default=5, help="timed rounds per task (after one warm-up round)")
     parser.add_argument("--timeout", type=float, default=60, help="seconds after which a run is stopped")
-    parser.add_argument("--tasks", default="a,b,c,d,e,f,di,ks,t10k,t10kc,t10kci,cy,cyi,gr,gri,ac,aci,ab,"
+    parser.add_argument("--tasks", default="a,b,c,d,e,f,di,ks,t10k,t10kc,t10kci,cy,cyi,gr,gri,ac,aci,un,uni,ab,"
                                            "rx,rxi,ra,rai,rv,rvi,rw,rd,r100,r1000,mem,check",
                         help="comma-separated subset of the default")
     parser.add_argument("--out", type=Path, default=Path("/tmp/gs-bench"), help="where outputs and the table go")
+    parser.add_argument("--skip-grep", action="store_true",
+                        help="leave GNU grep out of the speed tasks (its columns and the row check show as –)")
     parser.add_argument("--huge-gib", type=float, default=4.0, help="size of the memory check's file")
     parser.add_argument("--keep-huge", action="store_true", help="keep the memory checks' files for the next run")
     parser.add_argument("--long-line-gib", type=float, default=4.0, help="length of the line of the longline task")
@@ -628,6 +669,9 @@ def main():
 
     args.cli = args.cli.resolve()
     check_tools(args.cli)
+    args.floor = args.floor.resolve() if os.access(args.floor, os.X_OK) else None
+    if args.floor is None:
+        print("run.py: no gs-read-floor (cmake --build build --target gs-read-floor): no read limit in the table")
     corpus = args.corpus.resolve()
     if not (corpus / "corpus.json").exists():
         fail(f"no corpus in {corpus}; write it with build/bench/corpus/gs-corpus")

@@ -13,6 +13,10 @@
 void ElidingDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     QStyleOptionViewItem item = option;
     initStyleOption(&item, index);
+    // Laying out text costs memory and time by its length, whatever part of it shows: no more than
+    // a column can show goes to the style.
+    if (item.text.size() > ResultsModel::kMatchRangesLimit)
+        item.text = cutText(item.text, ResultsModel::kMatchRangesLimit);
     const QWidget* widget = item.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
     if (index.column() < m_pathColumns) {
@@ -45,15 +49,20 @@ void ElidingDelegate::paintWithMatches(QPainter* painter, QStyleOptionViewItem i
     item.text.clear();
     style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
 
-    // A line of megabytes is cut long before the column ends, so that eliding it stays cheap.
-    if (text.size() > ResultsModel::kMatchRangesLimit)
-        text = text.left(ResultsModel::kMatchRangesLimit) + QChar(0x2026);
-    const QString shown = item.fontMetrics.elidedText(text, Qt::ElideRight, textRect.width());
+    QString shown = item.fontMetrics.elidedText(text, Qt::ElideRight, textRect.width());
     // Eliding keeps the start of the text and ends it with an ellipsis.
-    const int visible = shown == text ? int(shown.size()) : std::max(0, int(shown.size()) - 1);
+    int visible = shown == text ? int(shown.size()) : std::max(0, int(shown.size()) - 1);
+    QList<std::pair<int, int>> shownRanges = ranges;
+    if (visible > 0 && !ranges.isEmpty() && ranges.front().first >= visible) {
+        // No match shows: the cell shows the text around the first one instead.
+        const Excerpt excerpt = excerptAround(text, ranges, visible);
+        shown = item.fontMetrics.elidedText(excerpt.text, Qt::ElideRight, textRect.width());
+        visible = shown == excerpt.text ? int(shown.size()) : std::max(0, int(shown.size()) - 1);
+        shownRanges = excerpt.ranges;
+    }
 
     QList<QTextLayout::FormatRange> formats;
-    for (const auto& [start, length] : visibleRanges(ranges, visible)) {
+    for (const auto& [start, length] : visibleRanges(shownRanges, visible)) {
         QTextLayout::FormatRange format;
         format.start = start;
         format.length = length;
@@ -87,6 +96,33 @@ void ElidingDelegate::paintWithMatches(QPainter* painter, QStyleOptionViewItem i
     // pieces shaped one by one, which costs a line of many matches more than the rest of the cell.
     layout.draw(painter, QPointF(textRect.left(), top), formats);
     painter->restore();
+}
+
+QString ElidingDelegate::cutText(const QString& text, int limit) {
+    if (text.size() <= limit)
+        return text;
+    const int cut = limit > 0 && text[limit - 1].isHighSurrogate() ? limit - 1 : limit;
+    return text.left(cut) + QChar(0x2026);
+}
+
+ElidingDelegate::Excerpt ElidingDelegate::excerptAround(const QString& text, const QList<std::pair<int, int>>& ranges,
+                                                        int visible) {
+    // Some text before the match, so that it reads in its place: a third of what shows, as far as
+    // the start of a word within that.
+    const int first = ranges.front().first;
+    int from = std::max(0, first - std::max(1, visible / 3));
+    const int space = from > 0 ? int(text.indexOf(QLatin1Char(' '), from - 1)) : -1;
+    if (space >= 0 && space + 1 < first)
+        from = space + 1;
+    if (from < text.size() && text[from].isLowSurrogate())
+        --from;
+    Excerpt excerpt;
+    const QString lead = QStringLiteral("\u2026 ");
+    excerpt.text = lead + text.mid(from);
+    const int shift = int(lead.size()) - from;
+    for (const auto& [start, length] : ranges)
+        excerpt.ranges.append({start + shift, length});
+    return excerpt;
 }
 
 QList<std::pair<int, int>> ElidingDelegate::visibleRanges(const QList<std::pair<int, int>>& ranges, int visible) {

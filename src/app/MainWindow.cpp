@@ -347,6 +347,7 @@ void MainWindow::connectControls() {
     connect(m_search, &SearchController::progressChanged, this, &MainWindow::showProgress);
     connect(m_resultsCommands, &ResultsCommands::progressChanged, this, &MainWindow::showProgress);
     connect(m_search, &SearchController::fileFailed, this, &MainWindow::reportUnreadableFile);
+    connect(m_search, &SearchController::failed, this, &MainWindow::reportSearchFailure);
     connect(m_search, &SearchController::finished, this, &MainWindow::searchEnded);
 }
 

@@ -126,6 +126,7 @@ private:
     // Draws the matches in the results list highlighted, or not, as "Highlight matches" says.
     void showMatchHighlights();
     void reportUnreadableFile(const QString& path, const QString& description);
+    void reportSearchFailure(const QString& description);
 
     // Search text, mode, term list and match options (MainWindowTerms.cpp).
     void storeSearchMode(ErrorTrap& trap);

@@ -154,3 +154,9 @@ void MainWindow::reportUnreadableFile(const QString& path, const QString& descri
     const QString report = ErrorTrap::reportText(description, gs::app::kReadFilePlace, __LINE__);
     m_dialogs.errorReport(report + QStringLiteral("\r\n") + path);
 }
+
+void MainWindow::reportSearchFailure(const QString& description) {
+    // The run failed as a whole (memory ran out, say); it ends as a stop does, its rows stay.
+    const char* place = gs::app::controlSpec(gs::app::Control::StartOrStopSearch).errorPlace;
+    m_dialogs.errorReport(ErrorTrap::reportText(description, place, __LINE__));
+}

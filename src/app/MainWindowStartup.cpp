@@ -43,6 +43,9 @@ struct StepFailure : std::runtime_error {
 void MainWindow::startUp() {
     ErrorTrap trap(m_dialogs, gs::app::kStartUpPlace);
     m_restoring = true;
+    // Before anything is read: a damaged store is set aside, and the window starts with defaults.
+    if (const auto damage = m_settings.setAsideIfDamaged())
+        m_dialogs.message(AppSettings::damageReport(*damage), {}, DialogService::Icon::Exclamation);
     trap.step(__LINE__, [&] { ApplySkinIfPresent(); });
     trap.step(__LINE__, [&] { setWindowTitle(QString::fromLatin1(kProductName)); });
     trap.step(__LINE__, [&] { setWindowIcon(makeAppIcon()); });

@@ -1,5 +1,6 @@
 #include "app/SearchController.h"
 
+#include "common/ErrorReport.h"
 #include "results/ResultsModel.h"
 #include "search/ColumnNotice.h"
 #include "search/PatternNotice.h"
@@ -45,6 +46,7 @@ struct SearchController::Run {
     // Window side only.
     bool ended = false;
     bool stopped = false;
+    QString runFailure; // why the run ended early, when it failed
 };
 
 // Writes a run's rows into the results' storage; called on the search thread.
@@ -111,11 +113,20 @@ void SearchController::start(gs::search::SearchOptions options, std::vector<std:
     m_current = run;
     m_runs.push_back(run);
     run->thread = std::thread([this, run, threads = m_threads] {
-        gs::search::SearchEngine engine(run->options, gs::search::EngineConfig{threads, &run->abort});
-        RunSink sink(*this, run);
-        const gs::search::SearchSummary summary = engine.run(*run->files, sink);
+        bool stopped = true;
+        std::string failure;
+        try {
+            gs::search::SearchEngine engine(run->options, gs::search::EngineConfig{threads, &run->abort});
+            RunSink sink(*this, run);
+            stopped = engine.run(*run->files, sink).stopped;
+        } catch (...) {
+            // The engine has ended every thread of its own; the rows written so far stay.
+            failure = gs::describeException(std::current_exception());
+        }
         QMetaObject::invokeMethod(
-            this, [this, run, stopped = summary.stopped] { onRunEnded(run, stopped); }, Qt::QueuedConnection);
+            this,
+            [this, run, stopped, failure = QString::fromStdString(failure)] { onRunEnded(run, stopped, failure); },
+            Qt::QueuedConnection);
     });
     m_timer.start();
 }
@@ -188,6 +199,8 @@ void SearchController::pump() {
                 notice += "\n";
             m_columnNotice = QString::fromStdString(notice + limit).trimmed();
         }
+        if (!run->runFailure.isEmpty())
+            emit failed(run->runFailure);
         emit finished(run->stopped);
     }
 }
@@ -209,11 +222,12 @@ void SearchController::onFailure(const std::shared_ptr<Run>& run) {
     run->failureAnswered.notify_all();
 }
 
-void SearchController::onRunEnded(const std::shared_ptr<Run>& run, bool stopped) {
+void SearchController::onRunEnded(const std::shared_ptr<Run>& run, bool stopped, const QString& failure) {
     forget(run);
     if (run == m_current) {
         run->ended = true;
-        run->stopped = stopped;
+        run->stopped = stopped || !failure.isEmpty();
+        run->runFailure = failure;
         pump();
     }
 }

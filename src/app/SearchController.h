@@ -51,6 +51,9 @@ signals:
     void progressChanged(int percent, const QString& text);
     // A file could not be read. The run waits until the handlers have returned.
     void fileFailed(const QString& path, const QString& description);
+    // The current run failed (memory ran out, say): description names the cause. finished(true)
+    // follows at once, as after a stop; the rows found until then are in the model.
+    void failed(const QString& description);
     // The current run has ended, after its last file or after a stop. Its rows are in the model.
     void finished(bool stopped);
 
@@ -62,7 +65,7 @@ private:
     void publish(Run& run);
     void pump();
     void onFailure(const std::shared_ptr<Run>& run);
-    void onRunEnded(const std::shared_ptr<Run>& run, bool stopped);
+    void onRunEnded(const std::shared_ptr<Run>& run, bool stopped, const QString& failure);
     void forget(const std::shared_ptr<Run>& run);
 
     ResultsModel& m_model;

@@ -1,176 +1,435 @@
 #include "cli/CliOptions.h"
 
+#include <algorithm>
 #include <charconv>
+#include <string_view>
 
 namespace gs::cli {
 
-const char* const kUsage =
-    "Usage: gridsleuth-cli [OPTION]... [FILE|FOLDER]...\n"
-    "Searches the files in the order given and prints one line per result row.\n"
-    "A folder stands for the files of its tree that end in .csv (see --extension),\n"
-    "the folder's own files first, then those one level down, and so on. Names\n"
-    "starting with ~, and hidden names (starting with .) of files you may change,\n"
-    "are left out.\n"
-    "\n"
-    "Options:\n"
-    "  --text T          search for T (one search text)\n"
-    "  --term T          search for each term given (repeatable; one row per line and term)\n"
-    "  --terms-from F    add the non-blank lines of F as terms (F may be a pipe; - reads standard input)\n"
-    "  --files-from F    add the paths listed in F, one per line (F may be a pipe; - reads standard input)\n"
-    "  --extension EXT   take the files ending in .EXT from folders (default csv;\n"
-    "                    * takes every file)\n"
-    "  --line-number     report the line number of each match\n"
-    "  --line            report the whole line of each match\n"
-    "  --match-case      compare exactly (default: ignore case)\n"
-    "  -P, -E, --regex   the text and terms are regular expressions (Perl syntax, PCRE2)\n"
-    "  -w, --word        match whole words only\n"
-    "  --with-term       with terms: report the term that gave each row, after the line number\n"
-    "  --column C        match only within column C: a name from each file's header\n"
-    "                    line (ignoring case) or a number from 1; the header line\n"
-    "                    never matches, and files without the column are named\n"
-    "                    on standard error\n"
-    "  --format plain    path[:line number][:term][:line] per row (default)\n"
-    "  --format text     the column-aligned layout of a saved results file\n"
-    "  --output F        write the rows to F instead of standard output\n"
-    "  --xlsx F          also write the rows to the spreadsheet workbook F (.xlsx)\n"
-    "  --split-fields    with --xlsx and --line: split each line into its fields, one cell each\n"
-    "  --progress        report progress on standard error\n"
-    "  --threads N       search with N threads (default: one per core)\n"
-    "  --help            show this text\n"
-    "  --version         show the program's version\n"
-    "\n"
-    "Exit status:\n"
-    "  0  rows were found\n"
-    "  1  no rows were found\n"
-    "  2  bad usage, or no file could be read\n"
-    "\n"
-    "Examples:\n"
-    "  gridsleuth-cli --text Bern --line-number --line cities.csv\n"
-    "      every line of cities.csv that holds Bern, with its number\n"
-    "  gridsleuth-cli --term Zurich --term Basel --line-number exports/\n"
-    "      where Zurich and Basel stand in the .csv files below exports/\n"
-    "  gridsleuth-cli --column city --text Bern --line orders/\n"
-    "      the lines of the .csv files below orders/ whose city field holds Bern\n"
-    "  gridsleuth-cli --extension txt --terms-from names.txt --line notes/\n"
-    "      the lines of the .txt files below notes/ that hold a term of names.txt\n";
+namespace {
 
-ParseResult parseArguments(const std::vector<std::string>& args) {
-    ParseResult result;
-    CliOptions& o = result.options;
+// What the options have said so far; the table's entries write to it.
+struct ParseState {
+    CliOptions options;
+    bool searchGiven = false; // the search is named by an option, so every operand is a file
     bool sawText = false;
     bool sawTerms = false;
-    bool onlyFiles = false;
-    auto fail = [&](std::string message) {
-        result.error = std::move(message);
+    bool lineGiven = false;
+    bool lineNumberGiven = false;
+    bool filesWithMatches = false;
+    bool counts = false;
+    bool quiet = false;
+};
+
+using Error = std::optional<std::string>;
+
+struct OptionSpec {
+    std::string_view name;   // the long name, without "--"
+    std::string_view shorts; // its one-letter names, if any
+    std::string_view value;  // what the value is called in the help; empty: the option takes none
+    std::string_view needs;  // the message's end when the value is missing: "option --x needs ..."
+    std::string_view help;   // the description; '\n' starts a further line of it
+    Error (*apply)(ParseState& state, const std::string& value);
+};
+
+Error parseThreads(ParseState& s, const std::string& v) {
+    unsigned n = 0;
+    const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+    if (ec != std::errc() || end != v.data() + v.size() || n == 0 || n > 64)
+        return "option --threads takes a number from 1 to 64, not '" + v + "'";
+    s.options.threads = n;
+    return std::nullopt;
+}
+
+// One entry per option: adding an option is adding its entry. The help lists them in this order.
+constexpr OptionSpec kOptions[] = {
+    {"text", "", "T", "a value", "search for T (one search text)",
+     [](ParseState& s, const std::string& v) -> Error {
+         s.options.search.text = v;
+         s.sawText = s.searchGiven = true;
+         return std::nullopt;
+     }},
+    {"term", "", "T", "a value", "search for each term given (repeatable;\none row per line and term)",
+     [](ParseState& s, const std::string& v) -> Error {
+         if (v.empty())
+             return "option --term needs a non-empty term";
+         s.options.search.terms.push_back(v);
+         s.sawTerms = s.searchGiven = true;
+         return std::nullopt;
+     }},
+    {"terms-from", "", "F", "a file",
+     "add the non-blank lines of F as terms\n(F may be a pipe; - reads standard input)",
+     [](ParseState& s, const std::string& v) -> Error {
+         s.options.termsFrom.push_back(v);
+         s.sawTerms = s.searchGiven = true;
+         return std::nullopt;
+     }},
+    {"files-from", "", "F", "a file",
+     "add the paths listed in F, one per line\n(F may be a pipe; - reads standard input)",
+     [](ParseState& s, const std::string& v) -> Error {
+         s.options.filesFrom.push_back(v);
+         return std::nullopt;
+     }},
+    {"extension", "", "EXT", "an extension, such as csv, or *",
+     "take the files ending in .EXT from folders\n(default csv; * takes every file)",
+     [](ParseState& s, const std::string& v) -> Error {
+         if (v.empty())
+             return "option --extension needs a non-empty extension";
+         s.options.extension = v;
+         return std::nullopt;
+     }},
+    {"line-number", "n", "", "", "report the line number of each match",
+     [](ParseState& s, const std::string&) -> Error {
+         s.options.search.lineNumber = s.lineNumberGiven = true;
+         return std::nullopt;
+     }},
+    {"line", "", "", "", "report the whole line of each match",
+     [](ParseState& s, const std::string&) -> Error {
+         s.options.search.entireLine = s.lineGiven = true;
+         return std::nullopt;
+     }},
+    {"match-case", "s", "", "", "compare exactly (default: ignore case)",
+     [](ParseState& s, const std::string&) -> Error {
+         s.options.search.matchCase = true;
+         return std::nullopt;
+     }},
+    {"ignore-case", "i", "", "", "ignore case (the default; undoes --match-case)",
+     [](ParseState& s, const std::string&) -> Error {
+         s.options.search.matchCase = false;
+         return std::nullopt;
+     }},
+    {"regex", "PE", "", "", "the text and terms are regular expressions\n(Perl syntax, PCRE2)",
+     [](ParseState& s, const std::string&) -> Error {
+         s.options.search.regex = true;
+         return std::nullopt;
+     }},
+    {"word", "w", "", "", "match whole words only",
+     [](ParseState& s, const std::string&) -> Error {
+         s.options.search.wholeWords = true;
+         return std::nullopt;
+     }},
+    {"with-term", "", "", "", "with terms: report the term that gave each row,\nafter the line number",
+     [](ParseState& s, const std::string&) -> Error {
+         s.options.search.matchedTerm = true;
+         return std::nullopt;
+     }},
+    {"column", "", "C", "a column name or number",
+     "match only within column C: a name from each file's\n"
+     "header line (ignoring case) or a number from 1; the\n"
+     "header line never matches, and files without the\n"
+     "column are named on standard error",
+     [](ParseState& s, const std::string& v) -> Error {
+         s.options.search.column = v;
+         return std::nullopt;
+     }},
+    {"files-with-matches", "l", "", "", "print only the path of each file with a match",
+     [](ParseState& s, const std::string&) -> Error {
+         s.filesWithMatches = true;
+         return std::nullopt;
+     }},
+    {"count", "c", "", "", "print path:count, the number of matching lines,\nfor each file with a match",
+     [](ParseState& s, const std::string&) -> Error {
+         s.counts = true;
+         return std::nullopt;
+     }},
+    {"quiet", "q", "", "", "print nothing; stop at the first match",
+     [](ParseState& s, const std::string&) -> Error {
+         s.quiet = true;
+         return std::nullopt;
+     }},
+    {"null", "0", "", "", "end each path with a NUL instead of ':' or a line end",
+     [](ParseState& s, const std::string&) -> Error {
+         s.options.nullAfterPath = true;
+         return std::nullopt;
+     }},
+    {"color", "", "WHEN", "never, auto or always",
+     "colour paths, line numbers and matches: never,\n"
+     "always, or auto (the default: on a terminal, unless\n"
+     "NO_COLOR is set)",
+     [](ParseState& s, const std::string& v) -> Error {
+         if (v == "never")
+             s.options.color = Color::Never;
+         else if (v == "auto")
+             s.options.color = Color::Auto;
+         else if (v == "always")
+             s.options.color = Color::Always;
+         else
+             return "option --color takes never, auto or always, not '" + v + "'";
+         return std::nullopt;
+     }},
+    {"stats", "", "", "",
+     "after the run, on standard error: the rows, the\n"
+     "files searched, the files with a match, their bytes\n"
+     "and the seconds taken",
+     [](ParseState& s, const std::string&) -> Error {
+         s.options.stats = true;
+         return std::nullopt;
+     }},
+    {"format", "", "F", "plain or text",
+     "plain: path[:line number][:term][:line] per row\n"
+     "(default); text: the column-aligned layout of a\n"
+     "saved results file",
+     [](ParseState& s, const std::string& v) -> Error {
+         if (v == "plain")
+             s.options.format = Format::Plain;
+         else if (v == "text")
+             s.options.format = Format::Text;
+         else
+             return "option --format takes plain or text, not '" + v + "'";
+         return std::nullopt;
+     }},
+    {"output", "", "F", "a file", "write the rows to F instead of standard output",
+     [](ParseState& s, const std::string& v) -> Error {
+         s.options.output = v;
+         return std::nullopt;
+     }},
+    {"xlsx", "", "F", "a file", "also write the rows to the spreadsheet workbook F (.xlsx)",
+     [](ParseState& s, const std::string& v) -> Error {
+         if (v.empty())
+             return "option --xlsx needs a file";
+         s.options.xlsx = v;
+         return std::nullopt;
+     }},
+    {"split-fields", "", "", "", "with --xlsx and --line: split each line into its\nfields, one cell each",
+     [](ParseState& s, const std::string&) -> Error {
+         s.options.splitFields = true;
+         return std::nullopt;
+     }},
+    {"progress", "", "", "", "report progress on standard error",
+     [](ParseState& s, const std::string&) -> Error {
+         s.options.progress = true;
+         return std::nullopt;
+     }},
+    {"threads", "j", "N", "a number", "search with N threads (default: one per core)", parseThreads},
+    {"help", "h", "", "", "show this text",
+     [](ParseState& s, const std::string&) -> Error {
+         s.options.help = true;
+         return std::nullopt;
+     }},
+    {"version", "", "", "", "show the program's version",
+     [](ParseState& s, const std::string&) -> Error {
+         s.options.version = true;
+         return std::nullopt;
+     }},
+};
+
+const OptionSpec* findLong(std::string_view name) {
+    for (const OptionSpec& spec : kOptions) {
+        if (spec.name == name)
+            return &spec;
+    }
+    return nullptr;
+}
+
+const OptionSpec* findShort(char letter) {
+    for (const OptionSpec& spec : kOptions) {
+        if (spec.shorts.find(letter) != std::string_view::npos)
+            return &spec;
+    }
+    return nullptr;
+}
+
+Error needsValue(std::string_view spelled, const OptionSpec& spec) {
+    return "option " + std::string(spelled) + " needs " + std::string(spec.needs);
+}
+
+// What the options say together, once all are read.
+Error settle(ParseState& s) {
+    CliOptions& o = s.options;
+    if (s.sawText && s.sawTerms)
+        return "option --text cannot be combined with --term or --terms-from";
+    const bool grepForm = !s.searchGiven;
+    if (grepForm) {
+        if (o.files.empty())
+            return "no search text given";
+        o.search.text = o.files.front();
+        o.files.erase(o.files.begin());
+    }
+    o.search.mode = s.sawTerms ? search::Mode::Multiple : search::Mode::Single;
+    if (o.search.mode == search::Mode::Single && search::isBlankText(o.search.text))
+        return "no search text given";
+    // A single search has no term to report.
+    o.search.matchedTerm = o.search.matchedTerm && s.sawTerms;
+
+    o.report = s.quiet              ? Report::Quiet
+               : s.filesWithMatches ? Report::FilesWithMatches
+               : s.counts           ? Report::Counts
+                                    : Report::Rows;
+    search::SearchOptions& search = o.search;
+    switch (o.report) {
+    case Report::Rows:
+        // The grep form reports lines as grep -n does, or as grep does when only --line was asked for.
+        if (grepForm) {
+            search.entireLine = true;
+            search.lineNumber = s.lineNumberGiven || !s.lineGiven;
+        }
+        break;
+    case Report::FilesWithMatches:
+    case Report::Quiet:
+        // The cheapest rows: one per file in a single search, one per line with terms.
+        search.entireLine = search.lineNumber = search.matchedTerm = false;
+        break;
+    case Report::Counts:
+        // One row per matching line: a single search gives that with line numbers.
+        search.entireLine = search.matchedTerm = false;
+        search.lineNumber = search.mode == search::Mode::Single;
+        break;
+    }
+    if (o.report != Report::Rows && (o.format == Format::Text || !o.xlsx.empty())) {
+        const char* option = o.report == Report::Quiet ? "-q" : o.report == Report::Counts ? "-c" : "-l";
+        return std::string("option ") + option + " cannot be combined with --format text or --xlsx";
+    }
+    if (o.nullAfterPath && o.format == Format::Text)
+        return "option -0 cannot be combined with --format text";
+    if (o.splitFields && o.xlsx.empty())
+        return "option --split-fields needs --xlsx";
+    if (o.splitFields && !o.search.entireLine)
+        return "option --split-fields needs --line, the lines it splits";
+    return std::nullopt;
+}
+
+} // namespace
+
+ParseResult parseArguments(const std::vector<std::string>& args) {
+    ParseState state;
+    ParseResult result;
+    auto fail = [&](Error error) {
+        result.error = std::move(error);
         return result;
     };
+    bool onlyOperands = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (onlyFiles || arg.empty() || arg[0] != '-' || arg == "-") {
-            o.files.push_back(arg);
+        if (onlyOperands || arg.size() < 2 || arg[0] != '-') {
+            state.options.files.push_back(arg);
             continue;
         }
         if (arg == "--") {
-            onlyFiles = true;
+            onlyOperands = true;
             continue;
         }
-        auto value = [&](std::string& into) {
-            if (i + 1 >= args.size())
-                return false;
-            into = args[++i];
-            return true;
-        };
-        std::string v;
-        if (arg == "--help" || arg == "-h") {
-            o.help = true;
-        } else if (arg == "--version") {
-            o.version = true;
-        } else if (arg == "--line-number") {
-            o.search.lineNumber = true;
-        } else if (arg == "--line") {
-            o.search.entireLine = true;
-        } else if (arg == "--match-case") {
-            o.search.matchCase = true;
-        } else if (arg == "--regex" || arg == "-P" || arg == "-E") {
-            o.search.regex = true;
-        } else if (arg == "--word" || arg == "-w") {
-            o.search.wholeWords = true;
-        } else if (arg == "--with-term") {
-            o.search.matchedTerm = true;
-        } else if (arg == "--split-fields") {
-            o.splitFields = true;
-        } else if (arg == "--progress") {
-            o.progress = true;
-        } else if (arg == "--text") {
-            if (!value(v))
-                return fail("option --text needs a value");
-            o.search.text = v;
-            sawText = true;
-        } else if (arg == "--term") {
-            if (!value(v))
-                return fail("option --term needs a value");
-            if (v.empty())
-                return fail("option --term needs a non-empty term");
-            o.search.terms.push_back(v);
-            sawTerms = true;
-        } else if (arg == "--terms-from") {
-            if (!value(v))
-                return fail("option --terms-from needs a file");
-            o.termsFrom.push_back(v);
-            sawTerms = true;
-        } else if (arg == "--column") {
-            if (!value(v))
-                return fail("option --column needs a column name or number");
-            o.search.column = v;
-        } else if (arg == "--files-from") {
-            if (!value(v))
-                return fail("option --files-from needs a file");
-            o.filesFrom.push_back(v);
-        } else if (arg == "--extension") {
-            if (!value(v))
-                return fail("option --extension needs an extension, such as csv, or *");
-            if (v.empty())
-                return fail("option --extension needs a non-empty extension");
-            o.extension = v;
-        } else if (arg == "--output") {
-            if (!value(v))
-                return fail("option --output needs a file");
-            o.output = v;
-        } else if (arg == "--xlsx") {
-            if (!value(v) || v.empty())
-                return fail("option --xlsx needs a file");
-            o.xlsx = v;
-        } else if (arg == "--format") {
-            if (!value(v))
-                return fail("option --format needs plain or text");
-            if (v == "plain")
-                o.format = Format::Plain;
-            else if (v == "text")
-                o.format = Format::Text;
-            else
-                return fail("option --format takes plain or text, not '" + v + "'");
-        } else if (arg == "--threads") {
-            if (!value(v))
-                return fail("option --threads needs a number");
-            unsigned n = 0;
-            const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-            if (ec != std::errc() || end != v.data() + v.size() || n == 0 || n > 64)
-                return fail("option --threads takes a number from 1 to 64, not '" + v + "'");
-            o.threads = n;
-        } else {
-            return fail("unknown option " + arg);
+        if (arg[1] == '-') {
+            const std::size_t equals = arg.find('=');
+            const std::string spelled = arg.substr(0, equals);
+            const OptionSpec* spec = findLong(std::string_view(spelled).substr(2));
+            if (!spec)
+                return fail("unknown option " + spelled);
+            std::string value;
+            if (spec->value.empty()) {
+                if (equals != std::string::npos)
+                    return fail("option " + spelled + " takes no value");
+            } else if (equals != std::string::npos) {
+                value = arg.substr(equals + 1);
+            } else if (i + 1 < args.size()) {
+                value = args[++i];
+            } else {
+                return fail(needsValue(spelled, *spec));
+            }
+            if (Error error = spec->apply(state, value))
+                return fail(std::move(error));
+            continue;
+        }
+        // One or more short options; one that takes a value takes the rest of the word, or the next.
+        for (std::size_t at = 1; at < arg.size(); ++at) {
+            const std::string spelled{'-', arg[at]};
+            const OptionSpec* spec = findShort(arg[at]);
+            if (!spec)
+                return fail("unknown option " + spelled);
+            std::string value;
+            if (!spec->value.empty()) {
+                if (at + 1 < arg.size())
+                    value = arg.substr(at + 1);
+                else if (i + 1 < args.size())
+                    value = args[++i];
+                else
+                    return fail(needsValue(spelled, *spec));
+                at = arg.size();
+            }
+            if (Error error = spec->apply(state, value))
+                return fail(std::move(error));
         }
     }
-    if (sawText && sawTerms)
-        return fail("option --text cannot be combined with --term or --terms-from");
-    o.search.mode = sawTerms ? search::Mode::Multiple : search::Mode::Single;
-    // A single search has no term to report.
-    o.search.matchedTerm = o.search.matchedTerm && sawTerms;
-    if (o.splitFields && o.xlsx.empty())
-        return fail("option --split-fields needs --xlsx");
-    if (o.splitFields && !o.search.entireLine)
-        return fail("option --split-fields needs --line, the lines it splits");
+    if (!state.options.help && !state.options.version) {
+        if (Error error = settle(state))
+            return fail(std::move(error));
+    }
+    result.options = std::move(state.options);
     return result;
+}
+
+std::string usageText() {
+    std::string text = "Usage: gridsleuth-cli [OPTION]... TEXT [FILE|FOLDER]...\n"
+                       "  or:  gridsleuth-cli [OPTION]... (--text T | --term T... | --terms-from F) [FILE|FOLDER]...\n"
+                       "Searches the files in the order given and prints one line per result row.\n"
+                       "Without --text, --term or --terms-from, the first operand is the search text and\n"
+                       "rows are path:line number:line, as grep -n prints them (unless -l, -c or -q).\n"
+                       "With no FILE, or with -, standard input is searched when it is not a terminal;\n"
+                       "its rows are named (standard input).\n"
+                       "A folder stands for the files of its tree whose names end in .csv in any case\n"
+                       "(see --extension), the folder's own files first, then those one level down, and\n"
+                       "so on. Hidden folders are searched. Left out are: files whose names start with ~;\n"
+                       "files whose names start with . that you may change, unless they are symbolic\n"
+                       "links; folders whose names hold control characters; anything but regular files;\n"
+                       "paths of 4096 bytes or more; and a folder met again through a link.\n"
+                       "\n"
+                       "Options:\n";
+    std::vector<std::string> heads;
+    std::size_t width = 0;
+    for (const OptionSpec& spec : kOptions) {
+        std::string head = "  ";
+        for (char letter : spec.shorts) {
+            head += '-';
+            head += letter;
+            head += ", ";
+        }
+        if (spec.shorts.empty())
+            head += "    ";
+        head += "--";
+        head += spec.name;
+        if (!spec.value.empty()) {
+            head += ' ';
+            head += spec.value;
+        }
+        width = std::max(width, head.size());
+        heads.push_back(std::move(head));
+    }
+    width += 2;
+    for (std::size_t i = 0; i < heads.size(); ++i) {
+        std::string_view help = kOptions[i].help;
+        std::string line = heads[i];
+        for (;;) {
+            line.resize(width, ' ');
+            const std::size_t end = help.find('\n');
+            line += help.substr(0, end);
+            text += line;
+            text += '\n';
+            if (end == std::string_view::npos)
+                break;
+            help.remove_prefix(end + 1);
+            line.clear();
+        }
+    }
+    text += "\n"
+            "Exit status:\n"
+            "  0  rows were found and no error occurred (with -q: rows were found)\n"
+            "  1  no rows were found and no error occurred\n"
+            "  2  an error occurred: bad usage, a file or folder that could not be read,\n"
+            "     a --column that no file has, a failed write\n"
+            "\n"
+            "Examples:\n"
+            "  gridsleuth-cli Bern cities.csv\n"
+            "      every line of cities.csv that holds Bern, with its number\n"
+            "  gridsleuth-cli -l -s Bern exports/\n"
+            "      the .csv files below exports/ that hold Bern, in this case\n"
+            "  gridsleuth-cli --term Zurich --term Basel --line-number exports/\n"
+            "      where Zurich and Basel stand in the .csv files below exports/\n"
+            "  gridsleuth-cli --column city --text Bern --line orders/\n"
+            "      the lines of the .csv files below orders/ whose city field holds Bern\n"
+            "  gridsleuth-cli --extension txt --terms-from names.txt --line notes/\n"
+            "      the lines of the .txt files below notes/ that hold a term of names.txt\n"
+            "  zcat log.csv.gz | gridsleuth-cli -c error\n"
+            "      the number of lines of the decompressed log that hold error\n";
+    return text;
 }
 
 } // namespace gs::cli

@@ -3,6 +3,8 @@
 #include "cli/CliOptions.h"
 #include "cli/FolderArguments.h"
 #include "cli/InputLists.h"
+#include "cli/RowOutput.h"
+#include "cli/StandardInput.h"
 #include "common/BuildConfig.h"
 #include "common/PathHelpers.h"
 #include "common/TextFile.h"
@@ -14,15 +16,18 @@
 #include "search/PatternNotice.h"
 #include "search/SearchEngine.h"
 
-#include <array>
+#include <algorithm>
 #include <atomic>
-#include <bit>
 #include <cerrno>
-#include <charconv>
+#include <chrono>
+#include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <iostream>
-#include <memory>
+#include <new>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,229 +35,6 @@
 namespace {
 
 using namespace gs;
-
-// Buffered writes to a file descriptor. The first failed write ends all writing and is kept, so that
-// it can be named.
-class Output {
-public:
-    // What room() is meant for: a row of up to this size is written in place.
-    static constexpr std::size_t kRoomAtOnce = 64 << 10;
-
-    explicit Output(int fd) : m_fd(fd), m_buffer(new char[kCapacity]) {}
-    ~Output() { flush(); }
-    Output(const Output&) = delete;
-    Output& operator=(const Output&) = delete;
-
-    void append(std::string_view text) {
-        if (text.size() > kFlushAt) {
-            // A line of megabytes, or a block of rows written ahead, is written as it stands rather
-            // than copied into the buffer.
-            flush();
-            write(text);
-            return;
-        }
-        std::memcpy(room(text.size()), text.data(), text.size());
-    }
-    void append(char c) { *room(1) = c; }
-    // The next bytes of the output (at most kRoomAtOnce), for the caller to fill.
-    char* room(std::size_t bytes) {
-        if (m_size + bytes > kCapacity || m_size >= kFlushAt)
-            flush();
-        char* const at = m_buffer.get() + m_size;
-        m_size += bytes;
-        return at;
-    }
-    bool flush() {
-        write(std::string_view(m_buffer.get(), m_size));
-        m_size = 0;
-        return !m_failed;
-    }
-    bool failed() const { return m_failed; }
-    int error() const { return m_error; }
-    // Set at the first failed write, for ending the search there.
-    const std::atomic<bool>& failedFlag() const { return m_failedFlag; }
-
-private:
-    void write(std::string_view text) {
-        std::size_t done = 0;
-        while (done < text.size() && !m_failed) {
-            const ssize_t n = ::write(m_fd, text.data() + done, text.size() - done);
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                m_error = errno;
-                m_failed = true;
-                m_failedFlag.store(true, std::memory_order_relaxed);
-                break;
-            }
-            done += static_cast<std::size_t>(n);
-        }
-    }
-
-    static constexpr std::size_t kFlushAt = 1 << 20;
-    static constexpr std::size_t kCapacity = kFlushAt + kRoomAtOnce;
-    int m_fd;
-    std::unique_ptr<char[]> m_buffer;
-    std::size_t m_size = 0;
-    bool m_failed = false;
-    int m_error = 0;
-    std::atomic<bool> m_failedFlag{false};
-};
-
-// A row as a line of text: path, then the line number, the term and the line as asked for, each
-// after a colon. Used on every thread that searches.
-class PlainRows final : public search::RowWriter {
-public:
-    explicit PlainRows(const search::SearchOptions& options) : m_options(options) {}
-
-    std::size_t size(const search::ResultRow& row) const override { return headSize(row) + row.line.size() + 1; }
-    void write(const search::ResultRow& row, char* out) const override {
-        out = writeHead(row, out);
-        if (!row.line.empty())
-            std::memcpy(out, row.line.data(), row.line.size());
-        out[row.line.size()] = '\n';
-    }
-
-    // What comes before the line's text (its colon included).
-    std::size_t headSize(const search::ResultRow& row) const {
-        std::size_t size = row.path.size();
-        if (m_options.lineNumber)
-            size += 1 + digits(row.lineNumber);
-        if (m_options.matchedTerm)
-            size += 1 + m_options.terms[row.term].size();
-        if (m_options.entireLine)
-            size += 1;
-        return size;
-    }
-    char* writeHead(const search::ResultRow& row, char* out) const {
-        out = put(out, row.path);
-        if (m_options.lineNumber) {
-            *out++ = ':';
-            out = std::to_chars(out, out + 20, row.lineNumber).ptr;
-        }
-        if (m_options.matchedTerm) {
-            *out++ = ':';
-            out = put(out, m_options.terms[row.term]);
-        }
-        if (m_options.entireLine)
-            *out++ = ':';
-        return out;
-    }
-
-private:
-    static char* put(char* out, std::string_view text) {
-        if (!text.empty())
-            std::memcpy(out, text.data(), text.size());
-        return out + text.size();
-    }
-    static std::size_t digits(std::uint64_t n) {
-        // The bit width gives the digits less one, or two: one comparison tells which.
-        static constexpr auto kPowers = [] {
-            std::array<std::uint64_t, 20> powers{};
-            powers[0] = 1;
-            for (std::size_t i = 1; i < powers.size(); ++i)
-                powers[i] = powers[i - 1] * 10;
-            return powers;
-        }();
-        const std::size_t guess = static_cast<std::size_t>(std::bit_width(n | 1)) * 1233 >> 12;
-        return guess + ((n | 1) >= kPowers[guess] ? 1 : 0);
-    }
-
-    const search::SearchOptions& m_options;
-};
-
-class PlainSink final : public search::SearchSink {
-public:
-    PlainSink(Output& out, const search::SearchOptions& options, bool progress, std::vector<std::string>& withoutColumn)
-        : m_out(out), m_rows(options), m_progress(progress), m_withoutColumn(withoutColumn) {}
-
-    void fileStarted(std::size_t index, std::size_t count, std::string_view path) override {
-        if (m_progress) {
-            std::fprintf(stderr, "%3d%% %s\n", search::progressPercent(index + 1, count),
-                         search::progressText(path).c_str());
-        }
-    }
-    bool stopRequested() override { return m_out.failed(); }
-    void matched(const search::ResultRow& row) override {
-        const std::size_t head = m_rows.headSize(row);
-        if (head + row.line.size() < Output::kRoomAtOnce) {
-            m_rows.write(row, m_out.room(head + row.line.size() + 1));
-            return;
-        }
-        // A long line goes out as it stands, after its head.
-        std::string text(head, '\0');
-        m_rows.writeHead(row, text.data());
-        m_out.append(text);
-        m_out.append(row.line);
-        m_out.append('\n');
-    }
-    const search::RowWriter* rowWriter() const override { return &m_rows; }
-    void matchedText(std::size_t, std::string_view text, std::uint64_t) override { m_out.append(text); }
-    void fileFailed(std::size_t, std::string_view path, const FileError& error) override {
-        if (m_out.failed())
-            return; // the failed write is what the run ends with
-        std::fprintf(stderr, "gridsleuth-cli: %.*s: %s\n", static_cast<int>(path.size()), path.data(),
-                     error.description.c_str());
-    }
-    void columnMissing(std::size_t, std::string_view path) override { m_withoutColumn.emplace_back(path); }
-    void patternLimitHit(std::size_t, std::string_view path) override { atPatternLimit.emplace_back(path); }
-
-    std::vector<std::string> atPatternLimit; // files on some line of which the pattern gave up
-
-private:
-    Output& m_out;
-    PlainRows m_rows;
-    bool m_progress;
-    std::vector<std::string>& m_withoutColumn;
-};
-
-// Keeps the rows in a results table for the exports that need every row before they write, and
-// passes them on to a plain sink when there is one.
-class TableSink final : public search::SearchSink {
-public:
-    TableSink(results::ResultTable& table, search::SearchSink* next, std::vector<std::string>& withoutColumn)
-        : m_table(table), m_next(next), m_withoutColumn(withoutColumn) {}
-
-    void fileStarted(std::size_t index, std::size_t count, std::string_view path) override {
-        if (m_next)
-            m_next->fileStarted(index, count, path);
-    }
-    void matched(const search::ResultRow& row) override {
-        if (row.fileIndex != m_fileIndex) {
-            m_fileIndex = row.fileIndex;
-            m_pathId = m_table.addPath(row.path);
-        }
-        m_table.appendRow(m_pathId, row.lineNumber, row.line, row.term);
-        if (m_next)
-            m_next->matched(row);
-    }
-    void fileFailed(std::size_t index, std::string_view path, const FileError& error) override {
-        if (m_next)
-            m_next->fileFailed(index, path, error);
-    }
-    void columnMissing(std::size_t index, std::string_view path) override {
-        if (m_next)
-            m_next->columnMissing(index, path);
-        else
-            m_withoutColumn.emplace_back(path);
-    }
-    bool stopRequested() override { return m_next && m_next->stopRequested(); }
-    void patternLimitHit(std::size_t index, std::string_view path) override {
-        if (m_next)
-            m_next->patternLimitHit(index, path);
-        else
-            atPatternLimit.emplace_back(path);
-    }
-
-    std::vector<std::string> atPatternLimit; // without a sink to pass them to
-
-private:
-    results::ResultTable& m_table;
-    search::SearchSink* m_next;
-    std::vector<std::string>& m_withoutColumn;
-    std::size_t m_fileIndex = SIZE_MAX;
-    std::uint32_t m_pathId = 0;
-};
 
 // Writes the collected rows as the aligned table (to the output file, or standard output) and the
 // workbook. False, with a message naming the file, when a write failed.
@@ -274,6 +56,9 @@ bool writeExports(const cli::CliOptions& o, const results::ResultTable& table) {
             layout.splitFields = o.splitFields;
             results::saveWorkbook(rows, o.xlsx, layout);
         }
+    } catch (const std::bad_alloc&) {
+        std::fputs("gridsleuth-cli: out of memory\n", stderr);
+        return false;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "gridsleuth-cli: %s\n", e.what());
         return false;
@@ -281,8 +66,13 @@ bool writeExports(const cli::CliOptions& o, const results::ResultTable& table) {
     return true;
 }
 
-// Names the files without the column, once, after the run. They are not failures: the exit status
-// stays that of the rows found.
+// Names the files without the column, once, after the run.
+void reportColumnMissing(const search::SearchOptions& options, const std::vector<std::string>& names) {
+    const std::string notice = search::columnNotice(options.column, names, names.size());
+    if (!notice.empty())
+        std::fprintf(stderr, "gridsleuth-cli: %s", notice.c_str());
+}
+
 // Names the files on some line of which the pattern gave up, once, after the run.
 void reportPatternLimit(const std::vector<std::string>& paths) {
     const std::string notice = search::patternLimitNotice(paths, paths.size());
@@ -290,21 +80,18 @@ void reportPatternLimit(const std::vector<std::string>& paths) {
         std::fprintf(stderr, "gridsleuth-cli: %s", notice.c_str());
 }
 
-void reportColumnMissing(const search::SearchOptions& options, const std::vector<std::string>& paths) {
-    const std::string notice = search::columnNotice(options.column, paths, paths.size());
-    if (!notice.empty())
-        std::fprintf(stderr, "gridsleuth-cli: %s", notice.c_str());
+// False, said on standard error, when PCRE2 refuses one of the patterns.
+bool patternsCompile(const search::SearchOptions& options) {
+    if (const auto error = search::firstPatternError(options)) {
+        std::fprintf(stderr, "gridsleuth-cli: %s\n", error->message().c_str());
+        return false;
+    }
+    return true;
 }
 
 // The term list that heads the Term column, or none when rows do not name their term.
 std::vector<std::string> termColumn(const search::SearchOptions& options) {
     return options.matchedTerm ? options.terms : std::vector<std::string>{};
-}
-
-int exitStatus(const search::SearchSummary& summary) {
-    if (summary.filesFailed == summary.filesSearched)
-        return 2;
-    return summary.rows > 0 ? 0 : 1;
 }
 
 // Appends the entries of a list file to to, or says why it could not be read.
@@ -320,159 +107,258 @@ bool appendLoaded(const std::string& list, const LoadResult& loaded, std::vector
 
 // The first input that is the same file as the output (same device and inode), if any: writing the
 // rows would empty it before it is searched, or make it grow while it is read.
-const std::string* inputAlsoOutput(const struct stat& output, const std::vector<std::string>& files) {
+std::optional<std::size_t> inputAlsoOutput(const struct stat& output, const std::vector<std::string>& files) {
     if (!S_ISREG(output.st_mode))
-        return nullptr;
-    for (const auto& file : files) {
+        return std::nullopt;
+    for (std::size_t i = 0; i < files.size(); ++i) {
         struct stat info {};
-        if (::stat(file.c_str(), &info) == 0 && info.st_dev == output.st_dev && info.st_ino == output.st_ino)
-            return &file;
+        if (::stat(files[i].c_str(), &info) == 0 && info.st_dev == output.st_dev && info.st_ino == output.st_ino)
+            return i;
     }
-    return nullptr;
+    return std::nullopt;
 }
 
-int refuseSameFile(const std::string& file) {
-    std::fprintf(stderr, "gridsleuth-cli: %s: input file is also the output\n", file.c_str());
-    return -1;
-}
+// Where the rows go, and what the run knows about its inputs to say so.
+class OutputOpener {
+public:
+    OutputOpener(const std::vector<std::string>& files, const cli::InputNames& names)
+        : m_files(files), m_names(names) {}
 
-// Opens where the rows go, or says why not and gives -1. An existing output is compared with the
-// inputs before it is truncated; a new one is created, compared, and removed again if an input
-// names it.
-int openOutput(const std::string& output, const std::vector<std::string>& files) {
-    struct stat info {};
-    if (output.empty()) {
-        if (::fstat(STDOUT_FILENO, &info) == 0) {
-            if (const std::string* same = inputAlsoOutput(info, files))
-                return refuseSameFile(*same);
+    // Whether output, when it exists, is one of the inputs (then said on standard error).
+    bool existingIsInput(const std::string& output) const {
+        struct stat info {};
+        return ::stat(output.c_str(), &info) == 0 && refusedAsInput(info);
+    }
+
+    // Opens where the rows go, or says why not and gives -1. An existing output is compared with the
+    // inputs before it is truncated; a new one is created, compared, and removed again if an input
+    // names it.
+    int open(const std::string& output) const {
+        struct stat info {};
+        if (output.empty())
+            return ::fstat(STDOUT_FILENO, &info) == 0 && refusedAsInput(info) ? -1 : STDOUT_FILENO;
+        if (::stat(output.c_str(), &info) == 0) {
+            if (refusedAsInput(info))
+                return -1;
+            const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+            if (fd < 0)
+                std::fprintf(stderr, "gridsleuth-cli: %s: %s\n", output.c_str(), std::strerror(errno));
+            return fd;
         }
-        return STDOUT_FILENO;
-    }
-    if (::stat(output.c_str(), &info) == 0) {
-        if (const std::string* same = inputAlsoOutput(info, files))
-            return refuseSameFile(*same);
-        const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd < 0)
+        const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
             std::fprintf(stderr, "gridsleuth-cli: %s: %s\n", output.c_str(), std::strerror(errno));
-        return fd;
-    }
-    const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        std::fprintf(stderr, "gridsleuth-cli: %s: %s\n", output.c_str(), std::strerror(errno));
-        return -1;
-    }
-    if (::fstat(fd, &info) == 0) {
-        if (const std::string* same = inputAlsoOutput(info, files)) {
+            return -1;
+        }
+        if (::fstat(fd, &info) == 0 && refusedAsInput(info)) {
             ::close(fd);
             ::unlink(output.c_str());
-            return refuseSameFile(*same);
+            return -1;
         }
+        return fd;
     }
-    return fd;
-}
+
+private:
+    bool refusedAsInput(const struct stat& output) const {
+        const auto same = inputAlsoOutput(output, m_files);
+        if (!same)
+            return false;
+        const std::string_view name = m_names.shown(*same, m_files[*same]);
+        std::fprintf(stderr, "gridsleuth-cli: %.*s: input file is also the output\n", static_cast<int>(name.size()),
+                     name.data());
+        return true;
+    }
+
+    const std::vector<std::string>& m_files;
+    const cli::InputNames& m_names;
+};
 
 int usageError(const std::string& message) {
-    std::fprintf(stderr, "gridsleuth-cli: %s\n%s", message.c_str(), cli::kUsage);
+    std::fprintf(stderr, "gridsleuth-cli: %s\nTry 'gridsleuth-cli --help' for more information.\n", message.c_str());
     return 2;
 }
 
+bool colourWanted(const cli::CliOptions& o) {
+    if (o.format != cli::Format::Plain || o.color == cli::Color::Never)
+        return false;
+    if (o.color == cli::Color::Always)
+        return true;
+    const char* noColour = std::getenv("NO_COLOR");
+    const char* term = std::getenv("TERM");
+    return o.output.empty() && ::isatty(STDOUT_FILENO) == 1 && !(noColour && *noColour) &&
+           !(term && std::string_view(term) == "dumb");
+}
+
+// The files the operands, the folders below them and the list files name. Standard input stands in
+// when nothing names a file and it is not a terminal (nor taken by a list). False, said on standard
+// error, when there is nothing to search.
+bool collectFiles(cli::CliOptions& o, cli::RunTally& tally) {
+    const bool noFileOperand = o.files.empty() && o.filesFrom.empty();
+    if (noFileOperand) {
+        const bool listOnStandardInput = std::find(o.termsFrom.begin(), o.termsFrom.end(), "-") != o.termsFrom.end();
+        if (listOnStandardInput || ::isatty(STDIN_FILENO) == 1) {
+            usageError("no files given");
+            return false;
+        }
+        o.files.push_back("-");
+    }
+    o.files = cli::expandFolderArguments(o.files, o.extension, [&tally](const FolderFailure& failure) {
+        std::string folder = failure.folder; // the scan's folders end in a separator
+        if (folder.size() > 1 && folder.back() == kPathSeparator)
+            folder.pop_back();
+        std::fprintf(stderr, "gridsleuth-cli: %s: %s\n", folder.c_str(), failure.error.description.c_str());
+        tally.error = true;
+    });
+    for (const auto& list : o.filesFrom) {
+        if (!appendLoaded(list, cli::readFileListInput(list), o.files))
+            return false;
+    }
+    for (const auto& list : o.termsFrom) {
+        if (!appendLoaded(list, cli::readTermListInput(list), o.search.terms))
+            return false;
+    }
+    if (o.files.empty()) {
+        std::fputs("gridsleuth-cli: no files given\n", stderr);
+        return false;
+    }
+    return true;
+}
+
+void reportStats(const cli::RunTally& tally, const search::SearchSummary& summary, double seconds) {
+    std::fprintf(stderr,
+                 "gridsleuth-cli: %" PRIu64 " rows, %zu files searched, %zu files with a match, %" PRIu64
+                 " bytes searched, %.3f seconds\n",
+                 tally.rows, summary.filesSearched - summary.filesFailed, tally.filesWithMatch, tally.bytesSearched,
+                 seconds);
+}
+
 int run(const std::vector<std::string>& args) {
+    const auto started = std::chrono::steady_clock::now();
     auto parsed = cli::parseArguments(args);
     if (parsed.error)
         return usageError(*parsed.error);
     cli::CliOptions& o = parsed.options;
     if (o.help) {
-        std::fputs(cli::kUsage, stdout);
+        std::fputs(cli::usageText().c_str(), stdout);
         return 0;
     }
     if (o.version) {
         std::printf("gridsleuth-cli %s\n", config::kVersion);
         return 0;
     }
-    o.files = cli::expandFolderArguments(o.files, o.extension, [](const FolderFailure& failure) {
-        std::string folder = failure.folder; // the scan's folders end in a separator
-        if (folder.size() > 1 && folder.back() == kPathSeparator)
-            folder.pop_back();
-        std::fprintf(stderr, "gridsleuth-cli: %s: %s\n", folder.c_str(), failure.error.description.c_str());
-    });
-    for (const auto& list : o.filesFrom) {
-        if (!appendLoaded(list, cli::readFileListInput(list), o.files))
+    // A pattern PCRE2 refuses ends the run before folders are scanned; those of the term lists are
+    // known only once the lists are read, still before anything is searched.
+    if (!patternsCompile(o.search))
+        return 2;
+    cli::RunTally tally;
+    if (!collectFiles(o, tally))
+        return 2;
+    if (!o.termsFrom.empty() && !patternsCompile(o.search))
+        return 2;
+    cli::InputNames names;
+    cli::StandardInput standardInput;
+    for (std::size_t i = 0; i < o.files.size(); ++i) {
+        if (o.files[i] != "-")
+            continue;
+        if (!standardInput.open()) {
+            std::fprintf(stderr, "gridsleuth-cli: %s: %s\n", cli::InputNames::kStandardInput.data(),
+                         standardInput.error().c_str());
             return 2;
-    }
-    for (const auto& list : o.termsFrom) {
-        if (!appendLoaded(list, cli::readTermListInput(list), o.search.terms))
-            return 2;
-    }
-    if (o.files.empty()) {
-        std::fputs("No folders added.\n", stderr);
-        return 2;
-    }
-    if (o.search.mode == search::Mode::Single && search::isBlankText(o.search.text)) {
-        std::fputs("You forgot to input search text\n", stderr);
-        return 2;
-    }
-    if (const auto error = search::firstPatternError(o.search)) {
-        std::fprintf(stderr, "gridsleuth-cli: %s\n", error->message().c_str());
-        return 2;
-    }
-    if (o.format == cli::Format::Text) {
-        // The aligned table replaces its output only when complete, but an input is never replaced.
-        struct stat info {};
-        if (!o.output.empty() && ::stat(o.output.c_str(), &info) == 0) {
-            if (const std::string* same = inputAlsoOutput(info, o.files)) {
-                refuseSameFile(*same);
-                return 2;
-            }
         }
-        // The aligned table needs every row before its first line: the rows are kept, then written.
-        results::ResultTable table;
-        table.reset(o.search.entireLine, o.search.lineNumber, termColumn(o.search));
-        std::vector<std::string> withoutColumn;
-        TableSink sink(table, nullptr, withoutColumn);
-        search::SearchEngine engine(o.search, search::EngineConfig{o.threads});
-        const search::SearchSummary summary = engine.run(o.files, sink);
-        reportColumnMissing(o.search, withoutColumn);
-        reportPatternLimit(sink.atPatternLimit);
-        if (!writeExports(o, table))
-            return 2;
-        return exitStatus(summary);
+        o.files[i] = standardInput.path();
+        names.markStandardInput(i);
     }
 
-    const int fd = openOutput(o.output, o.files);
-    if (fd < 0)
+    const OutputOpener opener(o.files, names);
+    const bool plainOutput = o.format == cli::Format::Plain && o.report != cli::Report::Quiet;
+    // The aligned table replaces its output only when complete, but an input is never replaced.
+    if (o.format == cli::Format::Text && !o.output.empty() && opener.existingIsInput(o.output))
         return 2;
+    const int fd = plainOutput ? opener.open(o.output) : -1;
+    if (plainOutput && fd < 0)
+        return 2;
+
+    // The aligned table and the workbook need every row before they write: the rows are kept.
+    const bool keepRows = o.format == cli::Format::Text || !o.xlsx.empty();
+    results::ResultTable table;
+    table.reset(o.search.entireLine, o.search.lineNumber, termColumn(o.search));
+    std::optional<cli::Colours> colours;
+    if (plainOutput && colourWanted(o))
+        colours.emplace(o.search);
+
+    std::atomic<bool> stop{false}; // a failed write, or the first row with -q
     search::SearchSummary summary;
     int writeError = 0;
-    results::ResultTable table; // rows for the workbook, when one is asked for
-    table.reset(o.search.entireLine, o.search.lineNumber, termColumn(o.search));
-    std::vector<std::string> withoutColumn;
-    std::vector<std::string> atPatternLimit;
     {
-        Output out(fd);
-        PlainSink plain(out, o.search, o.progress, withoutColumn);
-        TableSink keep(table, &plain, withoutColumn);
-        search::SearchEngine engine(o.search, search::EngineConfig{o.threads, &out.failedFlag()});
-        summary = engine.run(o.files, o.xlsx.empty() ? static_cast<search::SearchSink&>(plain) : keep);
-        if (!out.flush())
-            writeError = out.error();
-        atPatternLimit = std::move(plain.atPatternLimit);
+        std::optional<cli::Output> out;
+        if (plainOutput)
+            out.emplace(fd, stop);
+        cli::CliSink sink({o, o.files, names, out ? &*out : nullptr, keepRows ? &table : nullptr,
+                           colours ? &*colours : nullptr, &stop},
+                          tally);
+        search::SearchEngine engine(o.search, search::EngineConfig{o.threads, &stop});
+        summary = engine.run(o.files, sink);
+        if (out && !out->flush())
+            writeError = out->error();
     }
-    if (fd != STDOUT_FILENO && ::close(fd) != 0 && writeError == 0)
+    if (plainOutput && fd != STDOUT_FILENO && ::close(fd) != 0 && writeError == 0)
         writeError = errno;
-    reportColumnMissing(o.search, withoutColumn);
-    reportPatternLimit(atPatternLimit);
+    reportColumnMissing(o.search, tally.withoutColumn);
+    reportPatternLimit(tally.atPatternLimit);
     if (writeError != 0) {
         std::fprintf(stderr, "gridsleuth-cli: writing to %s failed: %s\n",
                      o.output.empty() ? "standard output" : o.output.c_str(), std::strerror(writeError));
         return 2;
     }
-    if (!writeExports(o, table))
+    if (keepRows && !writeExports(o, table))
         return 2;
-    return exitStatus(summary);
+    if (o.stats) {
+        reportStats(tally, summary, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    }
+    if (o.report == cli::Report::Quiet && tally.found)
+        return 0;
+    // A column that none of the files read has is a mistyped column, not a search without rows.
+    const std::size_t filesRead = summary.filesSearched - summary.filesFailed;
+    if (o.search.inColumn() && filesRead > 0 && summary.filesWithoutColumn == filesRead)
+        tally.error = true;
+    if (tally.error)
+        return 2;
+    return tally.found ? 0 : 1;
+}
+
+// The last resort for what escapes a thread of the search: still a message and exit status 2,
+// rather than an abort and a core file.
+[[noreturn]] void onTerminate() {
+    std::string message = "gridsleuth-cli: the search failed on an internal error\n";
+    if (const std::exception_ptr current = std::current_exception()) {
+        try {
+            std::rethrow_exception(current);
+        } catch (const std::bad_alloc&) {
+            message = "gridsleuth-cli: out of memory\n";
+        } catch (const std::exception& e) {
+            message = std::string("gridsleuth-cli: ") + e.what() + "\n";
+        } catch (...) {
+        }
+    }
+    const ssize_t ignored = ::write(STDERR_FILENO, message.data(), message.size());
+    (void)ignored;
+    ::_exit(2);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    return run(std::vector<std::string>(argv + 1, argv + argc));
+    std::set_terminate(onTerminate);
+    // Whatever the engine or an export throws ends in a message and exit status 2, never in a
+    // terminated process; rows written until then stay written.
+    try {
+        return run(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::bad_alloc&) {
+        std::fputs("gridsleuth-cli: out of memory\n", stderr);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "gridsleuth-cli: %s\n", e.what());
+    } catch (...) {
+        std::fputs("gridsleuth-cli: the search failed for an unknown reason\n", stderr);
+    }
+    return 2;
 }

@@ -84,15 +84,20 @@ template <typename OnPiece> void walkLine(std::string_view line, char delimiter,
     }
 }
 
+// The text of the part of a quoted field: "" stands for one quote up to the lone quote that closed
+// the field, and any text after that one, quotes included, is taken as it is.
 void appendUnquoted(std::string& text, std::string_view piece) {
     text.reserve(text.size() + piece.size());
     for (std::size_t i = 0; i < piece.size(); ++i) {
         if (piece[i] != '"') {
             text += piece[i];
-        } else if (i + 1 < piece.size() && piece[i + 1] == '"') { // "" is one quote
+        } else if (i + 1 < piece.size() && piece[i + 1] == '"') {
             text += '"';
             ++i;
-        } // a lone quote is the one that closed the field before further text
+        } else {
+            text.append(piece.substr(i + 1));
+            return;
+        }
     }
 }
 

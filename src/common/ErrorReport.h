@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -12,5 +13,9 @@ inline constexpr const char* kProjectTag = "Hollyrake2021/08/31";
 // the failing statement, and where to send a screenshot.
 std::string formatErrorReport(std::string_view description, std::string_view place, int line,
                               std::string_view tag = kProjectTag);
+
+// What a caught exception says, for a message: "Out of memory" for a failed allocation, the
+// exception's own text otherwise, "Unknown error" for anything that is not a std::exception.
+std::string describeException(const std::exception_ptr& failure);
 
 } // namespace gs

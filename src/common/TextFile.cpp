@@ -77,7 +77,10 @@ LinesResult ReadFileToStringFSOLine(const std::string& path) {
     return result;
 }
 
-LoadResult LoadFileIntoList(const std::string& path) {
+namespace {
+
+// A list file's entries, as split cuts its decoded text; whether it exists, or why it could not be read.
+LoadResult loadEntries(const std::string& path, std::vector<std::string> (*split)(std::string_view)) {
     LoadResult result;
     result.found = FileExists(path);
     if (!result.found)
@@ -87,8 +90,14 @@ LoadResult LoadFileIntoList(const std::string& path) {
         result.error = std::move(error);
         return result;
     }
-    result.entries = nonBlankLines(decodeToUtf8(bytes));
+    result.entries = split(decodeToUtf8(bytes));
     return result;
+}
+
+} // namespace
+
+LoadResult LoadFileIntoList(const std::string& path) {
+    return loadEntries(path, &nonBlankLines);
 }
 
 std::vector<std::string> nonBlankLines(std::string_view text) {
@@ -115,17 +124,7 @@ std::vector<std::string> splitListFileEntries(std::string_view text) {
 }
 
 LoadResult readListFileEntries(const std::string& path) {
-    LoadResult result;
-    result.found = FileExists(path);
-    if (!result.found)
-        return result;
-    std::string bytes;
-    if (auto error = readFileBytes(path, bytes)) {
-        result.error = std::move(error);
-        return result;
-    }
-    result.entries = splitListFileEntries(decodeToUtf8(bytes));
-    return result;
+    return loadEntries(path, &splitListFileEntries);
 }
 
 } // namespace gs

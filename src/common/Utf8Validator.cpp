@@ -61,16 +61,33 @@ struct Checker {
     // continuation, and the continuations are exactly the bytes after leads. Any other block, or one
     // after a block that ended inside a longer sequence, takes the full check. openLead: the block
     // before ended with a two-byte lead; openLonger: it ended inside a longer sequence.
+    // The bits of the non-ASCII bytes, the continuations and the two-byte leads of a block.
+    struct Masks {
+        std::uint32_t nonAscii, continuations, leads;
+    };
+    __attribute__((target("avx2"), always_inline)) static inline Masks masks(__m256i input) {
+        // As signed bytes, continuations 80..BF are -128..-65 and two-byte leads C2..DF are -62..-33.
+        return {
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(input)),
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(_mm256_set1_epi8(-64), input))),
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(
+                _mm256_cmpgt_epi8(input, _mm256_set1_epi8(-63)), _mm256_cmpgt_epi8(_mm256_set1_epi8(-32), input))))};
+    }
+
+    // Whether two blocks in a row hold ASCII and whole two-byte sequences only, given whether the
+    // block before ended with a lead; 64 bytes are settled with one test.
+    static inline bool twoByteOnly(Masks a, Masks b, std::uint64_t openLead) {
+        const std::uint64_t nonAscii = a.nonAscii | (std::uint64_t{b.nonAscii} << 32);
+        const std::uint64_t continuations = a.continuations | (std::uint64_t{b.continuations} << 32);
+        const std::uint64_t leads = a.leads | (std::uint64_t{b.leads} << 32);
+        return (leads | continuations) == nonAscii && continuations == ((leads << 1) | openLead);
+    }
+
     __attribute__((target("avx2"), always_inline)) inline void step(__m256i input, __m256i& previous,
                                                                     __m256i& incomplete, __m256i& error,
                                                                     std::uint32_t& openLead,
                                                                     std::uint32_t& openLonger) const {
-        // As signed bytes, continuations 80..BF are -128..-65 and two-byte leads C2..DF are -62..-33.
-        const auto nonAscii = static_cast<std::uint32_t>(_mm256_movemask_epi8(input));
-        const auto continuations =
-            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(_mm256_set1_epi8(-64), input)));
-        const auto leads = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(
-            _mm256_cmpgt_epi8(input, _mm256_set1_epi8(-63)), _mm256_cmpgt_epi8(_mm256_set1_epi8(-32), input))));
+        const auto [nonAscii, continuations, leads] = masks(input);
         if (!openLonger && (leads | continuations) == nonAscii && continuations == ((leads << 1) | openLead))
             [[likely]] {
             incomplete = _mm256_subs_epu8(input, last);
@@ -175,6 +192,19 @@ __attribute__((target("avx2"))) void checkBlocksAvx2(const unsigned char* blocks
             openLead = 0;
             openLonger = 0;
             continue;
+        }
+        if (!openLonger) {
+            // Accented text: the four blocks settled by two tests of 64 bytes rather than four steps.
+            const Checker::Masks m0 = Checker::masks(in0);
+            const Checker::Masks m1 = Checker::masks(in1);
+            const Checker::Masks m2 = Checker::masks(in2);
+            const Checker::Masks m3 = Checker::masks(in3);
+            if (Checker::twoByteOnly(m0, m1, openLead) && Checker::twoByteOnly(m2, m3, m1.leads >> 31)) [[likely]] {
+                incomplete = _mm256_subs_epu8(in3, last);
+                previous = in3;
+                openLead = m3.leads >> 31;
+                continue;
+            }
         }
         checker.step(in0, previous, incomplete, error, openLead, openLonger);
         checker.step(in1, previous, incomplete, error, openLead, openLonger);

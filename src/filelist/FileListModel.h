@@ -26,6 +26,7 @@ public:
     void appendPaths(std::vector<std::string> paths); // UTF-8; one insertion for the lot
     void removeAt(int row);                           // rows from 0
     void removeRows(std::vector<int> rows);           // any order; each removed once
+    using QAbstractListModel::removeRows;             // Qt's removeRows(row, count, parent) stays visible
     void clear();
     int count() const { return static_cast<int>(m_entries.size()); }
     QString entryAt(int row) const { return QString::fromStdString(m_entries.at(static_cast<std::size_t>(row))); }

@@ -1,5 +1,6 @@
 #include "filelist/FolderScanJob.h"
 
+#include "common/ErrorReport.h"
 #include "filelist/FolderScan.h"
 
 #include <memory>
@@ -41,9 +42,15 @@ void FolderScanJob::start(BatchHandler onBatch, DoneHandler onDone) {
     m_onDone = std::move(onDone);
     m_thread = std::thread([this] {
         PostingSink sink(this, m_onBatch);
-        gs::FolderScan scan(m_folder, m_pattern);
-        scan.setBatching(m_batching);
-        scan.run(sink, &m_stop);
+        try {
+            gs::FolderScan scan(m_folder, m_pattern);
+            scan.setBatching(m_batching);
+            scan.run(sink, &m_stop);
+        } catch (...) {
+            // Memory running out, say: the scan ends, the files posted so far stay, and the folder is
+            // named among those that could not be read, with the cause.
+            sink.failures.push_back({m_folder, gs::FileError{0, gs::describeException(std::current_exception())}});
+        }
         // Posted after the last batch, so it arrives after it.
         auto failures = std::make_shared<std::vector<gs::FolderFailure>>(std::move(sink.failures));
         QMetaObject::invokeMethod(

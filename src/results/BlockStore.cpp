@@ -1,5 +1,7 @@
 #include "results/BlockStore.h"
 
+#include "common/Assert.h"
+#include "common/FaultInjection.h"
 #include "common/HugePages.h"
 
 #include <chrono>
@@ -39,6 +41,9 @@ BlockStore& BlockStore::instance() {
 }
 
 BlockStore::BlockStore() {
+    // Blocks are put back from deleters and on the store's thread, where a failed allocation would end
+    // the program: the list never grows past this.
+    m_ready.reserve(kMostKept);
     m_thread = std::thread([this] { work(); });
     m_thread.detach();
 }
@@ -82,6 +87,7 @@ void BlockStore::unmap(char* block) {
 }
 
 BlockStore::Block BlockStore::takeLong(std::size_t bytes) {
+    chargeAllocation(bytes);
 #ifdef __linux__
     const std::size_t pageSize = 4096;
     const std::size_t size = (bytes + pageSize - 1) / pageSize * pageSize;
@@ -98,6 +104,7 @@ BlockStore::Block BlockStore::takeLong(std::size_t bytes) {
 }
 
 BlockStore::Block BlockStore::takeSmall() {
+    chargeAllocation(kBlockSize);
 #ifdef __linux__
     void* mapped = ::mmap(nullptr, kBlockSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED)
@@ -114,6 +121,7 @@ BlockStore::Block BlockStore::takeSmall() {
 }
 
 BlockStore::Block BlockStore::take() {
+    chargeAllocation(kBlockSize);
     char* block = nullptr;
     {
         std::lock_guard lock(m_mutex);
@@ -140,6 +148,7 @@ void BlockStore::recycle(char* block) {
         // While a search writes, a dropped block spares it a fresh one.
         std::lock_guard lock(m_mutex);
         if (m_writers > 0 && m_ready.size() < kMostKept) {
+            GS_ASSERT(m_ready.size() < m_ready.capacity());
             m_ready.push_back(block);
             return;
         }
@@ -185,47 +194,67 @@ bool BlockStore::hasWork() const {
 void BlockStore::work() {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_wake.wait(lock, [this] { return hasWork(); });
-        m_busy = true;
-        std::vector<std::shared_ptr<void>> garbage;
-        garbage.swap(m_garbage);
-        std::vector<char*> surplus;
-        if (m_writers == 0)
-            surplus.swap(m_ready);
-        const bool bringIn = garbage.empty() && surplus.empty();
-        // The last search has ended: what it freed on the heap goes back too (not while a search
-        // runs, since the trim holds the heap's locks that its threads allocate under).
-        const bool trim = m_writers == 0 && (m_trimDue || !garbage.empty());
-        if (trim)
-            m_trimDue = false;
-        lock.unlock();
-        garbage.clear(); // the blocks whose last owner it was come back through recycle()
-        for (char* block : surplus)
-            unmap(block);
-#ifdef __linux__
-        if (trim)
-            ::malloc_trim(0);
-#endif
-        char* fresh = nullptr;
-        if (bringIn) {
-            const std::uint64_t started = threadNanos();
-            if ((fresh = map()) != nullptr) {
-                m_held.fetch_add(kBlockSize, std::memory_order_relaxed);
-                // Writing a byte of every page makes the system clear it now, on this thread.
-                for (std::size_t at = 0; at < kBlockSize; at += 4096)
-                    static_cast<volatile char*>(fresh)[at] = 0;
-                m_bringInNanos.fetch_add(threadNanos() - started, std::memory_order_relaxed);
-            }
-        }
-        lock.lock();
-        if (fresh)
-            m_ready.push_back(fresh);
-        m_busy = false;
-        m_settled.notify_all();
-        if (bringIn && !fresh) {
-            // No memory for one more: try again a while later rather than spin.
+        try {
+            workOnce(lock);
+        } catch (...) {
+            // Out of memory for the list of blocks to give back: the store keeps serving, and tries
+            // again a while later, rather than take the program down.
+            if (!lock.owns_lock())
+                lock.lock();
+            m_busy = false;
+            m_settled.notify_all();
             m_wake.wait_for(lock, std::chrono::milliseconds(100));
         }
+    }
+}
+
+void BlockStore::workOnce(std::unique_lock<std::mutex>& lock) {
+    m_wake.wait(lock, [this] { return hasWork(); });
+    m_busy = true;
+    std::vector<char*> surplus;
+    if (m_writers == 0) {
+        // Copied rather than swapped: the list keeps the room reserved for it. First, so that a
+        // failure leaves everything in place.
+        surplus.assign(m_ready.begin(), m_ready.end());
+        m_ready.clear();
+    }
+    std::vector<std::shared_ptr<void>> garbage;
+    garbage.swap(m_garbage);
+    const bool bringIn = garbage.empty() && surplus.empty();
+    // The last search has ended: what it freed on the heap goes back too (not while a search
+    // runs, since the trim holds the heap's locks that its threads allocate under).
+    const bool trim = m_writers == 0 && (m_trimDue || !garbage.empty());
+    if (trim)
+        m_trimDue = false;
+    lock.unlock();
+    garbage.clear(); // the blocks whose last owner it was come back through recycle()
+    for (char* block : surplus)
+        unmap(block);
+#ifdef __linux__
+    if (trim)
+        ::malloc_trim(0);
+#endif
+    char* fresh = nullptr;
+    if (bringIn) {
+        const std::uint64_t started = threadNanos();
+        if ((fresh = map()) != nullptr) {
+            m_held.fetch_add(kBlockSize, std::memory_order_relaxed);
+            // Writing a byte of every page makes the system clear it now, on this thread.
+            for (std::size_t at = 0; at < kBlockSize; at += 4096)
+                static_cast<volatile char*>(fresh)[at] = 0;
+            m_bringInNanos.fetch_add(threadNanos() - started, std::memory_order_relaxed);
+        }
+    }
+    lock.lock();
+    if (fresh) {
+        GS_ASSERT(m_ready.size() < m_ready.capacity());
+        m_ready.push_back(fresh);
+    }
+    m_busy = false;
+    m_settled.notify_all();
+    if (bringIn && !fresh) {
+        // No memory for one more: try again a while later rather than spin.
+        m_wake.wait_for(lock, std::chrono::milliseconds(100));
     }
 }
 

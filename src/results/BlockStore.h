@@ -67,7 +67,8 @@ private:
     void unmap(char* block);
     void recycle(char* block);
     void work();
-    bool hasWork() const; // with m_mutex held
+    void workOnce(std::unique_lock<std::mutex>& lock); // with m_mutex held
+    bool hasWork() const;                              // with m_mutex held
 
     // Blocks brought in ahead while a search writes, and the most kept from dropped blocks.
     static constexpr std::size_t kAhead = 8;

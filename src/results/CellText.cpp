@@ -1,5 +1,6 @@
 #include "results/CellText.h"
 
+#include "common/TextDecoding.h"
 #include "common/Utf8Sequence.h"
 
 namespace gs::results {
@@ -14,9 +15,9 @@ std::size_t characterCount(std::string_view text) {
         p = ascii;
         if (p == end)
             break;
-        // A byte that is not part of a valid sequence counts as one character.
-        const Utf8Sequence sequence = utf8SequenceAt(p, end);
-        p += sequence.valid ? sequence.length : 1;
+        // The longest start of a sequence that is cut short counts as one character: it shows as one
+        // replacement mark (see mendedUtf8).
+        p += utf8SequenceAt(p, end).length;
         ++count;
     }
     return count;
@@ -38,25 +39,9 @@ bool isValidText(std::string_view text) {
 }
 
 std::string mendedUtf8(std::string_view text) {
+    // The decoder's rule, so that a line shows the same in the list and in the workbook.
     std::string out;
-    out.reserve(text.size() + 8);
-    auto p = reinterpret_cast<const unsigned char*>(text.data());
-    const auto end = p + text.size();
-    while (p < end) {
-        const unsigned char* ascii = skipAscii(p, end);
-        out.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(ascii - p));
-        p = ascii;
-        if (p == end)
-            break;
-        const Utf8Sequence sequence = utf8SequenceAt(p, end);
-        if (sequence.valid) {
-            out.append(reinterpret_cast<const char*>(p), sequence.length);
-            p += sequence.length;
-        } else {
-            out.append("\xEF\xBF\xBD");
-            ++p;
-        }
-    }
+    appendRepairedUtf8(out, text, true);
     return out;
 }
 

@@ -7,14 +7,16 @@
 // Measuring and mending the UTF-8 text of result cells. Qt-free; any thread.
 namespace gs::results {
 
-// The number of characters (code points) in text; a byte that does not belong to a valid UTF-8
-// sequence counts as one character, as it shows as one replacement mark.
+// The number of characters (code points) in text; each ill-formed part (a byte that cannot start a
+// sequence, or the longest start of one that is cut short) counts as one character, as it shows as
+// one replacement mark.
 std::size_t characterCount(std::string_view text);
 
 // Whether text is valid UTF-8.
 bool isValidText(std::string_view text);
 
-// text with every byte that is not part of a valid UTF-8 sequence replaced by U+FFFD.
+// text with every ill-formed part replaced by one U+FFFD, by the rule the file decoder follows
+// (appendRepairedUtf8: the maximal part of an ill-formed sequence is one mark).
 std::string mendedUtf8(std::string_view text);
 
 // How many bytes of valid UTF-8 text fit in maxUnits UTF-16 code units, cut between characters.

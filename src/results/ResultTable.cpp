@@ -1,5 +1,7 @@
 #include "results/ResultTable.h"
 
+#include "common/Assert.h"
+#include "common/FaultInjection.h"
 #include "search/SearchOptions.h"
 
 #include <algorithm>
@@ -16,6 +18,7 @@ ResultTable::Block ResultTable::allocateBlock(std::size_t size) {
         return BlockStore::instance().take();
     if (size > kBlockSize)
         return BlockStore::takeLong(size);
+    chargeAllocation(size);
     void* block = std::malloc(size);
     if (!block)
         throw std::bad_alloc();
@@ -77,8 +80,7 @@ void ResultTable::dropStorage() {
     storage->paths.swap(m_paths);
     storage->checked.swap(m_checked);
     m_blockSizes.clear();
-    m_shared = nullptr;
-    m_sharedUsed = 0;
+    m_text = TextFiller{};
     if (!storage->blocks.empty() || !storage->rowChunks.empty())
         BlockStore::instance().discard(std::move(storage));
 }
@@ -91,40 +93,75 @@ void ResultTable::clearRows() {
         // detached; rows taken later move down to the start, into chunks no snapshot reads.
         takeRows();
         m_rowCount = 0;
-        for (std::size_t chunk = 0; chunk < m_feedTaken / kRowsPerChunk; ++chunk) {
-            if (m_rowChunks[chunk].use_count() > 1)
-                m_rowChunks[chunk] = allocateBlock(kBlockSize);
-        }
+        for (std::size_t chunk = 0; chunk < m_feedTaken / kRowsPerChunk; ++chunk)
+            unsharedChunk(chunk, 0); // the rows in it are gone: nothing to copy
         m_checked.clear();
+        checkInvariants();
         return;
     }
     m_rowCount = 0;
     dropStorage();
     m_feedTaken = 0;
+    checkInvariants();
 }
 
-const char* ResultTable::storeText(std::string_view text) {
+ResultTable::Block& ResultTable::unsharedChunk(std::size_t chunk, std::size_t bytes) {
+    Block& block = m_rowChunks[chunk];
+    // Another holder can only drop its reference meanwhile, never take one (they are given out on
+    // this thread), so a count of one means the chunk is the table's alone.
+    if (block.use_count() > 1) {
+        Block copy = allocateBlock(kBlockSize);
+        if (bytes > 0)
+            std::memcpy(copy.get(), block.get(), bytes);
+        block = std::move(copy);
+    }
+    return block;
+}
+
+void ResultTable::checkInvariants() const {
+#if defined(GS_ASSERTIONS)
+    GS_ASSERT(m_checked.size() == m_rowCount);
+    GS_ASSERT(m_rowChunks.size() * kRowsPerChunk >= m_rowCount);
+    GS_ASSERT(m_blocks.size() == m_blockSizes.size());
+    // Without a feed the table has taken exactly its rows; with one, rows removed since leave a gap.
+    GS_ASSERT(m_feed ? m_feedTaken >= m_rowCount : m_feedTaken == m_rowCount);
+    if (m_feed)
+        GS_ASSERT(m_feed->appended() + m_feed->start() >= m_feedTaken);
+    GS_ASSERT(!m_terms || m_terms->size() <= kMostTerms);
+#endif
+}
+
+template <typename Keep> const char* ResultTable::TextFiller::store(std::string_view text, bool smallFirst, Keep keep) {
     if (text.empty())
         return nullptr;
     if (text.size() > UINT32_MAX)
         throw std::length_error("Line too long for the results list");
     if (text.size() > kLongText) {
-        Block block = allocateBlock(text.size());
-        std::memcpy(block.get(), text.data(), text.size());
-        m_blocks.push_back(std::move(block));
-        m_blockSizes.push_back(text.size());
-        return m_blocks.back().get();
+        Block own = allocateBlock(text.size());
+        std::memcpy(own.get(), text.data(), text.size());
+        const char* stored = own.get();
+        keep(std::move(own), text.size());
+        return stored;
     }
-    if (!m_shared || m_sharedUsed + text.size() > kBlockSize) {
-        m_blocks.push_back(allocateBlock(kBlockSize));
-        m_blockSizes.push_back(kBlockSize);
-        m_shared = m_blocks.back().get();
-        m_sharedUsed = 0;
+    if (!block || used + text.size() > kBlockSize) {
+        Block fresh = !block && smallFirst ? BlockStore::instance().takeSmall() : allocateBlock(kBlockSize);
+        keep(Block(fresh), kBlockSize);
+        block = std::move(fresh);
+        used = 0;
     }
-    char* stored = m_shared + m_sharedUsed;
+    char* stored = block.get() + used;
     std::memcpy(stored, text.data(), text.size());
-    m_sharedUsed += text.size();
+    used += text.size();
+    GS_ASSERT(used <= kBlockSize);
     return stored;
+}
+
+const char* ResultTable::storeText(std::string_view text) {
+    return m_text.store(text, false, [this](Block block, std::size_t size) {
+        m_blockSizes.reserve(m_blockSizes.size() + 1); // both lists grow, or neither
+        m_blocks.push_back(std::move(block));
+        m_blockSizes.push_back(size);
+    });
 }
 
 std::uint32_t ResultTable::addPath(std::string_view path) {
@@ -147,6 +184,7 @@ void ResultTable::appendRow(std::uint32_t pathId, std::uint64_t lineNumber, std:
     ++m_rowCount;
     m_feedTaken = m_rowCount;
     m_checked.push_back(true);
+    checkInvariants();
 }
 
 std::shared_ptr<RowFeed> ResultTable::attachFeed(std::shared_ptr<const std::vector<std::string>> paths) {
@@ -163,16 +201,12 @@ std::shared_ptr<RowFeed> ResultTable::attachFeed(std::shared_ptr<const std::vect
     m_rowChunks.resize((m_rowCount + kRowsPerChunk - 1) / kRowsPerChunk);
     Block startChunk;
     if (m_rowCount % kRowsPerChunk != 0) {
-        if (m_rowChunks.back().use_count() > 1) {
-            // A snapshot reads it; rows in it may move while the feed writes to it.
-            Block copy = allocateBlock(kBlockSize);
-            std::memcpy(copy.get(), m_rowChunks.back().get(), kBlockSize);
-            m_rowChunks.back() = std::move(copy);
-        }
-        startChunk = m_rowChunks.back();
+        // A snapshot may read it, and the feed is about to write to it.
+        startChunk = unsharedChunk(m_rowChunks.size() - 1);
     }
     m_feedTaken = m_rowCount;
     m_feed.reset(new RowFeed(m_rowCount, std::move(startChunk), pathBase, m_entireLine, m_lineNumber));
+    checkInvariants();
     return m_feed;
 }
 
@@ -192,6 +226,7 @@ std::size_t ResultTable::takeRows() {
         }
         m_feed->m_newBlocks.clear();
     }
+    GS_ASSERT(end >= m_feedTaken);
     const std::size_t taken = end - m_feedTaken;
     if (taken == 0)
         return 0;
@@ -203,6 +238,7 @@ std::size_t ResultTable::takeRows() {
     m_rowCount += taken;
     m_feedTaken = end;
     m_checked.resize(m_rowCount, true);
+    checkInvariants();
     return taken;
 }
 
@@ -217,6 +253,7 @@ void ResultTable::detachFeed() {
         m_rowChunks.resize((m_rowCount + kRowsPerChunk - 1) / kRowsPerChunk);
     }
     m_feedTaken = m_rowCount;
+    checkInvariants();
 }
 
 std::string_view ResultTable::path(std::size_t row) const {
@@ -234,19 +271,27 @@ std::string_view ResultTable::term(std::size_t row) const {
     return m_terms && index < m_terms->size() ? std::string_view((*m_terms)[index]) : std::string_view();
 }
 
-std::string ResultTable::cellText(std::size_t row, std::size_t column) const {
+std::string_view ResultTable::cellOf(const Row& r, std::size_t column, bool lineNumber, bool entireLine,
+                                     const Terms& terms, const std::vector<PathRef>& paths, std::string& scratch) {
     if (column == 0)
-        return std::string(path(row));
-    if (column == 1 && m_lineNumber) {
+        return {paths[r.pathId].text, paths[r.pathId].length};
+    if (column == 1 && lineNumber) {
         char digits[24];
-        const auto end = std::to_chars(digits, digits + sizeof digits, lineNumber(row)).ptr;
-        return std::string(digits, end);
+        const auto end = std::to_chars(digits, digits + sizeof digits, std::uint64_t{r.lineNumber}).ptr;
+        scratch.assign(digits, end);
+        return scratch;
     }
-    if (m_terms && column == termColumn())
-        return std::string(term(row));
-    if (m_entireLine && column == lineColumn())
-        return std::string(line(row));
+    const std::size_t termColumn = lineNumber ? 2 : 1;
+    if (terms && column == termColumn)
+        return r.term < terms->size() ? std::string_view((*terms)[r.term]) : std::string_view();
+    if (entireLine && column == termColumn + (terms ? 1 : 0))
+        return r.length == 0 ? std::string_view() : std::string_view(r.text, r.length);
     return {};
+}
+
+std::string ResultTable::cellText(std::size_t row, std::size_t column) const {
+    std::string scratch;
+    return std::string(cellOf(rowAt(row), column, m_lineNumber, m_entireLine, m_terms, m_paths, scratch));
 }
 
 void ResultTable::removeRows(std::vector<std::size_t> rows) {
@@ -263,11 +308,7 @@ void ResultTable::removeRows(std::vector<std::size_t> rows) {
     for (std::size_t chunk = rows.front() / kRowsPerChunk; chunk <= lastMoved; ++chunk) {
         if (m_feed && chunk >= m_feedTaken / kRowsPerChunk)
             break;
-        if (m_rowChunks[chunk].use_count() > 1) {
-            Block copy = allocateBlock(kBlockSize);
-            std::memcpy(copy.get(), m_rowChunks[chunk].get(), kBlockSize);
-            m_rowChunks[chunk] = std::move(copy);
-        }
+        unsharedChunk(chunk);
     }
     // Compact the row records in place; the text they no longer use stays until the next reset.
     std::size_t write = rows.front();
@@ -288,6 +329,7 @@ void ResultTable::removeRows(std::vector<std::size_t> rows) {
         m_rowChunks.resize((write + kRowsPerChunk - 1) / kRowsPerChunk);
         m_feedTaken = m_rowCount;
     }
+    checkInvariants();
 }
 
 ResultSnapshot ResultTable::snapshot(std::size_t rowCount) const {
@@ -317,21 +359,7 @@ ResultSnapshot ResultTable::snapshot(std::size_t rowCount) const {
 }
 
 std::string_view ResultSnapshot::cell(std::size_t row, std::size_t column, std::string& scratch) const {
-    const Row& r = rowAt(row);
-    if (column == 0)
-        return pathText(r.pathId);
-    if (column == 1 && m_lineNumber) {
-        char digits[24];
-        const auto end = std::to_chars(digits, digits + sizeof digits, std::uint64_t{r.lineNumber}).ptr;
-        scratch.assign(digits, end);
-        return scratch;
-    }
-    const std::size_t termColumn = m_lineNumber ? 2 : 1;
-    if (m_terms && column == termColumn)
-        return r.term < m_terms->size() ? std::string_view((*m_terms)[r.term]) : std::string_view();
-    if (m_entireLine && column == termColumn + (m_terms ? 1 : 0))
-        return r.length == 0 ? std::string_view() : std::string_view(r.text, r.length);
-    return {};
+    return ResultTable::cellOf(rowAt(row), column, m_lineNumber, m_entireLine, m_terms, m_paths, scratch);
 }
 
 std::size_t ResultTable::memoryBytes() const {
@@ -352,30 +380,6 @@ RowFeed::~RowFeed() {
     BlockStore::instance().removeWriter();
 }
 
-const char* RowFeed::storeText(std::string_view text) {
-    if (text.size() > UINT32_MAX)
-        throw std::length_error("Line too long for the results list");
-    if (text.size() > ResultTable::kLongText) {
-        Block block = ResultTable::allocateBlock(text.size());
-        std::memcpy(block.get(), text.data(), text.size());
-        const char* stored = block.get();
-        std::lock_guard lock(m_mutex);
-        m_newBlocks.emplace_back(std::move(block), text.size());
-        return stored;
-    }
-    if (!m_text || m_textUsed + text.size() > ResultTable::kBlockSize) {
-        // The first rows' text in ordinary pages: a search that finds a few rows keeps a few pages.
-        m_text = m_text ? ResultTable::allocateBlock(ResultTable::kBlockSize) : BlockStore::instance().takeSmall();
-        m_textUsed = 0;
-        std::lock_guard lock(m_mutex);
-        m_newBlocks.emplace_back(m_text, ResultTable::kBlockSize);
-    }
-    char* stored = m_text.get() + m_textUsed;
-    std::memcpy(stored, text.data(), text.size());
-    m_textUsed += text.size();
-    return stored;
-}
-
 void RowFeed::append(std::size_t path, std::uint64_t lineNumber, std::string_view line, std::uint32_t term) {
     const std::size_t slot = m_next % ResultTable::kRowsPerChunk;
     if (slot == 0) {
@@ -388,7 +392,11 @@ void RowFeed::append(std::size_t path, std::uint64_t lineNumber, std::string_vie
     row.term = ResultTable::keptTerm(term);
     row.pathId = m_pathBase + static_cast<std::uint32_t>(path);
     if (m_entireLine && !line.empty()) {
-        row.text = storeText(line);
+        // The first rows' text in ordinary pages: a search that finds a few rows keeps a few pages.
+        row.text = m_text.store(line, true, [this](Block block, std::size_t size) {
+            std::lock_guard lock(m_mutex);
+            m_newBlocks.emplace_back(std::move(block), size);
+        });
         row.length = static_cast<std::uint32_t>(line.size());
     } else {
         row.text = nullptr;

@@ -18,10 +18,29 @@ class RowFeed;
 class ResultSnapshot;
 
 // The rows of the results list, held compactly: the text of every path and line lives in large
-// blocks, a row is a fixed 24-byte record, and the check state is one bit. Qt-free. The window's
-// thread owns the table; a search thread may append rows through a RowFeed (see attachFeed), which
-// writes them straight into the table's storage, and the window's thread takes them in with
-// takeRows().
+// blocks, a row is a fixed 24-byte record, and the check state is one bit. Qt-free.
+//
+// How the storage is shared. The table is its one owner: the rows, their text and the paths belong
+// to it, and it lives on one thread, its owner's (the window's thread, in the window the results
+// model's table; the command-line program's main thread). Three parties touch the storage:
+// - Who appends: the owner's thread with appendRow(), or, while a feed is attached, only that feed,
+//   on one other thread (the search thread; SearchController holds it). The feed writes rows at the
+//   positions past every row the table has taken, into row chunks and text blocks it allocates
+//   itself (or the table's last chunk, which attachFeed() makes the table's alone first), lists each
+//   new block before the rows that use it, and then publishes the rows with one release store of
+//   its position. It never writes a row the table has taken. The owner takes the finished rows in
+//   with takeRows(): an acquire load of that position, then the blocks listed, under the feed's
+//   mutex. The feed's thread reads nothing of the table's.
+// - Who reads: the owner's thread, rows below rowCount(); any thread, a ResultSnapshot, which holds
+//   references to the chunks and blocks it reads and never changes them. Text is only ever
+//   appended to a block, so shared text stays as it is. Row chunks are changed in place only by the
+//   owner (moving rows when rows are removed or a feed's rows close a gap), and only chunks that it
+//   alone holds: a chunk that a snapshot or the feed may still hold (its use count above one) is
+//   copied first (unsharedChunk()). The chunk that an attached feed may still write to is never
+//   given to a snapshot; it gets a copy of its rows instead.
+// - Who frees: every block is reference counted; the last holder of a block (the table, a
+//   snapshot, or the feed) gives it back. Storage that the table lets go of as a whole is dropped on
+//   the block store's thread, so clearing millions of rows returns at once (see BlockStore).
 class ResultTable {
 public:
     struct Column {
@@ -131,6 +150,20 @@ private:
     // A block of kBlockSize from the store, or one of its own for a longer text.
     static Block allocateBlock(std::size_t size);
 
+    // Where the text of rows and paths goes: short texts fill one block after another, a long one
+    // gets a block of its own. Every new block is handed to keep(block, size) before text is stored
+    // in it, so whoever owns the blocks has them before any row refers to them.
+    struct TextFiller {
+        Block block; // the block short texts fill
+        std::size_t used = 0;
+        // smallFirst: the first block in ordinary pages (see BlockStore::takeSmall). Null for empty text.
+        template <typename Keep> const char* store(std::string_view text, bool smallFirst, Keep keep);
+    };
+    // The text of column (from 0) of the row r, for the table and its snapshots alike.
+    static std::string_view cellOf(const Row& r, std::size_t column, bool lineNumber, bool entireLine,
+                                   const std::shared_ptr<const std::vector<std::string>>& terms,
+                                   const std::vector<PathRef>& paths, std::string& scratch);
+
     const char* storeText(std::string_view text);
     const Row& rowAt(std::size_t row) const {
         return reinterpret_cast<const Row*>(m_rowChunks[row / kRowsPerChunk].get())[row % kRowsPerChunk];
@@ -139,6 +172,11 @@ private:
         return reinterpret_cast<Row*>(m_rowChunks[row / kRowsPerChunk].get())[row % kRowsPerChunk];
     }
     void dropStorage();
+    // The row chunk, made the table's alone first when anyone else holds it (bytes of it copied).
+    Block& unsharedChunk(std::size_t chunk, std::size_t bytes = kBlockSize);
+    // The invariants between row count, row chunks, check states, text blocks and the feed's
+    // position; checked in the builds with assertions.
+    void checkInvariants() const;
 
     static_assert(sizeof(Row) == 24, "the term shares the line number's word");
 
@@ -153,8 +191,7 @@ private:
 
     std::vector<Block> m_blocks;           // text blocks, owned; rows point into them
     std::vector<std::size_t> m_blockSizes; // capacity of each block
-    char* m_shared = nullptr;              // the block that short texts of appendRow/addPath fill
-    std::size_t m_sharedUsed = 0;
+    TextFiller m_text;                     // the text of appendRow/addPath
 
     std::vector<PathRef> m_paths;
     std::vector<std::shared_ptr<const std::vector<std::string>>> m_pathLists; // text of feeds' paths
@@ -223,6 +260,8 @@ public:
     void append(std::size_t path, std::uint64_t lineNumber, std::string_view line, std::uint32_t term = 0);
     // Rows appended so far (any thread).
     std::size_t appended() const { return m_finished.load(std::memory_order_acquire) - m_start; }
+    // The table position of the feed's first row.
+    std::size_t start() const { return m_start; }
 
 private:
     friend class ResultTable;
@@ -230,14 +269,11 @@ private:
     using Block = ResultTable::Block;
 
     RowFeed(std::size_t start, Block startChunk, std::uint32_t pathBase, bool entireLine, bool lineNumber);
-    const char* storeText(std::string_view text);
-
     // Appending thread only.
     const std::size_t m_start; // the table position of the feed's first row
     std::size_t m_next;        // position of the next row
     Block m_chunk;             // the row chunk that holds position m_next, when started
-    Block m_text;              // the block that short lines fill
-    std::size_t m_textUsed = 0;
+    ResultTable::TextFiller m_text;
     const std::uint32_t m_pathBase;
     const bool m_entireLine;
     const bool m_lineNumber;

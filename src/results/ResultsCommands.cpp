@@ -95,9 +95,10 @@ void ResultsCommands::startJob(std::function<void(Job&)> work, std::function<voi
             work(*job);
         } catch (const gs::results::ExportCancelled&) {
             job->cancelled = true;
-        } catch (const std::exception& e) {
+        } catch (...) {
+            // Out of memory included: the job's command reports it, and the window carries on.
             if (job->error.empty())
-                job->error = e.what();
+                job->error = gs::describeException(std::current_exception());
         }
         QMetaObject::invokeMethod(
             this, [this, job] { jobEnded(job); }, Qt::QueuedConnection);

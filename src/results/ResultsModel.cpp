@@ -1,5 +1,8 @@
 #include "results/ResultsModel.h"
 
+#include "common/CsvFields.h"
+#include "results/SplitLayout.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -13,19 +16,51 @@ int ResultsModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(m_table.columns().size());
 }
 
+namespace {
+
+std::size_t utf16Length(std::string_view utf8) {
+    std::size_t units = 0;
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        units += (byte & 0xC0) == 0x80 ? 0 : byte >= 0xF0 ? 2 : 1;
+    }
+    return units;
+}
+
+// The start of text up to limit UTF-16 units, followed by an ellipsis when cut: only the bytes
+// that make those units are converted, so a line of megabytes costs no more than a short one.
+QString startOf(std::string_view text, qsizetype limit) {
+    // A UTF-16 unit takes at most three bytes of UTF-8 (a pair of them four): these bytes hold more
+    // than limit units whole, or all of text.
+    const std::size_t head = std::min(text.size(), 3 * static_cast<std::size_t>(limit) + 4);
+    QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(head));
+    if (shown.size() <= limit && head == text.size())
+        return shown;
+    qsizetype cut = std::min(shown.size(), limit);
+    if (cut > 0 && shown[cut - 1].isHighSurrogate())
+        --cut;
+    shown.truncate(cut);
+    return shown + QChar(0x2026);
+}
+
+} // namespace
+
 QVariant ResultsModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid))
         return {};
-    if (role == Qt::DisplayRole)
-        return cellText(index.row(), index.column());
+    if (role == Qt::DisplayRole) {
+        if (isLineColumn(index.column())) {
+            if (const std::size_t from = shownFrom(index.row()))
+                return QChar(0x2026) + startOf(m_table.line(static_cast<std::size_t>(index.row())).substr(from),
+                                               kMatchRangesLimit - 1);
+        }
+        return shownText(index.row(), index.column(), kMatchRangesLimit);
+    }
     if (role == Qt::ToolTipRole) {
         // The whole cell, so that a path or line cut short in the list can be read; a line of
         // megabytes is shown up to a length that a tooltip can hold.
         constexpr int kLongestTip = 2000;
-        QString text = cellText(index.row(), index.column());
-        if (text.size() > kLongestTip)
-            text = text.left(kLongestTip) + QChar(0x2026);
-        return text;
+        return shownText(index.row(), index.column(), kLongestTip);
     }
     if (role == Qt::CheckStateRole && index.column() == 0)
         return isChecked(index.row()) ? Qt::Checked : Qt::Unchecked;
@@ -60,6 +95,8 @@ QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int 
 
 void ResultsModel::reset(bool entireLine, bool lineNumber, std::vector<std::string> terms) {
     beginResetModel();
+    m_shownFrom.clear();
+    m_columnOf.clear();
     m_table.reset(entireLine, lineNumber, std::move(terms));
     m_shown = 0;
     endResetModel();
@@ -77,6 +114,8 @@ void ResultsModel::publish() {
 
 void ResultsModel::clearRows() {
     beginResetModel();
+    m_shownFrom.clear();
+    m_columnOf.clear();
     m_table.clearRows();
     m_shown = 0;
     endResetModel();
@@ -89,6 +128,8 @@ void ResultsModel::removeRows(std::vector<int> rows) {
     std::vector<std::size_t> indices(rows.begin(), rows.end());
     // A model reset is far cheaper than one removal signal per row on a long list.
     beginResetModel();
+    m_shownFrom.clear();
+    m_columnOf.clear();
     const std::size_t before = m_table.rowCount();
     m_table.removeRows(std::move(indices));
     m_shown -= static_cast<int>(before - m_table.rowCount());
@@ -102,9 +143,90 @@ ResultsModel::MatchRanges ResultsModel::matchRanges(int row) const {
     const auto r = static_cast<std::size_t>(row);
     // Found again at each paint, so that rows keep no memory for it; a visible cell holds a few
     // hundred characters at most.
-    for (const auto& range : m_locator->find(m_table.line(r), m_table.termIndex(r), kMatchRangesLimit))
-        ranges.append({static_cast<int>(range.start), static_cast<int>(range.length)});
-    return ranges;
+    const std::size_t from = shownFrom(row);
+    const int shift = from ? 1 : 0; // the ellipsis before a part from within the line
+    const std::string_view shown = m_table.line(r).substr(from);
+    for (const auto& range : m_locator->find(shown, m_table.termIndex(r), kMatchRangesLimit - shift))
+        ranges.append({static_cast<int>(range.start) + shift, static_cast<int>(range.length)});
+    if (ranges.isEmpty() || m_locator->column().empty())
+        return ranges;
+    // A run within a column: only the matches in the column's field count. The line is read as a
+    // record of its own; where that finds no match in the field (a line within a record that spans
+    // lines), every match stays drawn.
+    const auto field = fieldOnLine(row);
+    if (!field || field->second <= from)
+        return ranges;
+    const auto unitsUpTo = [&](std::size_t byte) {
+        const std::size_t end = byte > from ? byte - from : 0;
+        return static_cast<int>(utf16Length(shown.substr(0, std::min(end, shown.size())))) + shift;
+    };
+    const int begin = unitsUpTo(field->first);
+    const int end = unitsUpTo(field->second);
+    MatchRanges inField;
+    for (const auto& [start, length] : ranges) {
+        if (start < end && start + length > begin) {
+            const int clippedStart = std::max(start, begin);
+            inField.append({clippedStart, std::min(start + length, end) - clippedStart});
+        }
+    }
+    return inField.isEmpty() ? ranges : inField;
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> ResultsModel::fieldOnLine(int row) const {
+    const auto r = static_cast<std::size_t>(row);
+    const std::string path(m_table.path(r));
+    auto known = m_columnOf.find(path);
+    if (known == m_columnOf.end()) {
+        ColumnOf column;
+        if (const auto header = gs::results::readHeaderLine(path)) {
+            column.delimiter = gs::csv::detectDelimiter(*header);
+            column.index = gs::csv::columnIndex(*header, column.delimiter, m_locator->column());
+        }
+        known = m_columnOf.emplace(path, column).first;
+    }
+    if (!known->second.index)
+        return std::nullopt;
+    gs::csv::LineState state;
+    const auto span = gs::csv::locateField(m_table.line(r), known->second.delimiter, *known->second.index, state);
+    if (!span)
+        return std::nullopt;
+    return std::pair(span->begin, span->end);
+}
+
+bool ResultsModel::isLineColumn(int column) const {
+    return m_table.hasLine() && static_cast<std::size_t>(column) == m_table.lineColumn();
+}
+
+std::size_t ResultsModel::shownFrom(int row) const {
+    if (!m_highlight || !m_locator || !m_table.hasLine())
+        return 0;
+    const auto r = static_cast<std::size_t>(row);
+    const std::string_view line = m_table.line(r);
+    if (line.size() <= static_cast<std::size_t>(kMatchRangesLimit))
+        return 0;
+    if (const auto known = m_shownFrom.find(row); known != m_shownFrom.end())
+        return known->second;
+    std::size_t from = 0;
+    const std::size_t term = m_table.termIndex(r);
+    if (m_locator->find(line, term, kMatchRangesLimit).empty()) {
+        // Every match lies past what the list shows of the line: it shows the part from a little
+        // before the first one instead, found once per row.
+        constexpr std::size_t kLead = 256;
+        if (const auto first = m_locator->firstMatch(line, term); first && *first > kLead) {
+            from = *first - kLead;
+            while (from > 0 && (static_cast<unsigned char>(line[from]) & 0xC0) == 0x80)
+                --from;
+        }
+    }
+    m_shownFrom.emplace(row, from);
+    return from;
+}
+
+QString ResultsModel::shownText(int row, int column, qsizetype limit) const {
+    const auto r = static_cast<std::size_t>(row);
+    if (m_table.hasLine() && static_cast<std::size_t>(column) == m_table.lineColumn())
+        return startOf(m_table.line(r), limit);
+    return startOf(m_table.cellText(r, static_cast<std::size_t>(column)), limit);
 }
 
 QString ResultsModel::cellText(int row, int column) const {

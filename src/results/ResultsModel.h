@@ -7,6 +7,9 @@
 #include <QList>
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -23,7 +26,7 @@ public:
     // within its first kMatchRangesLimit units. Given only while matches are highlighted.
     static constexpr int MatchRangesRole = Qt::UserRole + 1;
     using MatchRanges = QList<std::pair<int, int>>;
-    static constexpr int kMatchRangesLimit = 4096; // wider than any column shows
+    static constexpr int kMatchRangesLimit = 4096; // wider than any column shows; the list shows no more
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -46,24 +49,50 @@ public:
     void clearRows();
     // Removes the given rows (from 0, any order); the others keep their order.
     void removeRows(std::vector<int> rows);
+    using QAbstractTableModel::removeRows; // Qt's removeRows(row, count, parent) stays visible
 
     // The rows the view shows, as they stand now, for reading on another thread.
     gs::results::ResultSnapshot snapshot() const { return m_table.snapshot(static_cast<std::size_t>(m_shown)); }
 
     // What the rows' matches are found again with (the run's text or terms and its case rule), and
     // whether they are drawn highlighted.
-    void setMatchLocator(std::shared_ptr<const gs::search::MatchLocator> locator) { m_locator = std::move(locator); }
-    void setHighlightMatches(bool highlight) { m_highlight = highlight; }
+    void setMatchLocator(std::shared_ptr<const gs::search::MatchLocator> locator) {
+        m_locator = std::move(locator);
+        m_shownFrom.clear();
+        m_columnOf.clear();
+    }
+    void setHighlightMatches(bool highlight) {
+        m_highlight = highlight;
+        m_shownFrom.clear();
+    }
     bool highlightMatches() const { return m_highlight; }
     MatchRanges matchRanges(int row) const;
 
+    // The whole text of a cell, for copying it.
     QString cellText(int row, int column) const;
+    // The text of a cell as the list shows it: at most its first limit UTF-16 units, then an
+    // ellipsis when there was more.
+    QString shownText(int row, int column, qsizetype limit) const;
     bool isChecked(int row) const;
     int widthTwips(int column) const;
 
 private:
+    bool isLineColumn(int column) const;
+    // Where the part of a row's line that the list shows starts, in bytes: 0, or a little before the
+    // first match when matches are highlighted and none lies within the part from the start.
+    std::size_t shownFrom(int row) const;
+    // Searching within a column: where the column's field lies in a row's line (bytes), the line
+    // read as a record of its own.
+    std::optional<std::pair<std::size_t, std::size_t>> fieldOnLine(int row) const;
+
     gs::results::ResultTable m_table;
     int m_shown = 0; // rows the view knows of
     std::shared_ptr<const gs::search::MatchLocator> m_locator;
     bool m_highlight = false;
+    mutable std::unordered_map<int, std::size_t> m_shownFrom; // shownFrom() of long lines, by row
+    struct ColumnOf {
+        char delimiter = ',';
+        std::optional<std::size_t> index; // none: the file has no such column, or cannot be read
+    };
+    mutable std::unordered_map<std::string, ColumnOf> m_columnOf; // by path, read from each file's header
 };

@@ -1,5 +1,6 @@
 #include "results/TextExport.h"
 
+#include "common/FaultInjection.h"
 #include "common/PathHelpers.h"
 #include "results/CellText.h"
 #include "results/ReplacingFile.h"
@@ -47,7 +48,10 @@ void appendMarkedRows(const ResultSource& source, const std::vector<std::size_t>
 // Gathers lines and hands them to the stream a piece at a time.
 class ChunkedWriter {
 public:
-    explicit ChunkedWriter(std::ostream& out) : m_out(out) { m_chunk.reserve(kChunkBytes + 4096); }
+    explicit ChunkedWriter(std::ostream& out) : m_out(out) {
+        chargeAllocation(kChunkBytes + 4096);
+        m_chunk.reserve(kChunkBytes + 4096);
+    }
     std::string& buffer() { return m_chunk; }
     void lineDone() {
         if (m_chunk.size() >= kChunkBytes)

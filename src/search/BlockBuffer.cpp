@@ -1,5 +1,6 @@
 #include "search/BlockBuffer.h"
 
+#include "common/FaultInjection.h"
 #include "common/HugePages.h"
 
 #include <algorithm>
@@ -27,6 +28,7 @@ void BlockBuffer::reserve(std::size_t bytes, std::size_t keep) {
     if (bytes <= m_capacity)
         return;
     std::size_t capacity = std::max(bytes, m_capacity * 2);
+    chargeAllocation(capacity - m_capacity);
     if (capacity >= kHugePageSize) {
         capacity = (capacity + kHugePageSize - 1) / kHugePageSize * kHugePageSize;
 #if defined(__linux__)

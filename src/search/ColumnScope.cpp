@@ -197,7 +197,49 @@ __attribute__((target("avx2"), flatten)) const char* passRecordsAvx2(const char*
 }
 #endif
 
+// Whether the quote at q, in [from, to) where from starts a line, may be folded away between two
+// characters of its field's text: it is neither the last of its line's content or followed by a
+// delimiter (nothing of its field follows), nor the first of its line (nothing precedes it there).
+bool quoteFolds(const char* from, const char* to, const char* q, char delimiter, bool delimiterInTerms) {
+    const char next = q + 1 < to ? q[1] : '\n';
+    if (next == '\n' || next == delimiter || (next == '\r' && (q + 2 >= to || q[2] == '\n')))
+        return false;
+    const char prev = q > from ? q[-1] : '\n';
+    if (prev == '\n')
+        return false;
+    return prev != delimiter || delimiterInTerms;
+}
+
+template <typename Stretch>
+const char* findFoldingLine(const char* from, const char* to, char delimiter, bool delimiterInTerms) {
+    for (const char* base = from; base < to; base += 64) {
+        std::uint64_t quotes = to - base >= 64 ? Stretch::quotes(base)
+                                               : masksPlain(base, static_cast<std::size_t>(to - base), '"').quotes;
+        for (; quotes; quotes &= quotes - 1) {
+            const char* q = base + std::countr_zero(quotes);
+            if (quoteFolds(from, to, q, delimiter, delimiterInTerms))
+                return lineStartOf(from, q);
+        }
+    }
+    return to;
+}
+
+#ifdef GS_X86
+__attribute__((target("avx2"), flatten)) const char* findFoldingLineAvx2(const char* from, const char* to,
+                                                                           char delimiter, bool delimiterInTerms) {
+    return findFoldingLine<Avx2Stretch>(from, to, delimiter, delimiterInTerms);
+}
+#endif
+
 } // namespace
+
+const char* ColumnScope::nextFoldingLine(const char* from, const char* to, bool delimiterInTerms) const {
+#ifdef GS_X86
+    if (haveAvx2())
+        return findFoldingLineAvx2(from, to, m_delimiter, delimiterInTerms);
+#endif
+    return findFoldingLine<PlainStretch>(from, to, m_delimiter, delimiterInTerms);
+}
 
 bool ColumnScope::readHeader(std::string_view header) {
     m_delimiter = csv::detectDelimiter(header);
@@ -237,6 +279,77 @@ void ColumnScope::advanceTo(const char* to) {
     }
     if (to > m_at)
         m_at = to;
+}
+
+void ColumnScope::startPieces() {
+    m_walk = m_state.inQuotes ? Walk::Quoted : Walk::FieldStart;
+    m_walkField = m_state.inQuotes ? m_state.field : 0;
+    m_walkInHeader = m_inHeader && m_state.inQuotes;
+}
+
+void ColumnScope::walkPiece(std::string_view bytes, std::string& field) {
+    const bool wanted = !m_walkInHeader;
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    // Inside a field, the bytes up to the next quote or delimiter are taken in one step.
+    const auto takeUpTo = [&](char stop) {
+        const char* at = find(p, end, stop);
+        if (wanted && m_walkField == m_index)
+            field.append(p, static_cast<std::size_t>(at - p));
+        p = at;
+    };
+    while (p < end) {
+        const char c = *p;
+        const bool inColumn = wanted && m_walkField == m_index;
+        switch (m_walk) {
+        case Walk::FieldStart:
+            ++p;
+            if (c == '"') {
+                m_walk = Walk::Quoted;
+            } else if (c == m_delimiter) {
+                ++m_walkField;
+            } else {
+                m_walk = Walk::Unquoted;
+                if (inColumn)
+                    field += c;
+            }
+            break;
+        case Walk::Unquoted:
+            takeUpTo(m_delimiter);
+            if (p < end) {
+                ++p;
+                ++m_walkField;
+                m_walk = Walk::FieldStart;
+            }
+            break;
+        case Walk::Quoted:
+            takeUpTo('"');
+            if (p < end) {
+                ++p;
+                m_walk = Walk::QuoteInQuoted;
+            }
+            break;
+        case Walk::QuoteInQuoted: // the quote before closed the field unless this one doubles it
+            ++p;
+            if (c == m_delimiter) {
+                ++m_walkField;
+                m_walk = Walk::FieldStart;
+            } else {
+                m_walk = c == '"' ? Walk::Quoted : Walk::Unquoted;
+                if (inColumn)
+                    field += c;
+            }
+            break;
+        }
+    }
+}
+
+void ColumnScope::endPieces(const char* next) {
+    const bool open = m_walk == Walk::Quoted;
+    m_state = open ? csv::LineState{m_walkField, true} : csv::LineState{};
+    if (!open)
+        m_inHeader = false;
+    m_at = next;
 }
 
 std::optional<std::string_view> ColumnScope::fieldOn(const char* lineStart, const char* contentEnd, const char* next) {

@@ -34,6 +34,26 @@ public:
     // None on a header line and when the line holds no part of the field. Lines are asked in order.
     std::optional<std::string_view> fieldOn(const char* lineStart, const char* contentEnd, const char* next);
 
+    char delimiter() const { return m_delimiter; }
+
+    // A line too long to hold is walked in pieces from the record state at its start (the line
+    // right after the last lines handed over). The scope's own state stays at the line's start
+    // until endPieces(), so that the line can still be read again whole. A line of the header's
+    // record gives no text.
+    void startPieces();
+    // Walks the next bytes of the line (up to its content's end), appending the column's text among
+    // them to field: quotes removed as in fieldOn, so a field's text comes out the same in pieces.
+    void walkPiece(std::string_view bytes, std::string& field);
+    // The line walked in pieces ended, and the next one starts at next, in a block begun after it.
+    void endPieces(const char* next);
+
+    // The start of the first line in [from, to) (from is a line start) whose column may hold a
+    // match that the line's bytes do not hold as they are, or to: a line with a quote that the
+    // field's text folds away between two of its characters (a doubled quote, a closing quote
+    // followed by more of the field). A quote after a delimiter counts only when a term holds the
+    // delimiter, as no other match can span it. Such lines are to be looked at field first.
+    const char* nextFoldingLine(const char* from, const char* to, bool delimiterInTerms) const;
+
 private:
     // From a line start outside quotes: where the first record that spans lines starts, or to.
     const char* passWholeRecords(const char* from, const char* to) const;
@@ -45,6 +65,11 @@ private:
     const char* m_at = nullptr; // the start of the line the state is for
     bool m_inHeader = false;    // m_at lies within the header's record
     std::string m_scratch;
+    // Where the walk of a line in pieces stands.
+    enum class Walk { FieldStart, Unquoted, Quoted, QuoteInQuoted };
+    Walk m_walk = Walk::FieldStart;
+    std::size_t m_walkField = 0;
+    bool m_walkInHeader = false;
 };
 
 } // namespace gs::search

@@ -1,5 +1,7 @@
 #include "search/FileHandOver.h"
 
+#include "common/Assert.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -58,6 +60,7 @@ public:
             return;
         }
         char* const text = room(line.size());
+        GS_ASSERT(m_block.textSize <= UINT32_MAX);
         m_block.rows.push_back({lineNumber, static_cast<std::uint32_t>(m_block.textSize), term, line.size()});
         if (!line.empty())
             std::memcpy(text, line.data(), line.size());
@@ -149,6 +152,7 @@ RowBlock BlockPool::take() {
         return {};
     RowBlock block = std::move(m_free.back());
     m_free.pop_back();
+    GS_ASSERT(m_freeBytes >= heldBytes(block));
     m_freeBytes -= heldBytes(block);
     return block;
 }
@@ -197,7 +201,19 @@ std::optional<std::size_t> FileHandOver::nextForHelper() {
     }
     if (m_finished.load())
         return std::nullopt;
+    // A slot holds one file at a time: file i starts only once the file before it in its slot is delivered.
+    GS_ASSERT(i < m_released.load() + m_window);
+    assertSlotFree(i);
     return i;
+}
+
+void FileHandOver::assertSlotFree([[maybe_unused]] std::size_t i) {
+#if defined(GS_ASSERTIONS)
+    FileSlot& slot = slotOf(i);
+    std::lock_guard lock(slot.mutex);
+    GS_ASSERT(slot.blocks.empty() && !slot.done && !slot.error && !slot.columnMissing && !slot.handedOver);
+    GS_ASSERT(!slot.handOverWanted.load());
+#endif
 }
 
 void FileHandOver::searchIntoSlot(std::unique_ptr<FileSearcher>& searcher, std::size_t i) {
@@ -210,6 +226,7 @@ void FileHandOver::searchIntoSlot(std::unique_ptr<FileSearcher>& searcher, std::
         auto fresh = std::make_unique<FileSearcher>(m_query);
         fresh->setCancelFlag(&m_finished);
         fresh->setAbortFlag(m_abort);
+        m_handedOver.fetch_add(1, std::memory_order_relaxed);
         std::unique_lock lock(slot.mutex);
         slot.handedOver = std::exchange(searcher, std::move(fresh));
         slot.announce(lock);
@@ -258,6 +275,7 @@ bool FileHandOver::waitForRoom(std::size_t i) {
                (m_released.load() == i && !slot.unseen.load(std::memory_order_acquire));
     };
     if (!room()) {
+        m_roomWaits.fetch_add(1, std::memory_order_relaxed);
         std::unique_lock lock(m_progressMutex);
         ++m_sleepers;
         while (!room())
@@ -284,9 +302,18 @@ std::optional<std::size_t> FileHandOver::claimAhead(std::size_t delivering) {
     std::size_t ahead = m_nextFile.load();
     while (ahead < limit && !m_nextFile.compare_exchange_weak(ahead, ahead + 1)) {
     }
-    if (ahead < limit)
+    if (ahead < limit) {
+        GS_ASSERT(ahead > delivering);
+        assertSlotFree(ahead);
         return ahead;
+    }
     return std::nullopt;
+}
+
+void FileHandOver::releaseHeld(std::size_t bytes) {
+    [[maybe_unused]] const std::size_t before = m_held.fetch_sub(bytes, std::memory_order_relaxed);
+    // Every block is counted when its thread hands it over, before the caller's thread can take it.
+    GS_ASSERT(before >= bytes);
 }
 
 void FileHandOver::takeBlocks(SearchSink& sink, ResultRow& row, std::uint64_t& rows) {
@@ -294,7 +321,7 @@ void FileHandOver::takeBlocks(SearchSink& sink, ResultRow& row, std::uint64_t& r
         if (block.writtenRows > 0) {
             sink.matchedText(row.fileIndex, std::string_view(block.text.data(), block.textSize), block.writtenRows);
             rows += block.writtenRows;
-            m_held.fetch_sub(heldBytes(block), std::memory_order_relaxed);
+            releaseHeld(heldBytes(block));
             continue;
         }
         for (const auto& r : block.rows) {
@@ -304,7 +331,7 @@ void FileHandOver::takeBlocks(SearchSink& sink, ResultRow& row, std::uint64_t& r
             sink.matched(row);
         }
         rows += block.rows.size();
-        m_held.fetch_sub(heldBytes(block), std::memory_order_relaxed);
+        releaseHeld(heldBytes(block));
     }
     for (RowBlock& block : m_taken)
         m_blockPool.give(std::move(block));
@@ -314,6 +341,9 @@ void FileHandOver::takeBlocks(SearchSink& sink, ResultRow& row, std::uint64_t& r
 
 SearchResult FileHandOver::deliverRows(std::size_t i, FileSearcher& searcher, SearchSink& sink,
                                        const std::atomic<bool>* abort, std::uint64_t& rows) {
+    // Files are delivered in order, and a file paused ahead is never behind the one delivered.
+    GS_ASSERT(m_released.load() == i);
+    GS_ASSERT(!m_paused || *m_paused >= i);
     FileSlot& slot = slotOf(i);
     ResultRow row{i, m_files[i], 0, {}};
     if (m_paused == i) {
@@ -330,7 +360,8 @@ SearchResult FileHandOver::deliverRows(std::size_t i, FileSearcher& searcher, Se
     }
     SearchResult result;
     bool done = false;
-    while (!done && !isSet(abort)) {
+    // The run is finished early only when a helper failed: the file may then never be searched.
+    while (!done && !isSet(abort) && !m_finished.load(std::memory_order_relaxed)) {
         // While a helper searches this file, search further ahead rather than wait, a read block at
         // a time: the rows of this file come first.
         if (!slot.unseen.load(std::memory_order_acquire) && withinBudget(i + 1)) {
@@ -392,10 +423,23 @@ SearchResult FileHandOver::deliverRows(std::size_t i, FileSearcher& searcher, Se
 }
 
 void FileHandOver::released(std::size_t i) {
+    GS_ASSERT(m_released.load() == i);
+    // Everything the file's slot held has been taken: it is free for a later file.
+    assertSlotFree(i);
     // Sequentially consistent, like the sleeper's count and check: a helper that counted itself
     // after this load sees the new value in its check, so none sleeps unwoken.
     m_released.store(i + 1);
     notifyProgress();
+}
+
+void FileHandOver::abandon(std::optional<std::size_t> i) {
+    finish();
+    if (!i)
+        return;
+    FileSlot& slot = slotOf(*i);
+    std::unique_lock lock(slot.mutex);
+    slot.done = true;
+    slot.announce(lock);
 }
 
 void FileHandOver::finish() {

@@ -124,14 +124,22 @@ public:
     void released(std::size_t i);
     // Ends the run: helpers waiting to start a file return, and the files they search are abandoned.
     void finish();
+    // On a helper whose search failed: ends the run, and file i (the one it searched, if any) counts
+    // as done so that the caller's thread does not wait for the rest of it.
+    void abandon(std::optional<std::size_t> i);
     const std::atomic<bool>* finishedFlag() const { return &m_finished; }
     std::size_t mostHeldBytes() const { return m_mostHeld.load(); }
+    std::size_t roomWaits() const { return m_roomWaits.load(std::memory_order_relaxed); }
+    std::size_t filesHandedOver() const { return m_handedOver.load(std::memory_order_relaxed); }
 
 private:
     bool mayStart(std::size_t i) const;
     std::optional<std::size_t> claimAhead(std::size_t delivering);
     void searchAheadOnCaller(FileSearcher& searcher, std::size_t i, bool resume, const FileSlot& delivering);
     void takeBlocks(SearchSink& sink, ResultRow& row, std::uint64_t& rows);
+    void releaseHeld(std::size_t bytes);
+    // Checks, in the builds with assertions, that the slot of file i holds nothing of another file.
+    void assertSlotFree(std::size_t i);
     void notifyProgress();
     FileSlot& slotOf(std::size_t i) { return m_slots[i % m_window]; }
 
@@ -150,7 +158,9 @@ private:
     std::atomic<bool> m_finished{false};
     std::mutex m_progressMutex;
     std::condition_variable m_progressChanged;
-    std::atomic<int> m_sleepers{0}; // helpers waiting for a file to be released
+    std::atomic<int> m_sleepers{0};           // helpers waiting for a file to be released
+    std::atomic<std::size_t> m_roomWaits{0};  // times a helper slept in waitForRoom
+    std::atomic<std::size_t> m_handedOver{0}; // files handed to the caller's thread midway
     BlockPool m_blockPool;
     std::vector<RowBlock> m_taken; // caller's thread only
     // A file the caller's thread searched ahead and paused at the budget, to go on with later (caller's thread only).

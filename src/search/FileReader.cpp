@@ -9,6 +9,23 @@
 
 namespace gs::search {
 
+namespace {
+
+// How many bytes at the end of bytes start a UTF-8 sequence that the next read may finish.
+std::size_t unfinishedUtf8Tail(std::string_view bytes) {
+    const std::size_t size = bytes.size();
+    for (std::size_t back = 1; back <= std::min<std::size_t>(3, size); ++back) {
+        const auto byte = static_cast<unsigned char>(bytes[size - back]);
+        if ((byte & 0xC0) == 0x80)
+            continue;
+        const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        return length > back ? back : 0;
+    }
+    return 0;
+}
+
+} // namespace
+
 std::optional<FileError> FileReader::open(const std::string& path, bool smallReads) {
     m_path = path;
     m_smallReads = smallReads;
@@ -28,7 +45,7 @@ std::optional<FileError> FileReader::open(const std::string& path, bool smallRea
     m_startDropped = false;
     m_fedTo = 0;
     auto error = openRegularFile(path, m_file, &m_size);
-    m_seekable = !error && ::lseek(m_file.get(), 0, SEEK_CUR) >= 0;
+    m_seekable = !error; // only regular files are opened
     return error;
 }
 
@@ -36,7 +53,11 @@ std::optional<FileError> FileReader::fill() {
     const int fd = m_file.get();
     if (m_conversion == Conversion::None) {
         // One row per file ends the read at the first match: small reads then copy less.
-        const std::size_t want = m_have + (m_smallReads ? std::max<std::size_t>(m_blockSize / 4, 1) : m_blockSize);
+        std::size_t want = m_have + (m_smallReads ? std::max<std::size_t>(m_blockSize / 4, 1) : m_blockSize);
+        // The encoding is decided on the first read: it holds a whole byte-order mark, however
+        // few bytes a read returns.
+        if (m_first)
+            want = std::max(want, kLongestMark);
         m_buffer.reserve(want, m_have);
         while (m_have < want && !m_eof) {
             std::size_t got = 0;
@@ -69,6 +90,19 @@ std::optional<FileError> FileReader::fill() {
 
 // Appends what m_raw holds, converted, to the buffer, keeping a sequence that may go on in the next read.
 void FileReader::convertRaw() {
+    if (m_conversion == Conversion::Utf8) {
+        // Nearly every file with a UTF-8 mark is well-formed: its bytes are taken as they stand once
+        // the vector check says so, and only a file with broken sequences is repaired byte by byte.
+        const std::size_t whole = m_eof ? m_raw.size() : m_raw.size() - unfinishedUtf8Tail(m_raw);
+        if (isValidUtf8(std::string_view(m_raw).substr(0, whole))) {
+            noteLineStart(whole);
+            m_buffer.reserve(m_have + whole, m_have);
+            std::memcpy(m_buffer.data() + m_have, m_raw.data(), whole);
+            m_have += whole;
+            m_raw.erase(0, whole);
+            return;
+        }
+    }
     m_converted.clear();
     const std::size_t used = m_conversion == Conversion::Utf16
                                  ? appendUtf16AsUtf8(m_converted, m_raw, m_bigEndian, m_eof)

@@ -64,6 +64,7 @@ public:
     bool validateWholeFile(Utf8Validator& validator) const;
 
 private:
+    static constexpr std::size_t kLongestMark = 3; // UTF-8's byte-order mark
     std::optional<FileError> fill();
     void takeByteOrderMark();
     void convertRaw();

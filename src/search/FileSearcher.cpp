@@ -96,6 +96,7 @@ SearchResult FileSearcher::search(const std::string& path, RowOutput& out) {
     m_linesBefore = 0;
     m_holdingLine = false;
     m_pieced = false;
+    m_walkingPieces = false;
     m_pieceIfUtf8.clear();
     m_pieceIf1252.clear();
     m_headerPending = m_scope.has_value();
@@ -125,14 +126,14 @@ SearchResult FileSearcher::searchBlocks(bool first) {
     // A long line is looked at in pieces while it gives no row, and only the last bytes of each are
     // kept, since a match may begin there: memory follows the longest line reported, not the longest
     // line. A line reported whole is held whole once it is seen to match; if its start was dropped
-    // by then, it is read again from there (searched files are regular files). A line whose fields
-    // are read is always held whole: the quotes of the whole line tell where the next record starts.
-    // A pattern is run on whole lines, so they are read whole.
-    const bool piecesPossible = m_query.hasTerms() && !m_scope && !m_query.patterns() &&
+    // by then, it is read again from there (searched files are regular files). Searching within a
+    // column, the pieces are walked field by field, and the column's text in them is searched; the
+    // header line is read whole. A pattern is run on whole lines, so they are read whole.
+    const bool piecesPossible = m_query.hasTerms() && !m_query.patterns() &&
                                 (!m_query.options().entireLine || m_reader.canRewind());
     const std::size_t pieceLimit = std::max(m_longLine, 2 * m_matcher.longestMatch());
     for (;;) {
-        const bool pieces = piecesPossible && !m_holdingLine;
+        const bool pieces = piecesPossible && !m_holdingLine && !m_headerPending;
         if (auto error = m_reader.readLines(pieces ? pieceLimit : 0))
             return {std::move(error)};
         if (first) {
@@ -176,10 +177,12 @@ SearchResult FileSearcher::searchBlocks(bool first) {
                     return {std::nullopt, false, true};
             } else {
                 m_scope->startBlock(begin);
+                if (from != begin) // past a line walked in pieces
+                    m_scope->endPieces(from);
             }
             m_blockEnd = end;
         }
-        if (m_matcher.searchBlock(from, end, *this) == Step::StopFile)
+        if ((m_scope ? searchFields(from, end) : m_matcher.searchBlock(from, end, *this)) == Step::StopFile)
             return {};
         if (m_scope && !m_reader.atEnd())
             m_scope->advanceTo(end);
@@ -195,6 +198,10 @@ SearchResult FileSearcher::searchBlocks(bool first) {
 }
 
 void FileSearcher::findTermsInPiece(const char* begin, const char* end) {
+    if (m_scope) {
+        findTermsInFieldPiece(begin, end);
+        return;
+    }
     // Once every term is found, the rest of the line only has to be passed.
     const std::size_t termCount = m_query.terms().size();
     if (m_pieceIfUtf8.size() == termCount && m_pieceIf1252.size() == termCount)
@@ -205,6 +212,29 @@ void FileSearcher::findTermsInPiece(const char* begin, const char* end) {
     PieceTerms terms(*this);
     m_matcher.searchBlock(begin, end, terms);
     m_encoding.forgetDecoded();
+}
+
+// Searching within a column: the bytes [begin, end) of a line read in pieces are walked, the
+// column's text among them is added to what is kept of it and searched, and only the end of that
+// text that may hold the start of a match is kept.
+void FileSearcher::findTermsInFieldPiece(const char* begin, const char* end) {
+    if (!m_walkingPieces) {
+        m_walkingPieces = true;
+        m_scope->startPieces();
+        m_fieldPiece.clear();
+    }
+    // The record state needs every byte walked, even once every term is found.
+    m_scope->walkPiece(std::string_view(begin, static_cast<std::size_t>(end - begin)), m_fieldPiece);
+    const std::size_t termCount = m_query.terms().size();
+    if (m_fieldPiece.empty() || (m_pieceIfUtf8.size() == termCount && m_pieceIf1252.size() == termCount))
+        return;
+    PieceTerms terms(*this);
+    m_fieldMatcher->searchBlock(m_fieldPiece.data(), m_fieldPiece.data() + m_fieldPiece.size(), terms);
+    m_encoding.forgetDecoded();
+    std::size_t cut = m_fieldPiece.size() - std::min(m_fieldPiece.size(), m_fieldMatcher->longestMatch());
+    for (int back = 0; back < 3 && cut > 0 && (static_cast<unsigned char>(m_fieldPiece[cut]) & 0xC0) == 0x80; ++back)
+        --cut;
+    m_fieldPiece.erase(0, cut);
 }
 
 // The line in progress has grown past the bound without ending: its terms are looked for in what
@@ -222,17 +252,20 @@ FileSearcher::PieceStep FileSearcher::passPiece() {
             m_holdingLine = true;
             const bool rewind = m_pieced;
             m_pieced = false;
+            m_walkingPieces = false;
             return rewind ? PieceStep::Rewind : PieceStep::Next;
         }
         // One row per file needs no more of the file than this.
         if (options.onePerFile() &&
-            lineMatched(piece.data(), piece.data() + tested, m_pieceIfUtf8, m_pieceIf1252) == Step::StopFile)
+            reportPieced(piece.data(), piece.data() + tested) == Step::StopFile)
             return PieceStep::StopFile;
     }
     // The cut falls at the start of a character, so that what is kept decodes as it would in the
-    // whole line.
-    std::size_t cut = tested - std::min(tested, m_matcher.longestMatch());
-    for (int back = 0; back < 3 && cut > 0 && (static_cast<unsigned char>(piece[cut]) & 0xC0) == 0x80; ++back)
+    // whole line. Within a column, the end of the column's text is kept instead: every byte is
+    // walked once.
+    std::size_t cut = m_scope ? tested : tested - std::min(tested, m_matcher.longestMatch());
+    for (int back = 0; back < 3 && cut > 0 && cut < tested && (static_cast<unsigned char>(piece[cut]) & 0xC0) == 0x80;
+         ++back)
         --cut;
     m_reader.dropLineStart(piece.size() - cut);
     m_pieced = true;
@@ -246,14 +279,17 @@ const char* FileSearcher::finishPiecedLine(const char* begin, const char* end, b
     m_pieced = false;
     const void* newline = std::memchr(begin, '\n', static_cast<std::size_t>(end - begin));
     const char* lineEnd = newline ? static_cast<const char*>(newline) : end;
-    const char* contentEnd = (newline && lineEnd > begin && lineEnd[-1] == '\r') ? lineEnd - 1 : lineEnd;
-    findTermsInPiece(begin, contentEnd);
+    const char* contentEnd = contentEndOf(begin, lineEnd, end);
+    // A CR that ends the last line of a file is no part of its last field either.
+    const char* walkEnd = (!newline && m_scope && contentEnd > begin && contentEnd[-1] == '\r') ? contentEnd - 1 : contentEnd;
+    findTermsInPiece(begin, walkEnd);
+    m_walkingPieces = false;
     if (pieceHasTerms()) {
         if (m_query.options().entireLine) {
             m_holdingLine = true;
             rewind = true;
         } else {
-            stop = lineMatched(begin, contentEnd, m_pieceIfUtf8, m_pieceIf1252) == Step::StopFile;
+            stop = reportPieced(begin, contentEnd) == Step::StopFile;
         }
     }
     m_pieceIfUtf8.clear();
@@ -281,13 +317,35 @@ bool FileSearcher::readHeader(const char* begin, const char* end) {
     if (!lineEnd)
         lineEnd = end;
     const char* next = lineEnd < end ? lineEnd + 1 : end;
-    const char* contentEnd = (lineEnd < end && lineEnd > begin && lineEnd[-1] == '\r') ? lineEnd - 1 : lineEnd;
+    const char* contentEnd = contentEndOf(begin, lineEnd, end);
     // The names are compared as text: a Windows-1252 header is decoded first.
     if (!m_scope->readHeader(m_encoding.textOf(begin, contentEnd, m_reader)))
         return false;
     m_encoding.forgetDecoded();
+    const char delimiter = m_scope->delimiter();
+    m_delimiterInTerms = std::ranges::any_of(
+        m_query.terms(), [delimiter](const CompiledTerm& term) { return term.text.find(delimiter) != std::string::npos; });
     m_scope->passHeader(std::string_view(begin, static_cast<std::size_t>(contentEnd - begin)), next);
     return true;
+}
+
+// The lines of a block are screened by their bytes, except those whose column's text differs from
+// its bytes between two of its characters: those are looked at field first, in their turn.
+Step FileSearcher::searchFields(const char* from, const char* end) {
+    while (from < end) {
+        const char* folding = m_scope->nextFoldingLine(from, end, m_delimiterInTerms);
+        if (m_matcher.searchBlock(from, folding, *this) == Step::StopFile)
+            return Step::StopFile;
+        if (folding == end)
+            break;
+        const void* newline = std::memchr(folding, '\n', static_cast<std::size_t>(end - folding));
+        const char* lineEnd = newline ? static_cast<const char*>(newline) : end;
+        const char* contentEnd = (newline && lineEnd > folding && lineEnd[-1] == '\r') ? lineEnd - 1 : lineEnd;
+        if (lineMatched(folding, contentEnd, {}, {}) == Step::StopFile)
+            return Step::StopFile;
+        from = newline ? lineEnd + 1 : end;
+    }
+    return Step::Continue;
 }
 
 std::span<const std::uint32_t> FileSearcher::termsInField(const char* lineStart, const char* contentEnd) {
@@ -303,9 +361,17 @@ std::span<const std::uint32_t> FileSearcher::termsInField(const char* lineStart,
     return m_fieldTerms;
 }
 
+// Reports the line read in pieces whose terms were found on the way.
+Step FileSearcher::reportPieced(const char* lineStart, const char* contentEnd) {
+    m_termsSettled = true;
+    const Step step = lineMatched(lineStart, contentEnd, m_pieceIfUtf8, m_pieceIf1252);
+    m_termsSettled = false;
+    return step;
+}
+
 Step FileSearcher::lineMatched(const char* lineStart, const char* contentEnd, std::span<const std::uint32_t> ifUtf8,
                                std::span<const std::uint32_t> if1252) {
-    if (m_scope) {
+    if (m_scope && !m_termsSettled) {
         const std::span<const std::uint32_t> terms = termsInField(lineStart, contentEnd);
         if (terms.empty())
             return Step::Continue;

@@ -78,8 +78,11 @@ private:
     PieceStep passPiece();
     const char* finishPiecedLine(const char* begin, const char* end, bool& rewind, bool& stop);
     void findTermsInPiece(const char* begin, const char* end);
+    void findTermsInFieldPiece(const char* begin, const char* end);
+    Step reportPieced(const char* lineStart, const char* contentEnd);
     bool pieceHasTerms() const { return !m_pieceIfUtf8.empty() || !m_pieceIf1252.empty(); }
     bool readHeader(const char* begin, const char* end);
+    Step searchFields(const char* from, const char* end);
     std::span<const std::uint32_t> termsInField(const char* lineStart, const char* contentEnd);
     std::uint64_t lineNumberAt(const char* lineStart);
     bool stopWanted() const;
@@ -96,6 +99,7 @@ private:
     std::vector<std::uint32_t> m_fieldTerms; // the terms in the field of the line being reported
     bool m_headerPending = false;            // the file's first line is still to be read as its header
     bool m_patternLimit = false;             // PCRE2 gave up on some line of the file so far
+    bool m_delimiterInTerms = false;         // a term holds the file's delimiter
     RowOutput* m_out = nullptr;
     const std::atomic<bool>* m_cancelled = nullptr;
     const std::atomic<bool>* m_aborted = nullptr;
@@ -108,6 +112,11 @@ private:
     std::vector<std::uint32_t> m_pieceIfUtf8;
     std::vector<std::uint32_t> m_pieceIf1252;
     std::vector<std::uint32_t> m_merged; // scratch for adding to them
+    // Within a column: the walk of the line in pieces has begun, and the end of the column's text
+    // so far that may start a match.
+    bool m_walkingPieces = false;
+    std::string m_fieldPiece;
+    bool m_termsSettled = false; // the terms of the line being reported are known already
     // Lines counted so far: m_linesBefore newlines lie before m_countedTo.
     const char* m_countedTo = nullptr;
     std::uint64_t m_linesBefore = 0;

@@ -39,21 +39,33 @@ public:
 
     static constexpr std::size_t kMostDistances = 4;
 
+    // The bytes the scan compares: the first shared byte, the second one, and a third byte that
+    // every form holds at offset3 from its first shared byte (when there is one).
+    struct Bytes {
+        unsigned char byte1 = 0; // lower-cased when folded
+        unsigned char byte2 = 0;
+        unsigned char byte3 = 0;
+        bool fold1 = false; // compared in either ASCII case
+        bool fold2 = false;
+        bool fold3 = false;
+        std::ptrdiff_t offset3 = 0;
+    };
+
 private:
     Match verify(const char* at, const char* begin, const char* end, unsigned encodings) const;
     bool candidate(const char* at) const;
+    void chooseThirdByte();
 
     std::vector<Form> m_forms;
     bool m_ignoreCase = false;
-    unsigned char m_byte1 = 0; // lower-cased when folded
-    unsigned char m_byte2 = 0;
-    bool m_fold1 = false; // compared in either ASCII case
-    bool m_fold2 = false;
+    Bytes m_bytes;
+    bool m_third = false;                                  // m_bytes has a third byte
     std::array<std::size_t, kMostDistances> m_distances{}; // from the first shared byte to the second
     std::size_t m_distanceCount = 0;                       // 0: one shared byte only
     std::size_t m_leastBefore = 0;                         // bytes of a form before its first shared byte
     std::size_t m_leastFrom = 0;                           // bytes of a form from its first shared byte on
     std::size_t m_mostDistance = 0;
+    std::ptrdiff_t m_mostAhead = 0; // the most bytes past the first shared byte that the scan reads
 };
 
 } // namespace gs::search

@@ -21,12 +21,6 @@ const char* lineEndOf(const char* at, const char* end) {
     return nl ? static_cast<const char*>(nl) : end;
 }
 
-// Where a line's text ends: before the CR of a CR LF. A line that ends at end has no LF (the last
-// line of a file without a final break), and a CR there is part of its text.
-const char* contentEndOf(const char* lineStart, const char* lineEnd, const char* end) {
-    return (lineEnd < end && lineEnd > lineStart && lineEnd[-1] == '\r') ? lineEnd - 1 : lineEnd;
-}
-
 // The first byte from p that is not ASCII, or end.
 const char* firstNonAscii(const char* p, const char* end) {
     for (; end - p >= 8; p += 8) {

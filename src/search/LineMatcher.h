@@ -14,6 +14,13 @@ namespace gs::search {
 
 class PatternLineMatcher;
 
+// Where the text of the line [lineStart, lineEnd) ends: before the CR of a CR LF. A line that ends
+// at end, the end of what was read, has no LF (the last line of a file without a final break, or a
+// line read so far), and a CR there is part of its text.
+inline const char* contentEndOf(const char* lineStart, const char* lineEnd, const char* end) {
+    return (lineEnd < end && lineEnd > lineStart && lineEnd[-1] == '\r') ? lineEnd - 1 : lineEnd;
+}
+
 enum class Step { Continue, StopFile };
 
 // What the line matcher reports to, and asks of, the searcher of the file.

@@ -50,13 +50,23 @@ MatchLocator::MatchLocator(std::vector<std::string> texts, bool matchCase, bool 
 }
 
 MatchLocator MatchLocator::forSearch(const SearchOptions& options) {
-    return MatchLocator(options.mode == Mode::Single ? std::vector<std::string>{options.text} : options.terms,
-                        options.matchCase, options.regex, options.wholeWords);
+    MatchLocator locator(options.mode == Mode::Single ? std::vector<std::string>{options.text} : options.terms,
+                         options.matchCase, options.regex, options.wholeWords);
+    if (options.inColumn())
+        locator.m_column = options.column;
+    return locator;
 }
 
 std::vector<Utf16Range> MatchLocator::find(std::string_view line, std::size_t index, std::size_t limit) const {
     if (index >= m_texts.size() || m_texts[index].bytes.empty() || limit == 0)
         return {};
+    const Text& text = m_texts[index];
+    // Only the bytes that may hold a match starting before the limit are read: a UTF-16 unit takes
+    // at most three bytes, a character of the text at most four. A pattern may look anywhere in the
+    // line (its end, what follows a match), so it reads the whole line.
+    const std::size_t reach = m_matchCase ? text.bytes.size() : 4 * text.folded.size();
+    if (m_patterns.empty() && limit < line.size() / 3)
+        line = line.substr(0, std::min(line.size(), 3 * limit + 4 + reach));
     // Reported lines are UTF-8; anything else is read as a text widget shows it, each ill-formed
     // sequence one replacement character.
     std::string repaired;
@@ -66,8 +76,54 @@ std::vector<Utf16Range> MatchLocator::find(std::string_view line, std::size_t in
     }
     if (!m_patterns.empty())
         return m_patterns[index] ? findPattern(line, *m_patterns[index], limit) : std::vector<Utf16Range>{};
-    const Text& text = m_texts[index];
     return m_matchCase ? findBytes(line, text.bytes, limit) : findFolded(line, text.folded, limit);
+}
+
+std::optional<std::size_t> MatchLocator::firstMatch(std::string_view line, std::size_t index) const {
+    if (index >= m_texts.size() || m_texts[index].bytes.empty())
+        return std::nullopt;
+    if (!m_patterns.empty())
+        return m_patterns[index] ? firstPatternMatch(line, *m_patterns[index]) : std::nullopt;
+    const Text& text = m_texts[index];
+    if (m_matchCase) {
+        const std::size_t at = line.find(text.bytes);
+        return at == std::string_view::npos ? std::nullopt : std::optional(at);
+    }
+    constexpr std::size_t kPiece = std::size_t{1} << 16;
+    // Pieces overlap by as many bytes as a match can take, so that each match lies whole in one.
+    const std::size_t overlap = 4 * text.folded.size();
+    const auto continues = [&](std::size_t at) { return (static_cast<unsigned char>(line[at]) & 0xC0) == 0x80; };
+    std::u32string folded;
+    std::vector<std::size_t> offsets;
+    std::string repaired;
+    for (std::size_t begin = 0; begin < line.size();) {
+        std::size_t end = std::min(line.size(), begin + kPiece + overlap);
+        while (end < line.size() && continues(end))
+            ++end;
+        std::string_view piece = line.substr(begin, end - begin);
+        const bool exact = isValidUtf8(piece);
+        if (!exact) {
+            repaired.clear();
+            appendRepairedUtf8(repaired, piece, true);
+            piece = repaired;
+        }
+        folded.clear();
+        offsets.clear();
+        for (std::size_t pos = 0; pos < piece.size();) {
+            offsets.push_back(pos);
+            folded.push_back(simpleCaseFold(nextCodePoint(piece, pos)));
+        }
+        const std::size_t at = std::u32string_view(folded).find(text.folded);
+        if (at != std::u32string_view::npos)
+            return begin + (exact ? offsets[at] : 0);
+        if (end == line.size())
+            break;
+        std::size_t next = begin + kPiece;
+        while (next > begin && continues(next))
+            --next;
+        begin = next;
+    }
+    return std::nullopt;
 }
 
 std::vector<Utf16Range> MatchLocator::findBytes(std::string_view line, const std::string& text,
@@ -110,6 +166,26 @@ std::vector<Utf16Range> MatchLocator::findPattern(std::string_view line, const T
         return true;
     });
     return ranges;
+}
+
+std::optional<std::size_t> MatchLocator::firstPatternMatch(std::string_view line, const TermPattern& pattern) const {
+    // A pattern reads the line whole; in a line that is not well-formed UTF-8 only the line's start is
+    // known, as the repaired text's offsets are not the line's.
+    std::string repaired;
+    const bool exact = isValidUtf8(line);
+    if (!exact) {
+        appendRepairedUtf8(repaired, line, true);
+        line = repaired;
+    }
+    std::optional<std::size_t> first;
+    PatternScratch scratch;
+    pattern.forEachMatch(line, scratch, [&](std::size_t start, std::size_t end) {
+        if (end == start) // an empty match shows nothing
+            return true;
+        first = exact ? start : 0;
+        return false;
+    });
+    return first;
 }
 
 std::vector<Utf16Range> MatchLocator::findFolded(std::string_view line, const std::u32string& text,

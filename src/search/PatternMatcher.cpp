@@ -24,11 +24,6 @@ const char* lineEndOf(const char* at, const char* end) {
     return nl ? static_cast<const char*>(nl) : end;
 }
 
-// Before the CR of a CR LF; a line that ends at end has no LF, and a CR there is its own.
-const char* contentEndOf(const char* lineStart, const char* lineEnd, const char* end) {
-    return (lineEnd < end && lineEnd > lineStart && lineEnd[-1] == '\r') ? lineEnd - 1 : lineEnd;
-}
-
 void sortUnique(std::vector<std::uint32_t>& terms) {
     std::sort(terms.begin(), terms.end());
     terms.erase(std::unique(terms.begin(), terms.end()), terms.end());

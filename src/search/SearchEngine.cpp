@@ -5,6 +5,9 @@
 #include "search/FileSearcher.h"
 
 #include <algorithm>
+#include <exception>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 namespace gs::search {
@@ -36,58 +39,90 @@ SearchSummary SearchEngine::run(const std::vector<std::string>& files, SearchSin
     // itself when no helper has taken it yet, passing rows straight on; helpers search files ahead
     // and keep their rows until the caller reaches them.
     FileHandOver handOver(files, *m_query, abort, threads, m_config.heldBudget, sink.rowWriter());
+
+    // The first failure of any thread of the run (memory running out, say). It ends the run as an
+    // abort does, and run() throws it once every helper has returned; the rows passed on stay.
+    std::mutex failureMutex;
+    std::exception_ptr failure; // guarded by failureMutex
+    std::atomic<bool> failed{false};
+    auto fail = [&](std::exception_ptr thrown) {
+        std::lock_guard lock(failureMutex);
+        if (!failure)
+            failure = std::move(thrown);
+        failed.store(true, std::memory_order_relaxed);
+    };
+
     auto helper = [&] {
-        auto searcher = std::make_unique<FileSearcher>(*m_query);
-        searcher->setCancelFlag(handOver.finishedFlag());
-        searcher->setAbortFlag(abort);
-        while (const auto i = handOver.nextForHelper()) {
-            if (aborted())
-                return;
-            handOver.searchIntoSlot(searcher, *i);
+        std::optional<std::size_t> searching;
+        try {
+            auto searcher = std::make_unique<FileSearcher>(*m_query);
+            searcher->setCancelFlag(handOver.finishedFlag());
+            searcher->setAbortFlag(abort);
+            while (const auto i = handOver.nextForHelper()) {
+                if (aborted())
+                    return;
+                searching = i;
+                handOver.searchIntoSlot(searcher, *i);
+                searching.reset();
+            }
+        } catch (...) {
+            fail(std::current_exception());
+            // The caller's thread must not wait for the rest of the file, nor start another.
+            handOver.abandon(searching);
         }
     };
     std::vector<std::thread> helpers;
-    helpers.reserve(threads - 1);
-    for (unsigned t = 1; t < threads; ++t)
-        helpers.emplace_back(helper);
 
-    FileSearcher searcher(*m_query);
-    searcher.setAbortFlag(abort);
-    for (std::size_t i = 0; i < fileCount && !aborted(); ++i) {
-        sink.fileStarted(i, fileCount, files[i]);
-        if (sink.stopRequested()) {
-            summary.stopped = true;
-            break;
+    try {
+        helpers.reserve(threads - 1);
+        for (unsigned t = 1; t < threads; ++t)
+            helpers.emplace_back(helper);
+
+        FileSearcher searcher(*m_query);
+        searcher.setAbortFlag(abort);
+        auto ended = [&] { return aborted() || failed.load(std::memory_order_relaxed); };
+        for (std::size_t i = 0; i < fileCount && !ended(); ++i) {
+            sink.fileStarted(i, fileCount, files[i]);
+            if (sink.stopRequested()) {
+                summary.stopped = true;
+                break;
+            }
+            SearchResult result;
+            if (handOver.claimForCaller(i)) {
+                DirectOutput out(sink, i, files[i], summary.rows);
+                result = searcher.search(files[i], out);
+            } else {
+                result = handOver.deliverRows(i, searcher, sink, abort, summary.rows);
+            }
+            if (ended())
+                break;
+            if (result.error) {
+                sink.fileFailed(i, files[i], *result.error);
+                ++summary.filesFailed;
+            } else if (result.columnMissing) {
+                sink.columnMissing(i, files[i]);
+                ++summary.filesWithoutColumn;
+            }
+            if (result.patternLimit) {
+                sink.patternLimitHit(i, files[i]);
+                ++summary.filesAtPatternLimit;
+            }
+            sink.fileFinished(i);
+            ++summary.filesSearched;
+            handOver.released(i);
         }
-        SearchResult result;
-        if (handOver.claimForCaller(i)) {
-            DirectOutput out(sink, i, files[i], summary.rows);
-            result = searcher.search(files[i], out);
-        } else {
-            result = handOver.deliverRows(i, searcher, sink, abort, summary.rows);
-        }
-        if (aborted())
-            break;
-        if (result.error) {
-            sink.fileFailed(i, files[i], *result.error);
-            ++summary.filesFailed;
-        } else if (result.columnMissing) {
-            sink.columnMissing(i, files[i]);
-            ++summary.filesWithoutColumn;
-        }
-        if (result.patternLimit) {
-            sink.patternLimitHit(i, files[i]);
-            ++summary.filesAtPatternLimit;
-        }
-        sink.fileFinished(i);
-        ++summary.filesSearched;
-        handOver.released(i);
+    } catch (...) {
+        fail(std::current_exception());
     }
 
     handOver.finish();
     for (auto& thread : helpers)
         thread.join();
+    if (failed.load(std::memory_order_relaxed))
+        std::rethrow_exception(failure);
     summary.mostHeldBytes = handOver.mostHeldBytes();
+    summary.roomWaits = handOver.roomWaits();
+    summary.filesHandedOver = handOver.filesHandedOver();
     return summary;
 }
 

@@ -20,6 +20,10 @@ struct SearchSummary {
     std::uint64_t rows = 0;
     bool stopped = false;
     std::size_t mostHeldBytes = 0; // the most memory that rows of files searched ahead took at once
+    // How often a helper slept in the middle of a file until the budget allowed more rows, and how
+    // many files a helper handed to the caller's thread in their middle (for tests and measurements).
+    std::size_t roomWaits = 0;
+    std::size_t filesHandedOver = 0;
 };
 
 struct EngineConfig {
@@ -39,6 +43,9 @@ class CompiledQuery;
 // Searches a list of files for the options' text or terms and pushes the rows to a sink in
 // file-list, line and term order. run() blocks its caller (call it off the user-interface thread);
 // reading and matching may use further threads, but the sink is only called from the caller's.
+// What any of these threads throws (std::bad_alloc when memory runs out, or what the sink throws)
+// ends the run as an abort does; run() throws it once every thread it started has returned, and
+// the rows passed to the sink until then stay there.
 class SearchEngine {
 public:
     explicit SearchEngine(SearchOptions options, EngineConfig config = {});

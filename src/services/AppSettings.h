@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 
 // Every key the program keeps in the settings store, with its default, in one table. Values are text
 // and are written the moment they change. Lives on the user-interface thread.
@@ -81,6 +82,20 @@ public:
 
     QString fileName() const;
 
+    // What start-up found when the store could not be read as settings (junk, a binary file).
+    struct Damage {
+        QString file;   // the store's file
+        QString keptAs; // where it was set aside; empty when it could not be moved
+    };
+    // Checks the store once, before anything is read from it. One that its format cannot read is
+    // renamed aside (file.damaged-YYYYMMDD-HHMMSS beside it), so that the program starts with the
+    // defaults and writes a fresh store; if it cannot be moved, the defaults are used without
+    // reading it again and nothing is written to it. None when the store is sound or absent.
+    std::optional<Damage> setAsideIfDamaged();
+    // What the user is told about it.
+    static QString damageReport(const Damage& damage);
+
 private:
-    QString m_iniFile; // empty: the user's store
+    QString m_iniFile;        // empty: the user's store
+    bool m_unusable = false;  // the store is damaged and still in place
 };

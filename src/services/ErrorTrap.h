@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/ErrorReport.h"
+
 #include <QString>
 
 #include <exception>
@@ -18,10 +20,8 @@ public:
         try {
             std::forward<Statement>(statement)();
             return true;
-        } catch (const std::exception& e) {
-            report(QString::fromLocal8Bit(e.what()), line);
         } catch (...) {
-            report(QStringLiteral("Unknown error"), line);
+            report(QString::fromLocal8Bit(gs::describeException(std::current_exception())), line);
         }
         return false;
     }

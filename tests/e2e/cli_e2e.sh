@@ -88,10 +88,10 @@ fi
 check "--column by number, a quoted line break" 0 "columns.csv:2
 columns.csv:4
 columns.csv:5" -- --column 3 --term bern --line-number columns.csv
-check "--column that no file has" 1 "" -- --column zip --text bern crlf.csv latin1.csv
+check "--column that no file has: a mistyped column is an error" 2 "" -- --column zip --text bern crlf.csv latin1.csv
 
 check "nothing found" 1 "" -- --text nowhere crlf.csv
-check "no files" 2 "" -- --text bern
+check "an empty list of files" 2 "" -- --text bern --files-from /dev/null
 check "blank search text" 2 "" -- --text "   " crlf.csv
 check "unreadable file only" 2 "" -- --text bern missing.csv
 check "unknown option" 2 "" -- --frobnicate crlf.csv

@@ -54,14 +54,24 @@ single.txt" -- --text key --extension txt single.txt data single.txt
 all=$(cd "$tree" && "$cli" --text key --extension '*' data | sort | tr '\n' ' ')
 [ "$all" = "data/deeper/deepest/level2.csv data/deeper/level1.CSV data/other/noext data/other/notes.txt data/top.csv " ] ||
     fail "--extension * takes every file: $all"
+# What the help says a scan leaves out: files named ~..., dot-files one may change; but the files
+# inside hidden folders and folders named ~... are taken.
+mkdir -p "$tree/hid/.cache" "$tree/hid/~old"
+echo "i,key" > "$tree/hid/.cache/in.csv"
+echo "j,key" > "$tree/hid/~old/in.csv"
+echo "k,key" > "$tree/hid/~lock.csv"
+echo "l,key" > "$tree/hid/.dot.csv"
+got=$(cd "$tree" && "$cli" -l key hid | sort | tr '\n' ' ')
+[ "$got" = "hid/.cache/in.csv hid/~old/in.csv " ] || fail "hidden folders are searched, ~ and dot-files left out: $got"
 check "an absolute folder gives absolute paths" 0 "$tree/data/deeper/deepest/level2.csv" -- --text c,key "$tree/data/deeper"
 check "a folder without matching files adds nothing" 2 "" -- --text key empty
 check "an empty --extension is refused" 2 "" -- --text key --extension "" data
 
-# A folder that cannot be read is reported; the rest is still searched.
+# A folder that cannot be read is reported; the rest is still searched, and the exit status says
+# that something could not be read.
 if [ "$(id -u)" -ne 0 ]; then
     mkdir "$tree/data/locked" && echo "x,key" > "$tree/data/locked/in.csv" && chmod 000 "$tree/data/locked"
-    check "an unreadable folder is reported and skipped" 0 "data/top.csv
+    check "an unreadable folder is reported and skipped, an error as in grep" 2 "data/top.csv
 data/deeper/level1.CSV
 data/deeper/deepest/level2.csv" -- --text key data
     grep -q "locked" "$tree.err" || fail "the unreadable folder is named on standard error"

@@ -41,5 +41,23 @@ expect --extension "" -- 'csv|txt|tsv|\*|'
 expect --text "" -- ""
 expect "$dir/ci" -- "$dir/cities one.csv|" # a name with a blank stays one word
 expect --files-from "$dir/co" -- "$dir/codes.csv|"
+expect --color "" -- "never|auto|always|"
+expect --color = al -- "always|" # bash splits --color=al at the '='
+expect --color = -- "never|auto|always|"
+expect -j "" -- "1|2|4|8|"
+expect --xlsx "$dir/co" -- "$dir/codes.csv|"
+expect -q -- "-q|"
+expect -E -- "-E|" # one of two short forms of one option
+expect -w -- "-w|"
+expect --files-w -- "--files-with-matches|"
+
+# Every option the help shows with a value has its own case here, so that what follows it is not
+# completed as an option or a file name by mistake.
+while read -r option; do
+    if ! grep -Eq "(^|[ |])$option( |\)|$)" "$1"; then
+        echo "FAIL: $option takes a value, but the completion does not know it"
+        failures=$((failures + 1))
+    fi
+done < <("$cli" --help | sed -En 's/^  (-[a-zA-Z0-9],)? +(--[a-z-]+) [A-Z]+ .*/\2/p')
 
 [ "$failures" -eq 0 ] || { echo "$failures failed"; exit 1; }

@@ -6,6 +6,7 @@ Usage: hostile_inputs.py CLI
 """
 
 import os
+import resource
 import signal
 import subprocess
 import sys
@@ -16,13 +17,19 @@ CLI = os.path.abspath(sys.argv[1])
 MB = 1024 * 1024
 
 
-def run(args, cwd, stdin=None, stdout=subprocess.DEVNULL, pass_fds=(), sigpipe_ignored=False):
+def run(args, cwd, stdin=None, stdout=subprocess.DEVNULL, pass_fds=(), sigpipe_ignored=False, address_space_mb=None):
     """Runs the CLI under GNU time; gives (status, stderr text, peak memory in MB). The CLI is not
-    started from this process directly, whose own memory would count as the child's peak."""
+    started from this process directly, whose own memory would count as the child's peak.
+    address_space_mb limits the address space of the run, for running out of memory."""
+    def limit():
+        if address_space_mb:
+            resource.setrlimit(resource.RLIMIT_AS, (address_space_mb * MB, address_space_mb * MB))
+
     with tempfile.NamedTemporaryFile() as peak:
         proc = subprocess.run(["/usr/bin/time", "-o", peak.name, "-f", "%M", CLI] + args, cwd=cwd,
                               stdin=stdin if stdin is not None else subprocess.DEVNULL, stdout=stdout,
-                              stderr=subprocess.PIPE, pass_fds=pass_fds, restore_signals=not sigpipe_ignored)
+                              stderr=subprocess.PIPE, pass_fds=pass_fds, restore_signals=not sigpipe_ignored,
+                              preexec_fn=limit)
         kilobytes = open(peak.name).read().split()[-1]
     return proc.returncode, proc.stderr.decode("utf-8", "replace"), int(kilobytes) / 1024
 
@@ -76,8 +83,8 @@ class Cases:
         ("missing list file", ["--text", "x", "--files-from", "nolist.txt"], 2, "nolist.txt: File not found", 10),
         ("folder as a list file", ["--text", "x", "--files-from", "."], 2, "Path/File access error", 10),
         ("missing term file", ["--terms-from", "noterms.txt", "a.csv"], 2, "noterms.txt: File not found", 10),
-        ("empty list file", ["--text", "x", "--files-from", "/dev/null"], 2, "No folders added.", 10),
-        ("spaces as search text", ["--text", "   ", "a.csv"], 2, "You forgot to input search text", 10),
+        ("empty list file", ["--text", "x", "--files-from", "/dev/null"], 2, "gridsleuth-cli: no files given", 10),
+        ("spaces as search text", ["--text", "   ", "a.csv"], 2, "gridsleuth-cli: no search text given", 10),
         ("empty term", ["--term", "", "a.csv"], 2, "option --term needs a non-empty term", 10),
         ("threads out of range", ["--threads", "65", "--text", "x", "a.csv"], 2, "from 1 to 64", 10),
         ("threads not a number", ["--threads", "2x", "--text", "x", "a.csv"], 2, "from 1 to 64", 10),
@@ -199,6 +206,12 @@ class Cases:
                    lambda: None if os.path.getsize(out) == os.path.getsize(self.p("line64.csv")) + len("line64.csv:")
                    else "the line was not reported whole")
         os.unlink(out)
+        # Out of memory holding that line, on the calling thread and on a helper: a message and exit
+        # status 2, never an abort.
+        for threads in ("1", "3"):
+            self.check(f"out of memory with {threads} thread(s)",
+                       run(["-j", threads, "--line", "Bern", "a.csv", "line64.csv", "b.csv"], self.root,
+                           address_space_mb=60), 2, "gridsleuth-cli: out of memory", 64)
         # A million list entries naming the same small file.
         write(self.p("million.txt"), b"b.csv\n" * 1000000)
         self.check("a million list entries", run(["--text", "nowhere", "--files-from", "million.txt"], self.root),

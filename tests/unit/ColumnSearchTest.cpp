@@ -105,6 +105,35 @@ TEST_F(ColumnSearchTest, MatchesOnlyWithinTheColumn) {
     }
 }
 
+// A match is looked for in the field's text, where a doubled quote is one quote and a quote after
+// the closing quote is text: neither hides a match that the line's bytes do not hold as such.
+TEST_F(ColumnSearchTest, MatchesAcrossQuotesThatTheFieldFolds) {
+    const std::string q = dir.write("q.csv", "id,desc\n"
+                                             "1,\"5\"\" pipe, steel\"\n"
+                                             "2,\"ab\"c\"d\"\n"
+                                             "3,\",\"\",x\"\n"
+                                             "4,\"mul\"\"ti\n"
+                                             "li\"\"ne\"z,5\" pipe\n");
+    const struct {
+        const char* name;
+        SearchOptions options;
+        std::string expected;
+    } cases[] = {
+        {"a doubled quote in a well-formed field", single("desc", "5\" pipe"),
+         "q.csv:2:1,\"5\"\" pipe, steel\"\n"},
+        {"matching case", single("DESC", "5\" pipe", true), "q.csv:2:1,\"5\"\" pipe, steel\"\n"},
+        {"text on both sides of the closing quote", single("desc", "bc\"d"), "q.csv:3:2,\"ab\"c\"d\"\n"},
+        {"a quote between delimiters inside quotes", single("desc", ",\","), "q.csv:4:3,\",\"\",x\"\n"},
+        {"on each line of a record", multiple("desc", {"l\"ti", "i\"ne", "nez", "\"\""}),
+         "q.csv:5:4,\"mul\"\"ti\nq.csv:6:li\"\"ne\"z,5\" pipe\nq.csv:6:li\"\"ne\"z,5\" pipe\n"},
+        {"not in another column", single("id", "5\" pipe"), ""},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        EXPECT_EQ(search(each.options, {q}), each.expected);
+    }
+}
+
 // The field is read from the decoded text: Windows-1252 and UTF-16 files alike, header names too.
 TEST_F(ColumnSearchTest, DecodedFiles) {
     const std::string w = dir.write("w.csv", "Stra\xDF"

@@ -41,6 +41,8 @@ TEST(CsvFields, SplitsOneLine) {
         {"\"say \"\"hi\"\"\",2", ',', {"say \"hi\"", "2"}},
         {"a\"b,c", ',', {"a\"b", "c"}},                  // a quote inside an unquoted field is text
         {"\"ab\"cd,e", ',', {"abcd", "e"}},              // text after a closing quote stays with the field
+        {"\"ab\"c\"d,e", ',', {"abc\"d", "e"}},          // ... and a quote in it is text
+        {"\"a\"\"b\"c\"\"d", ',', {"a\"bc\"\"d"}},         // doubled only inside the quotes
         {"\"open,to the end", ',', {"open,to the end"}}, // an unclosed quote ends with the line
         {"1,5;2,25;x", ';', {"1,5", "2,25", "x"}},       // decimal commas in a semicolon file
         {"a\tb c\t", '\t', {"a", "b c", ""}},
@@ -82,6 +84,8 @@ TEST(CsvFields, ColumnByNameOrNumber) {
         EXPECT_EQ(gs::csv::columnIndex(header, ';', c.column), c.expected);
     }
     EXPECT_EQ(gs::csv::columnIndex("3,2,1", ',', "1"), 2u) << "a name is looked for before a number";
+    EXPECT_EQ(gs::csv::headerNames("\xEF\xBB\xBF\"ab\"c\"d\",x", ','), (Fields{"abc\"d\"", "x"}));
+    EXPECT_EQ(gs::csv::columnIndex("id,\"ab\"c\"d", ',', "abc\"d"), 1u);
 }
 
 // Reads lines one after another as a search does, and collects the text of one column on each.
@@ -110,13 +114,15 @@ TEST(CsvFields, LocatesAFieldAcrossTheLinesOfARecord) {
         "7,\"\"\"left",                  // opens with a quote and goes on ...
         "still \"\"in\"\" quotes\"x,88", // ... and closes before text that stays with it
         "8,5\"\" screen,89",             // quotes in an unquoted field are text, doubled or not
+        "9,\"a\"b\"\"c,90",               // after the closing quote, quotes are text
     };
     EXPECT_EQ(columnOnEachLine(lines, 1), (Found{"plain", "two", "lines, still", "a \"q\"", "short", std::nullopt, "x",
-                                                 "\"", "\"left", "still \"in\" quotesx", "5\"\" screen"}));
+                                                 "\"", "\"left", "still \"in\" quotesx", "5\"\" screen",
+                                                 "ab\"\"c"}));
     EXPECT_EQ(columnOnEachLine(lines, 2), (Found{"85", std::nullopt, "85", "86", std::nullopt, std::nullopt, "87",
-                                                 std::nullopt, std::nullopt, "88", "89"}));
+                                                 std::nullopt, std::nullopt, "88", "89", "90"}));
     EXPECT_EQ(columnOnEachLine(lines, 0),
-              (Found{"1", "2", std::nullopt, "3", "4", "", "5", "6", "7", std::nullopt, "8"}));
+              (Found{"1", "2", std::nullopt, "3", "4", "", "5", "6", "7", std::nullopt, "8", "9"}));
 }
 
 TEST(CsvFields, SkippedLinesKeepTheRecordState) {

@@ -169,4 +169,84 @@ TEST_F(LongLineTest, OnlyLinesReportedWholeAreHeld) {
     }
 }
 
+SearchOptions inColumn(SearchOptions o, std::string column) {
+    o.column = std::move(column);
+    return o;
+}
+
+// Searching within a column, long lines are walked in pieces too: the column's text is searched as
+// it goes by (quotes folded, records spanning lines followed), and only lines reported whole are held.
+TEST_F(LongLineTest, ColumnsOfLongLinesAreReadInPieces) {
+    const std::string filler = repeat("ab,\"\"c\xC3\xA9 ", 40); // delimiters and doubled quotes inside quotes
+    std::vector<std::string> files;
+    for (std::size_t shift = 0; shift < 8; ++shift) {
+        const std::string pad(shift, 'x');
+        files.push_back(dir.write(
+            "col" + std::to_string(shift) + ".csv",
+            "id,note,who\n"
+            "1,\"" + pad + filler + "5\"\" needle" + filler + "\",x\n" +    // in the column, across a doubled quote
+            "2,\"" + filler + "\",needle" + pad + filler + "\r\n" +          // in another column
+            "3,\"" + pad + filler + "\n" + filler + "NEEDLE\n" + filler + "\",y\n" + // a record over three lines
+            "4,\"ab\"" + pad + filler + "needle,z\n" +                    // after the closing quote
+            "needle,\"\"\"\"" + filler + "\n" +                          // quotes only
+            "6,\"" + filler + "\"\"needle\"\r"));                       // the last line, with a CR
+    }
+    const std::vector<SearchOptions> searches = {
+        inColumn(options(Mode::Single, {"needle"}, true, true), "note"),
+        inColumn(options(Mode::Single, {"5\" needle"}, false, true), "note"),
+        inColumn(options(Mode::Single, {"needle"}, false, false), "who"),
+        inColumn(options(Mode::Single, {"needle"}, false, false), "id"),
+        inColumn(options(Mode::Multiple, {"needle", "\"needle\"", "\xC3\x89 5"}, true, true, false, true), "2"),
+        inColumn(options(Mode::Multiple, {"zzz", "needle"}, false, true, true, true), "note"),
+    };
+    for (const std::string& file : files) {
+        for (std::size_t s = 0; s < searches.size(); ++s) {
+            SCOPED_TRACE(file + ", search " + std::to_string(s));
+            const Outcome whole = searchFile(searches[s], file, false);
+            const Outcome pieces = searchFile(searches[s], file, true);
+            EXPECT_EQ(pieces.rows, whole.rows);
+            if (!searches[s].entireLine) {
+                EXPECT_LT(pieces.peak, 4 * kLongLine) << "bytes held at once";
+            }
+        }
+    }
+    EXPECT_EQ(searchFile(searches[0], files[0], true).rows.substr(0, 4), "2:0:");
+    EXPECT_EQ(searchFile(searches[2], files[0], true).rows, "0:0:\n");
+    const Outcome numbers = searchFile(searches[1], files[3], true);
+    EXPECT_EQ(numbers.rows, "2:0:\n");
+    EXPECT_LT(numbers.peak, 4 * kLongLine);
+    EXPECT_EQ(searchFile(inColumn(options(Mode::Single, {"needle"}, false, true), "note"), files[5], true).rows,
+              "2:0:\n5:0:\n9:0:\n");
+}
+
+// However few bytes the first read brings, the byte-order mark decides the encoding: a UTF-8 file
+// with a mark and a stray Windows-1252 byte reads as UTF-8 (the byte repaired), never as Windows-1252.
+TEST_F(LongLineTest, TheMarkIsReadWhateverTheFirstReadHolds) {
+    const std::string path = dir.write("marked.csv", "\xEF\xBB\xBF"
+                                                      "caf\xE9 x\n");
+    const struct {
+        const char* name;
+        SearchOptions options;
+        std::string expected;
+    } cases[] = {
+        {"one row per file, a Windows-1252 reading", options(Mode::Single, {"caf\xC3\xA9"}, false, false), ""},
+        {"one row per file, the mark read as text", options(Mode::Single, {"\xC3\xAF\xC2\xBB"}, false, false), ""},
+        {"one row per file, found", options(Mode::Single, {"x"}, false, false), "0:0:\n"},
+        {"the line", options(Mode::Single, {"x"}, true, true), "1:0:caf\xEF\xBF\xBD x\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(searchFile(c.options, path, false).rows, c.expected);
+        for (const std::size_t block : {1, 2, 3, 4, 8, 32}) {
+            SCOPED_TRACE(block);
+            const CompiledQuery query(c.options);
+            FileSearcher searcher(query);
+            searcher.setPieceSizes(block, kLongLine);
+            Transcript out;
+            EXPECT_FALSE(searcher.search(path, out).error.has_value());
+            EXPECT_EQ(out.text, c.expected);
+        }
+    }
+}
+
 } // namespace

@@ -407,6 +407,10 @@ TEST_F(SearchEngineTest, RowsKeptAheadStayWithinTheBudget) {
         // block being filled when a thread sees it reached (a few blocks' worth, whatever the timing;
         // before the budget was counted as rows came, this case held hundreds of megabytes).
         EXPECT_LT(summary.mostHeldBytes, kBudget + threads * (std::size_t{4} << 20));
+        // The slow sink did hold the caller's thread up long enough for a helper to reach the budget.
+        if (threads > 1) {
+            EXPECT_GT(summary.roomWaits, 0u);
+        }
         if (threads == 1)
             first = std::move(sink.transcript);
         else
@@ -450,8 +454,11 @@ TEST_F(SearchEngineTest, FileHandedToTheCallersThreadMidway) {
         sink.writeAhead = writeAhead;
         gs::search::EngineConfig config{threads};
         config.heldBudget = std::size_t{64} << 10;
-        EXPECT_EQ(SearchEngine(single("rich", true, true), config).run(files, sink).rows, 30602u);
+        const auto summary = SearchEngine(single("rich", true, true), config).run(files, sink);
+        EXPECT_EQ(summary.rows, 30602u);
         EXPECT_TRUE(sink.transcript == expected);
+        // The long file did change threads in its middle, which is what this case is about.
+        EXPECT_EQ(summary.filesHandedOver > 0, threads > 1);
     }
 }
 

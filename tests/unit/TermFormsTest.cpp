@@ -89,7 +89,12 @@ TEST(TermForms, SameRowsAsAPlainSearchOfTheDecodedLines) {
                                             "\xC3\x89#",
                                             "e#",
                                             "t",
-                                            "Z"};
+                                            "Z",
+                                            "M\xC3\xBCnchen",
+                                            "M\xC3\x9CNCHEN",
+                                            "Munchen",
+                                            "M\xC3\xBCnchhausen",
+                                            "nchen"};
     const std::vector<std::string> utf8Only = {"\xC5\xBFtra\xC3\x9F"
                                                "e",
                                                "STRA\xE1\xBA\x9E"
@@ -148,7 +153,8 @@ TEST(TermForms, SameRowsAsAPlainSearchOfTheDecodedLines) {
                                             "\xC3\xA9t\xC3\xA9",
                                             "\xC3\xA9#",
                                             "\xE2\x82\xAC"
-                                            "Z\xC3\xBC"};
+                                            "Z\xC3\xBC",
+                                            "\xC3\xBCnchen"};
     for (const bool matchCase : {true, false}) {
         for (const std::string& term : terms) {
             SCOPED_TRACE(term + (matchCase ? ", matching case" : ", ignoring case"));

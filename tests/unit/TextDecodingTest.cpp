@@ -78,20 +78,26 @@ TEST(TextDecoding, ValidatorAcceptsSequencesSplitAcrossPieces) {
 
 // The vector validator must agree with the byte-by-byte one on every input, however it is cut into
 // pieces: random texts built from the bytes where UTF-8 rules change, with runs of ASCII long enough
-// to be passed over whole, fed in small and large pieces.
+// to be passed over whole, fed in small and large pieces. Half the texts are accented text (ASCII
+// and two-byte sequences only, but for the odd stray byte), which the validator takes in runs of
+// 128 bytes.
 TEST(TextDecoding, VectorValidatorAgreesWithByteByByte) {
     const unsigned char interesting[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF,
                                          0xE0, 0xE1, 0xEC, 0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5, 0xFF};
     const std::string valid[] = {
         "a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xED\x9F\xBF", "\xF4\x8F\xBF\xBF", std::string(150, 'a')};
+    const std::string accented[] = {"a", "bc", "\xC3\xA9", "\xC2\x80", "\xDF\xBF", "d\xC3\xBC"};
     std::mt19937 random(20261212);
     int invalidSeen = 0;
     for (int round = 0; round < 20000; ++round) {
         std::string text;
-        const int pieces = static_cast<int>(random() % 90);
+        const bool twoByte = round % 4 >= 2;
+        const int pieces = static_cast<int>(random() % (twoByte ? 200 : 90));
         for (int i = 0; i < pieces; ++i) {
-            if (random() % 40 == 0)
+            if (random() % (twoByte ? 150 : 40) == 0)
                 text.push_back(static_cast<char>(interesting[random() % sizeof interesting]));
+            else if (twoByte)
+                text += accented[random() % std::size(accented)];
             else
                 text += valid[random() % std::size(valid)];
         }
@@ -110,6 +116,34 @@ TEST(TextDecoding, VectorValidatorAgreesWithByteByByte) {
     }
     EXPECT_GT(invalidSeen, 1000);
     EXPECT_LT(invalidSeen, 19000);
+}
+
+// Accented text is taken 128 bytes at a time, 64 at a test: a stray byte, or a sequence cut or
+// completed across a block's edge, must be judged alike at every place of such a run.
+TEST(TextDecoding, VectorValidatorAtEveryPlaceOfAnAccentedRun) {
+    std::string filler;
+    while (filler.size() < 320)
+        filler += "a\xC3\xA9";
+    const std::string inserts[] = {"\xC3"
+                                   "b",
+                                   "\xA9",
+                                   "\xC3\xA9",
+                                   "\xC3\xC3",
+                                   "\xE2\x82\xAC",
+                                   "\xE2\x82"
+                                   "b",
+                                   "\xC1\xA9",
+                                   "\xF0\x9F\x98\x80"};
+    for (const std::string& insert : inserts) {
+        for (std::size_t at = 0; at < 260; ++at) {
+            const std::string text = filler.substr(0, at) + insert + filler.substr(at);
+            gs::Utf8Validator bytewise(false);
+            bytewise.feed(text);
+            gs::Utf8Validator vector;
+            vector.feed(text);
+            ASSERT_EQ(vector.finish(), bytewise.finish()) << "at " << at << ", inserted " << insert.size() << " bytes";
+        }
+    }
 }
 
 TEST(TextDecoding, SimpleCaseFolding) {

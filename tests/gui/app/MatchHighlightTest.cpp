@@ -10,8 +10,12 @@
 #include "search/MatchLocator.h"
 
 #include <QCheckBox>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QHeaderView>
 #include <QImage>
+#include <QProxyStyle>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
 
@@ -50,6 +54,27 @@ QList<std::pair<int, int>> highlightedColumns(const QImage& image, const QRect& 
     return runs;
 }
 
+// Notes the longest text that a cell hands to the style.
+class RecordingStyle : public QProxyStyle {
+public:
+    mutable qsizetype longest = 0;
+    QRect subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const override {
+        note(option);
+        return QProxyStyle::subElementRect(element, option, widget);
+    }
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        note(option);
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+
+private:
+    void note(const QStyleOption* option) const {
+        if (const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option))
+            longest = std::max(longest, item->text.size());
+    }
+};
+
 struct HighlightFixture : WindowHarness {
     void store(SettingKey key, const QString& value) {
         if (!settings->setValue(key, value))
@@ -72,6 +97,11 @@ private slots:
     void rangesFollowTheRunAndTheRow();
     void rangesOnlyForTheLineWhileHighlighting();
     void paintsTheRangesOverTheText();
+    void aMatchPastTheVisiblePartShowsAnExcerpt_data();
+    void aMatchPastTheVisiblePartShowsAnExcerpt();
+    void excerptsStartNearTheFirstMatch();
+    void longCellsAreCutBeforeLayout();
+    void inAColumnOnlyItsFieldIsHighlighted();
     void optionIsStoredAndKeepsTheRunsCaseRule();
 };
 
@@ -220,6 +250,141 @@ void MatchHighlightTest::paintsTheRangesOverTheText() {
     const auto part = highlightedColumns(image, narrow);
     QCOMPARE(part.size(), 1);
     QVERIFY(part[0].second > 0 && part[0].second < alpha);
+}
+
+void MatchHighlightTest::aMatchPastTheVisiblePartShowsAnExcerpt_data() {
+    QTest::addColumn<int>("before"); // characters before the match
+    QTest::newRow("past the column's end") << 300;
+    QTest::newRow("past what the list shows of a line") << 2 * ResultsModel::kMatchRangesLimit;
+}
+
+void MatchHighlightTest::aMatchPastTheVisiblePartShowsAnExcerpt() {
+    QFETCH(int, before);
+    ResultsModel model;
+    model.reset(true, false);
+    const auto path = model.table().addPath("/d/f.csv");
+    QString line;
+    while (line.size() < before)
+        line += QStringLiteral("word ");
+    line += QStringLiteral("alpha and the rest");
+    model.table().appendRow(path, 1, line.toStdString());
+    model.table().appendRow(path, 2, "alpha first, then more words");
+    model.publish();
+    model.setMatchLocator(locatorFor(false, "alpha", {}, false));
+    model.setHighlightMatches(true);
+
+    QTableView view;
+    view.setItemDelegate(new ElidingDelegate(1, &view));
+    view.setModel(&model);
+    view.resize(600, 200);
+    view.horizontalHeader()->resizeSection(0, 100);
+    view.horizontalHeader()->resizeSection(1, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QImage image = view.viewport()->grab().toImage();
+    const QFontMetrics metrics(view.font());
+    const QRect cell = view.visualRect(model.index(0, 1));
+    // The match shows whole, led by the ellipsis and a little of the text before it.
+    const auto runs = highlightedColumns(image, cell);
+    QCOMPARE(runs.size(), 1);
+    QVERIFY2(qAbs(runs[0].second - metrics.horizontalAdvance(QStringLiteral("alpha"))) <= 1,
+             qPrintable(QString::number(runs[0].second)));
+    const int shift = runs[0].first - cell.left();
+    QVERIFY2(shift > metrics.horizontalAdvance(QStringLiteral("\u2026 word ")) && shift < cell.width() / 2,
+             qPrintable(QString::number(shift)));
+    // A match in view stays where it is.
+    const auto second = highlightedColumns(image, view.visualRect(model.index(1, 1)));
+    QCOMPARE(second.size(), 1);
+    QVERIFY(second[0].first - cell.left() < 10);
+}
+
+void MatchHighlightTest::excerptsStartNearTheFirstMatch() {
+    using Excerpt = ElidingDelegate::Excerpt;
+    const auto excerpt = [](const QString& text, const Ranges& ranges, int visible) {
+        const Excerpt e = ElidingDelegate::excerptAround(text, ranges, visible);
+        return std::make_pair(e.text, e.ranges);
+    };
+    // From the start of a word within a third of the visible width before the match.
+    QCOMPARE(excerpt(QStringLiteral("one two three four alpha five alpha"), {{19, 5}, {30, 5}}, 15),
+             std::make_pair(QStringLiteral("\u2026 four alpha five alpha"), Ranges{{7, 5}, {18, 5}}));
+    // Within a long word: as many characters as a third of the width.
+    QCOMPARE(excerpt(QStringLiteral("xxxxxxxxxxxxalpha"), {{12, 5}}, 9),
+             std::make_pair(QStringLiteral("\u2026 xxxalpha"), Ranges{{5, 5}}));
+    // A character of two UTF-16 units is not split.
+    QCOMPARE(excerpt(QStringLiteral("aaaa\U0001F600alpha"), {{6, 5}}, 3),
+             std::make_pair(QStringLiteral("\u2026 \U0001F600alpha"), Ranges{{4, 5}}));
+}
+
+// A line of megabytes is cut to what a column can show before the style lays any of it out,
+// whether matches are highlighted or not, and so is a long cell of any model.
+void MatchHighlightTest::longCellsAreCutBeforeLayout() {
+    const std::string huge = std::string(3'000'000, 'x') + " alpha";
+    ResultsModel model;
+    model.reset(true, false);
+    const auto path = model.table().addPath("/d/f.csv");
+    model.table().appendRow(path, 1, huge);
+    model.table().appendRow(path, 2, "alpha " + huge);
+    model.publish();
+    model.setMatchLocator(locatorFor(false, "alpha", {}, false));
+    QVERIFY(model.data(model.index(0, 1)).toString().size() <= ResultsModel::kMatchRangesLimit + 1);
+    QCOMPARE(model.data(model.index(1, 1), Qt::ToolTipRole).toString().size(), 2001);
+    QCOMPARE(model.cellText(0, 1).size(), qsizetype(huge.size()));
+    QStandardItemModel other(1, 1);
+    other.setItem(0, 0, new QStandardItem(QString::fromStdString(huge)));
+
+    for (bool highlight : {false, true}) {
+        model.setHighlightMatches(highlight);
+        for (QAbstractItemModel* shown : {static_cast<QAbstractItemModel*>(&model),
+                                          static_cast<QAbstractItemModel*>(&other)}) {
+            RecordingStyle style;
+            QTableView view;
+            view.setStyle(&style);
+            view.setItemDelegate(new ElidingDelegate(shown == &model ? 1 : 0, &view));
+            view.setModel(shown);
+            view.resize(600, 200);
+            view.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&view));
+            view.viewport()->grab();
+            QVERIFY(style.longest > 0);
+            QVERIFY2(style.longest <= ResultsModel::kMatchRangesLimit + 2, qPrintable(QString::number(style.longest)));
+        }
+    }
+}
+
+void MatchHighlightTest::inAColumnOnlyItsFieldIsHighlighted() {
+    QTemporaryDir dir;
+    const auto write = [&](const QString& name, const QByteArray& text) {
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+            qFatal("cannot write");
+        return dir.filePath(name).toStdString();
+    };
+    const std::string commas = write(QStringLiteral("c.csv"), "id,Name,Note\n");
+    const std::string semis = write(QStringLiteral("s.csv"), "\xEF\xBB\xBFnote;x\n");
+    const std::string other = write(QStringLiteral("o.csv"), "id,city\n");
+    ResultsModel model;
+    model.reset(true, false);
+    auto& table = model.table();
+    table.appendRow(table.addPath(commas), 2, "alpha,alpha \xC3\xA9 ALPHA,\"alpha, alpha\"");
+    table.appendRow(table.addPath(semis), 2, "\"x;alpha\"\"\";alpha;alpha");
+    table.appendRow(table.addPath(commas), 3, "alpha, no third field");
+    table.appendRow(table.addPath(other), 2, "alpha,alpha");
+    model.publish();
+    gs::search::SearchOptions options;
+    options.text = "alpha";
+    options.column = "note";
+    model.setMatchLocator(std::make_shared<const gs::search::MatchLocator>(gs::search::MatchLocator::forSearch(options)));
+    model.setHighlightMatches(true);
+    const auto ranges = [&](int row) { return model.data(model.index(row, 1), ResultsModel::MatchRangesRole).value<Ranges>(); };
+    QCOMPARE(ranges(0), (Ranges{{21, 5}, {28, 5}}));
+    QCOMPARE(ranges(1), (Ranges{{3, 5}}));
+    // No field of that column on the line, or no such column in the file: every match is drawn.
+    QCOMPARE(ranges(2), (Ranges{{0, 5}}));
+    QCOMPARE(ranges(3), (Ranges{{0, 5}, {6, 5}}));
+    // Without a column, every match.
+    options.column.clear();
+    model.setMatchLocator(std::make_shared<const gs::search::MatchLocator>(gs::search::MatchLocator::forSearch(options)));
+    QCOMPARE(ranges(0), (Ranges{{0, 5}, {6, 5}, {14, 5}, {21, 5}, {28, 5}}));
 }
 
 void MatchHighlightTest::optionIsStoredAndKeepsTheRunsCaseRule() {

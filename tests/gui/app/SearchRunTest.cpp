@@ -6,6 +6,7 @@
 #include "WindowHarness.h"
 #include "services/AppSettings.h"
 #include "app/SearchController.h"
+#include "common/FaultInjection.h"
 #include "filelist/FileListModel.h"
 #include "results/ResultsModel.h"
 
@@ -75,6 +76,7 @@ private slots:
     void blankSearchTextIsRefused();
     void emptyTermListFindsNothing();
     void unreadableFileIsReportedAndSkipped();
+    void runOutOfMemoryIsReportedAndKeepsItsRows();
     void progressShowsTheFileBeingRead_data();
     void progressShowsTheFileBeingRead();
     void stopEndsBeforeTheNextFile();
@@ -280,6 +282,53 @@ void SearchRunTest::unreadableFileIsReportedAndSkipped() {
         QCOMPARE(f.dialogs.calls[i].title, QStringLiteral("Application Error"));
     }
     QCOMPARE(messages[2], QStringLiteral("Done."));
+}
+
+// Memory running out in the middle of a search: one error report names the cause, the run ends as a
+// stop does with the rows found so far, and the window searches again afterwards.
+void SearchRunTest::runOutOfMemoryIsReportedAndKeepsItsRows() {
+    SearchFixture f;
+    f.store(SettingKey::Text1, QStringLiteral("match"));
+    f.store(SettingKey::Check3, QStringLiteral("1")); // a row per line
+    f.open();
+    f.window->searchController().setThreads(1);
+    QByteArray text;
+    for (int i = 0; i < 200000; ++i)
+        text += "match " + QByteArray::number(i) + "\n";
+    const QString big = writeFile(f.dir.filePath(QStringLiteral("big.csv")), text);
+    f.addFiles({f.c, big});
+    // What a run takes before its results need a second block of rows: a run over a file of one row.
+    const QString one = writeFile(f.dir.filePath(QStringLiteral("one.csv")), "match\n");
+    std::size_t start = 0;
+    {
+        gs::InjectedAllocationFailure plenty(SIZE_MAX / 2);
+        f.window->fileListModel().clear();
+        f.addFiles({one});
+        QVERIFY(f.runToDone());
+        start = gs::InjectedAllocationFailure::bytesCharged();
+        f.window->fileListModel().clear();
+        f.addFiles({f.c, big});
+    }
+    f.dialogs.calls.clear();
+    {
+        gs::InjectedAllocationFailure failing(start + (std::size_t{1} << 20));
+        QVERIFY(f.runToDone());
+        QVERIFY(gs::InjectedAllocationFailure::failures() > 0);
+    }
+    const QStringList messages = f.dialogs.messages();
+    QCOMPARE(messages.size(), 2);
+    QVERIFY2(messages[0].startsWith(
+                 QStringLiteral("Out of memory\r\nin Hollyrake2021/08/31.Form1.PushButton1_Click at line ")),
+             qPrintable(messages[0]));
+    QCOMPARE(f.dialogs.calls[0].title, QStringLiteral("Application Error"));
+    QCOMPARE(messages[1], QStringLiteral("Done."));
+    const int kept = f.window->resultsModel().rowCount();
+    QVERIFY2(kept > 0 && kept < 200000, qPrintable(QString::number(kept)));
+    QCOMPARE(f.window->resultsModel().cellText(kept - 1, 0), big);
+    QCOMPARE(f.caption(), QStringLiteral("Start Finding"));
+
+    QVERIFY(f.runToDone());
+    QCOMPARE(f.window->resultsModel().rowCount(), 200000);
 }
 
 void SearchRunTest::progressShowsTheFileBeingRead_data() {

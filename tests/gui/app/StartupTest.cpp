@@ -8,6 +8,7 @@
 #include "results/ResultsModel.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
@@ -48,6 +49,8 @@ private slots:
     void skinFileAppliesItsStyleSheet();
     void handPointerFileIsUsedWhenPresent();
     void userStoreLivesInFerncrestIni();
+    void damagedStoreIsSetAside_data();
+    void damagedStoreIsSetAside();
 };
 
 void StartupTest::everyControlHasItsNameAndCaption_data() {
@@ -333,6 +336,56 @@ void StartupTest::userStoreLivesInFerncrestIni() {
     QCOMPARE(user.fileName(), expected);
     QVERIFY(readAll(expected).contains("[Gridsleuth]\nCheck4=1"));
     QCOMPARE(AppSettings(expected).value(SettingKey::Check4), QStringLiteral("1"));
+}
+
+void StartupTest::damagedStoreIsSetAside_data() {
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<bool>("damaged");
+    QByteArray binary;
+    for (int i = 0; i < 300000; ++i)
+        binary += static_cast<char>((i * 7919 + i / 13) & 0xFF);
+    QByteArray junk;
+    for (int i = 0; i < 20000; ++i)
+        junk += "line " + QByteArray::number(i) + " of no setting \\ [\"%\n";
+    QTest::newRow("binary") << binary << true;
+    QTest::newRow("text that holds no settings") << junk << true;
+    QTest::newRow("settings, comments, CR LF and another section")
+        << QByteArray("; kept by hand\r\n[Gridsleuth]\r\nText1=needle\r\n\r\n[Other]\r\nx = 1\r\n") << false;
+}
+
+void StartupTest::damagedStoreIsSetAside() {
+    QFETCH(QByteArray, contents);
+    QFETCH(bool, damaged);
+    WindowHarness h;
+    {
+        QFile file(h.settingsFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(contents), contents.size());
+    }
+    h.open();
+    const QStringList aside = QDir(h.dir.path()).entryList({QStringLiteral("settings.ini.damaged-*")}, QDir::Files);
+    if (!damaged) {
+        QVERIFY(h.dialogs.calls.isEmpty());
+        QVERIFY(aside.isEmpty());
+        QCOMPARE(h.find<QLineEdit>("Text1")->text(), QStringLiteral("needle"));
+        return;
+    }
+    // One message saying what happened and where the file went; nothing claims a missing permission.
+    QCOMPARE(h.dialogs.calls.size(), 1);
+    QCOMPARE(aside.size(), 1);
+    QVERIFY(QRegularExpression(QStringLiteral("^settings\\.ini\\.damaged-[0-9]{8}-[0-9]{6}$")).match(aside.first()).hasMatch());
+    const QString keptAs = h.dir.filePath(aside.first());
+    const QString text = h.dialogs.calls.first().text;
+    QVERIFY2(text.startsWith(QStringLiteral("The settings could not be read from ") + h.settingsFile), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("kept as ") + keptAs), qPrintable(text));
+    QCOMPARE(readAll(keptAs), contents);
+    // The window starts with the defaults and keeps its settings in a fresh store.
+    QCOMPARE(h.find<QLineEdit>("Text1")->text(), QString());
+    QVERIFY(h.find<QRadioButton>("Option3")->isChecked());
+    h.click("Check4");
+    QCOMPARE(h.settings->value(SettingKey::Check4), QStringLiteral("1"));
+    QVERIFY(readAll(h.settingsFile).size() < 4096);
+    QCOMPARE(h.dialogs.calls.size(), 1);
 }
 
 QTEST_MAIN(StartupTest)

@@ -1,7 +1,8 @@
-// window_shots OUTDIR [WIDTH HEIGHT] [--dark] [--terms] [--highlight] [--regex]: saves pictures of the main
-// window at rest, during a search and after it, for looking at the layout; --dark paints it with a
-// dark palette, as a dark desktop theme would; --terms searches for the terms, with the Term column;
-// --highlight draws the matches highlighted, ignoring case, with a row selected. Not a test; run by
+// window_shots OUTDIR [WIDTH HEIGHT] [--dark] [--terms] [--highlight] [--long-lines] [--regex]: saves pictures
+// of the main window at rest, during a search and after it, for looking at the layout; --dark paints it
+// with a dark palette, as a dark desktop theme would; --terms searches for the terms, with the Term column;
+// --highlight draws the matches highlighted, ignoring case, with a row selected; --long-lines puts
+// long notes that name a town before the city column; --regex searches for patterns. Not a test; run by
 // hand (offscreen or on a display, QT_SCALE_FACTOR=2 for a high-density screen).
 
 #include "WindowHarness.h"
@@ -38,6 +39,7 @@ int main(int argc, char* argv[]) {
     const bool terms = args.removeAll(QStringLiteral("--terms")) > 0;
     const bool highlight = args.removeAll(QStringLiteral("--highlight")) > 0;
     const bool regex = args.removeAll(QStringLiteral("--regex")) > 0;
+    const bool longLines = args.removeAll(QStringLiteral("--long-lines")) > 0;
     argc = static_cast<int>(args.size());
     const QString out = argc > 1 ? args.at(1) : QStringLiteral(".");
     QDir().mkpath(out);
@@ -72,15 +74,20 @@ int main(int argc, char* argv[]) {
             h.dir.filePath(QStringLiteral("customers-region-%1.csv").arg(f + 1, 2, 10, QLatin1Char('0')));
         QFile file(path);
         file.open(QIODevice::WriteOnly);
-        file.write("id,name,email,city,joined,balance\n");
+        file.write(longLines ? "id,name,notes,city,joined,balance\n" : "id,name,email,city,joined,balance\n");
+        // Long notes that name a town too: the city column lies past what the list shows.
+        const QString notes =
+            QStringLiteral("\"Called about the delivery to the Springfield depot, then again, \"\"twice\"\", to confirm"
+                           " the address; the parcel was sent on via Capital City and arrived late.\"");
         for (int i = 1; i < 4000; ++i) {
-            file.write(QStringLiteral("%1,Customer %1,customer%1@example.com,%2,2024-%3-%4,%5.%6\n")
+            file.write(QStringLiteral("%1,Customer %1,%7,%2,2024-%3-%4,%5.%6\n")
                            .arg(i + f * 10000)
                            .arg(QString::fromLatin1(towns[(i * 7 + f) % 5]))
                            .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
                            .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
                            .arg(i % 900)
                            .arg(i % 100, 2, 10, QLatin1Char('0'))
+                           .arg(longLines ? notes : QStringLiteral("customer%1@example.com").arg(i + f * 10000))
                            .toUtf8());
         }
         files << path;

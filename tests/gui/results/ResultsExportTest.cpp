@@ -4,6 +4,7 @@
 #include "PythonJson.h"
 #include "ResultsHarness.h"
 #include "TestFiles.h"
+#include "common/FaultInjection.h"
 #include "results/ResultTable.h"
 
 #include <QDir>
@@ -135,6 +136,35 @@ private slots:
         QVERIFY(!transcript.contains(QStringLiteral("message: Done.")));
         QCOMPARE(h.bar()->text(), QStringLiteral("Progress Bar"));
         QVERIFY(!h.window->isBusy());
+    }
+
+    // Memory running out on the export's thread: reported once, naming the cause; an existing file
+    // stays as it was and the window goes on (the next export writes it).
+    void outOfMemoryIsReportedOnce() {
+        ResultsHarness h;
+        h.fill(true, true, kRows);
+        const QString target = writeFile(h.dir.filePath(QStringLiteral("old.txt")), "old content");
+        h.dialogs.saveFileAnswers << target;
+        h.dialogs.questionAnswers << true;
+        {
+            gs::InjectedAllocationFailure failing(0);
+            QVERIFY(h.clickAndWait(2));
+            QVERIFY(gs::InjectedAllocationFailure::failures() > 0);
+        }
+        const QStringList transcript = h.dialogs.transcript();
+        QCOMPARE(transcript.filter(QStringLiteral("error: ")).size(), 1);
+        const QString report = transcript.filter(QStringLiteral("error: ")).front();
+        QVERIFY2(report.startsWith(
+                     QStringLiteral("error: Out of memory\r\nin Hollyrake2021/08/31.Main.SaveListviewProperlySpaced")),
+                 qPrintable(report));
+        QVERIFY(!transcript.contains(QStringLiteral("message: Done.")));
+        QCOMPARE(readAll(target), QByteArray("old content"));
+        QVERIFY(!h.window->isBusy());
+
+        h.dialogs.saveFileAnswers << target;
+        h.dialogs.questionAnswers << true;
+        QVERIFY(h.clickAndWait(2));
+        QCOMPARE(readAll(target), kExpectedText);
     }
 
     void writesTheRowsAsTheyStoodWhenItStarted() {

@@ -1,5 +1,7 @@
 #include "results/CellText.h"
 
+#include "common/TextDecoding.h"
+
 #include <gtest/gtest.h>
 
 using namespace gs::results;
@@ -22,12 +24,24 @@ TEST(CellText, CountsMendsAndCuts) {
          "b"},                                                       // a byte that is not UTF-8
         {"\xC3", 1, "\xEF\xBF\xBD"},                                 // a sequence cut short
         {"\xED\xA0\x80", 3, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}, // a surrogate coded as UTF-8
+        // The longest start of a sequence cut short is one mark, whatever follows it.
+        {"\xE2\x82", 1, "\xEF\xBF\xBD"},
+        {"\xE2\x82z", 2, "\xEF\xBF\xBDz"},
+        {"\xF0\x9F\x98\xE2\x82\xAC", 2, "\xEF\xBF\xBD\xE2\x82\xAC"},
+        {"\xF0\x9F\x98", 1, "\xEF\xBF\xBD"},
+        {"\xC0\xAF", 2, "\xEF\xBF\xBD\xEF\xBF\xBD"}, // an overlong form: no byte starts a sequence
+        {"\xF4\x90\x80\x80", 4, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}, // past U+10FFFF
+        {"\x80\x80", 2, "\xEF\xBF\xBD\xEF\xBF\xBD"},                                 // continuation bytes alone
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(characterCount(c.text), c.characters);
         EXPECT_EQ(mendedUtf8(c.text), c.mended);
         EXPECT_EQ(isValidText(c.text), c.mended == c.text);
+        // The file decoder gives the same text for the same bytes.
+        std::string decoded;
+        gs::appendRepairedUtf8(decoded, c.text, true);
+        EXPECT_EQ(decoded, c.mended);
     }
 }
 

@@ -140,6 +140,11 @@ TEST(SplitLayout, Layouts) {
          TextGrid(kThreeHeaders, {{{"/q.csv", "4", "\"Hoffmann, Thomas\",\"say \"\"hi\"\"\""}}}),
          "sheet 0\n0,0 Results\n0,1 Line number\n0,2 name\n0,3 a,b\n"
          "1,0 /q.csv\n1,1 4\n1,2 Hoffmann, Thomas\n1,3 say \"hi\"\n"},
+        {"after a closing quote, text and its quotes stay with the field, in the header too",
+         {{"/m.csv", "\"n\"o\"te\",id"}},
+         TextGrid(kThreeHeaders, {{{"/m.csv", "3", "\"ab\"c\"d,7"}}}),
+         "sheet 0\n0,0 Results\n0,1 Line number\n0,2 no\"te\"\n0,3 id\n"
+         "1,0 /m.csv\n1,1 3\n1,2 abc\"d\n1,3 #7/0\n"},
         {"a semicolon file with decimal commas: the commas stay in their field, which stays text",
          {{"/eu.csv", "id;price;qty"}},
          TextGrid(kThreeHeaders, {{{"/eu.csv", "2", "7;1,5;12\r"}}}),
