@@ -129,8 +129,8 @@ SearchResult FileSearcher::searchBlocks(bool first) {
     // by then, it is read again from there (searched files are regular files). Searching within a
     // column, the pieces are walked field by field, and the column's text in them is searched; the
     // header line is read whole. A pattern is run on whole lines, so they are read whole.
-    const bool piecesPossible = m_query.hasTerms() && !m_query.patterns() &&
-                                (!m_query.options().entireLine || m_reader.canRewind());
+    const bool piecesPossible =
+        m_query.hasTerms() && !m_query.patterns() && (!m_query.options().entireLine || m_reader.canRewind());
     const std::size_t pieceLimit = std::max(m_longLine, 2 * m_matcher.longestMatch());
     for (;;) {
         const bool pieces = piecesPossible && !m_holdingLine && !m_headerPending;
