@@ -25,6 +25,7 @@ enum class Control {
     ClearTerms,
     LoadTermsFromFiles,
     InColumn,
+    Where,
     ReturnEntireLine,
     ReturnLineNumber,
     MatchCase,
@@ -88,6 +89,7 @@ inline constexpr ControlSpec kControls[] = {
     {Control::ClearTerms, ControlKind::PushButton, "PushButton20", "Clr", "Form1.PushButton20_Click"},
     {Control::LoadTermsFromFiles, ControlKind::PushButton, "PushButton22", "Load", "Form1.PushButton22_Click"},
     {Control::InColumn, ControlKind::TextBox, "InColumn", "", "Form1.InColumn_Change"},
+    {Control::Where, ControlKind::TextBox, "TextWhere", "", "Form1.TextWhere_Change"},
     {Control::ReturnEntireLine, ControlKind::CheckBox, "Check2", "Return entire line in results", "Form1.Check2_Click"},
     {Control::ReturnLineNumber, ControlKind::CheckBox, "Check3", "Return line number in results", "Form1.Check3_Click"},
     {Control::MatchCase, ControlKind::CheckBox, "Check4", "Match case", "Form1.Check4_Click"},
@@ -122,6 +124,71 @@ inline constexpr ControlSpec kControls[] = {
 };
 
 inline constexpr std::size_t kControlCount = std::size(kControls);
+
+// What a control does, shown when the pointer rests on it; options also name the setting that keeps
+// them. The two lists carry hover texts of their own.
+struct ControlHover {
+    Control control;
+    const char* text;
+};
+
+inline constexpr ControlHover kHoverTexts[] = {
+    {Control::AddFilesFromDialog, "Choose files to add to the file list"},
+    {Control::AddFilesFromFolder,
+     "Add the files of a folder and its subfolders that end in an extension you give (csv unless you choose "
+     "another)"},
+    {Control::AddFilesFromListFile, "Add the files named in a text file, one path per line"},
+    {Control::RemoveFilesContaining, "Remove from the file list every file whose path contains a text you give"},
+    {Control::RemoveFilesNotContaining,
+     "Remove from the file list every file whose path does not contain a text you give"},
+    {Control::ClearFileList, "Empty the file list"},
+    {Control::SearchForText, "Search for the one text typed beside this. Setting: Option3"},
+    {Control::SearchText, "The text to find; Enter starts the search. Setting: Text1"},
+    {Control::SearchForTerms, "Search for every term of the list beside this, one row per line and term. Setting: "
+                              "Option4"},
+    {Control::TermList, "The terms of a multiple search. Setting: FindSets"},
+    {Control::AddTerm, "Add a term to the list"},
+    {Control::RemoveSelectedTerm, "Remove the term shown from the list"},
+    {Control::ClearTerms, "Remove every term from the list"},
+    {Control::LoadTermsFromFiles, "Add the lines of text files to the list as terms"},
+    {Control::InColumn, "Match only within this column: a name from each file's first line, or a number from 1. "
+                        "Empty: the whole line. Enter starts the search. Setting: InColumn"},
+    {Control::Where, "Only records that meet a condition on named columns, such as city:Bern AND amount>1000. "
+                     "Empty: no condition. Enter starts the search. Setting: Where"},
+    {Control::ReturnEntireLine, "Rows hold the whole line the text was found in. Setting: Check2"},
+    {Control::ReturnLineNumber, "Rows hold the number of the line the text was found in. Setting: Check3"},
+    {Control::MatchCase, "Ticked: capitals and small letters must match exactly; unticked: case is ignored. "
+                         "Setting: Check4"},
+    {Control::ReturnMatchedTerm, "Multiple search: a Term column names the term that gave each row. Setting: "
+                                 "MatchedTerm"},
+    {Control::HighlightMatches, "Draws the search text, or the row's term, highlighted in the Line contents column. "
+                                "Setting: HighlightMatches"},
+    {Control::StartOrStopSearch, "Search the files of the list; while a search runs, stop it (Esc does too)"},
+    {Control::SaveResultsAsTextFile, "Save the ticked rows as a text file with aligned columns"},
+    {Control::CopyResultsToClipboard, "Copy the ticked rows to the clipboard, columns separated by TABs"},
+    {Control::SaveResultsAsWorkbook,
+     "Write the rows to a spreadsheet workbook (.xlsx) and open it with the program that opens such files"},
+    {Control::SplitFields, "Save Results As Excel File: the fields of each line returned go into cells of their "
+                           "own, headed by the files' header line when they all share one; numbers become numbers. "
+                           "Setting: SplitFields"},
+    {Control::OpenSelectedResult, "Open the selected row's file; with an editor command (right mouse button on the "
+                                  "results) at its line. Setting: EditorCommand"},
+    {Control::OpenAllResultFiles, "Open each file of the results once, one after another"},
+    {Control::RemoveResultsContaining, "Remove every row whose path contains a text you give"},
+    {Control::RemoveResultsNotContaining, "Remove every row whose path does not contain a text you give"},
+    {Control::ClearResults, "Empty the results list"},
+    {Control::ShowHelp, "Where to get help; F1 opens the user guide"},
+    {Control::LoadSampleFiles, "Add the sample CSV files to the file list and set the search text to 85"},
+};
+
+// The hover text of a control, or nullptr when it has none in the table above.
+constexpr const char* hoverText(Control control) {
+    for (const ControlHover& hover : kHoverTexts) {
+        if (hover.control == control)
+            return hover.text;
+    }
+    return nullptr;
+}
 
 // The places that error reports name for routines that are not a control's command.
 inline constexpr const char* kStartUpPlace = "Form1.Form_Load";

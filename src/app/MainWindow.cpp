@@ -102,6 +102,8 @@ template <typename Widget> Widget* MainWindow::makeControl(Control control) {
     const ControlSpec& spec = controlSpec(control);
     auto* widget = new Widget;
     widget->setObjectName(QString::fromLatin1(spec.objectName));
+    if (const char* hover = gs::app::hoverText(control))
+        widget->setToolTip(QString::fromUtf8(hover));
     if constexpr (std::is_base_of_v<QAbstractButton, Widget> || std::is_base_of_v<QLineEdit, Widget>)
         widget->setText(QString::fromUtf8(spec.caption));
     m_controls[control] = widget;
@@ -110,7 +112,8 @@ template <typename Widget> Widget* MainWindow::makeControl(Control control) {
 
 QPushButton* MainWindow::makeButton(Control control) {
     auto* button = makeControl<QPushButton>(control);
-    button->setAutoDefault(false);
+    // Enter on the focused button clicks it, as Space does.
+    button->setAutoDefault(true);
     m_buttons[control] = button;
     return button;
 }
@@ -176,6 +179,8 @@ QWidget* MainWindow::buildFilePane() {
     m_fileListView->setUniformRowHeights(true);
     m_fileListView->setAlternatingRowColors(true);
     m_fileListView->setAllColumnsShowFocus(true);
+    m_fileListView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_fileListView->setTabKeyNavigation(false); // Tab moves on to the next control
     m_fileListView->setItemDelegate(new ElidingDelegate(1, m_fileListView));
     m_fileListView->header()->setStretchLastSection(true);
     m_fileListView->setToolTip(QString::fromUtf8(kFileListHoverText));
@@ -229,13 +234,24 @@ QWidget* MainWindow::buildOptionPane() {
     auto* inColumnLabel = new QLabel(QStringLiteral("In column"));
     m_inColumn = makeControl<QLineEdit>(Control::InColumn);
     m_inColumn->setPlaceholderText(QStringLiteral("whole line"));
-    m_inColumn->setToolTip(QStringLiteral("Match only within this column: a name from each file's first line, or a "
-                                          "number from 1. Empty: the whole line."));
     m_inColumn->setClearButtonEnabled(true);
     inColumnLabel->setBuddy(m_inColumn);
     inColumnLabel->setToolTip(m_inColumn->toolTip());
     grid->addWidget(inColumnLabel, 2, 0);
     grid->addWidget(m_inColumn, 2, 1);
+    // A condition on the named columns of each record; empty: every record (or line) may match.
+    auto* whereLabel = new QLabel(QStringLiteral("Where"));
+    m_where = makeControl<QLineEdit>(Control::Where);
+    m_where->setPlaceholderText(QStringLiteral("no condition, as in: amount>1000 AND city:Bern"));
+    m_where->setToolTip(QStringLiteral(
+        "Only records that meet this condition on their columns: tests such as city:Bern (contains), "
+        "city=Bern, city!=Bern, city~^B (pattern), amount>1000 or date<2024-01-01, combined with NOT, AND, OR "
+        "and parentheses. With the search text empty, every record that meets it is a result."));
+    m_where->setClearButtonEnabled(true);
+    whereLabel->setBuddy(m_where);
+    whereLabel->setToolTip(m_where->toolTip());
+    grid->addWidget(whereLabel, 3, 0);
+    grid->addWidget(m_where, 3, 1, 1, 5);
     grid->setColumnStretch(1, 1);
     options->addWidget(m_searchOptionFrame, 3);
 
@@ -263,11 +279,8 @@ QWidget* MainWindow::buildOptionPane() {
     reading->addStretch(1);
     checks->addLayout(reading);
     m_matchedTermBox = makeControl<QCheckBox>(Control::ReturnMatchedTerm);
-    m_matchedTermBox->setToolTip(QStringLiteral("Multiple search: a Term column names the term that gave each row"));
     checks->addWidget(m_matchedTermBox);
     m_highlightBox = makeControl<QCheckBox>(Control::HighlightMatches);
-    m_highlightBox->setToolTip(
-        QStringLiteral("Draws the search text, or the row's term, highlighted in the Line contents column"));
     checks->addWidget(m_highlightBox);
     options->addWidget(m_matchOptionFrame, 1);
     layout->addLayout(options);
@@ -307,12 +320,18 @@ QWidget* MainWindow::buildResultsPane() {
     m_resultsView->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_resultsView->horizontalHeader()->setHighlightSections(false);
     m_resultsView->setToolTip(QString::fromUtf8(kResultsHoverText));
-    layout->addWidget(m_resultsView, 1);
+    // The status line under the results: what a run has searched, and where a workbook went.
+    m_statusLine = new QLabel;
+    m_statusLine->setObjectName(QStringLiteral("StatusLine"));
+    m_statusLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_statusLine->setMinimumWidth(1); // a long path must not widen the window
+    auto* listAndStatus = new QVBoxLayout;
+    listAndStatus->setSpacing(3);
+    listAndStatus->addWidget(m_resultsView, 1);
+    listAndStatus->addWidget(m_statusLine);
+    layout->addLayout(listAndStatus, 1);
 
     m_splitFieldsBox = makeControl<QCheckBox>(Control::SplitFields);
-    m_splitFieldsBox->setToolTip(
-        QStringLiteral("Save Results As Excel File: the fields of each line returned go into cells of their own, "
-                       "headed by the files' header line when they all share one; numbers become numbers"));
     layout->addLayout(buttonColumn(
         {makeButton(Control::SaveResultsAsTextFile), makeButton(Control::CopyResultsToClipboard),
          makeButton(Control::SaveResultsAsWorkbook), m_splitFieldsBox, nullptr, makeButton(Control::OpenSelectedResult),
@@ -342,6 +361,7 @@ void MainWindow::connectControls() {
     connect(m_fileListView, &QAbstractItemView::doubleClicked, this, &MainWindow::removeSelectedFile);
     connectSearchKeys();
     connectResultsKeys();
+    connectGuideKey();
 
     connect(m_busyPointer, &BusyPointer::changed, this, &MainWindow::showPointer);
     connect(m_search, &SearchController::progressChanged, this, &MainWindow::showProgress);
@@ -349,6 +369,7 @@ void MainWindow::connectControls() {
     connect(m_search, &SearchController::fileFailed, this, &MainWindow::reportUnreadableFile);
     connect(m_search, &SearchController::failed, this, &MainWindow::reportSearchFailure);
     connect(m_search, &SearchController::finished, this, &MainWindow::searchEnded);
+    connect(m_resultsCommands, &ResultsCommands::statusChanged, m_statusLine, &QLabel::setText);
 }
 
 bool MainWindow::isBusy() const {
@@ -399,6 +420,8 @@ void MainWindow::runCommand(Control control) {
         return loadTermsFromFiles(trap);
     case Control::InColumn:
         return storeColumn(trap);
+    case Control::Where:
+        return storeCondition(trap);
     case Control::ReturnEntireLine:
     case Control::ReturnLineNumber:
     case Control::MatchCase:

@@ -23,11 +23,13 @@ class ResultsCommands;
 class ResultsModel;
 class SearchController;
 class TextProgressBar;
+class UserGuide;
 class QCheckBox;
 class QComboBox;
 class QDropEvent;
 class QGroupBox;
 class QKeyEvent;
+class QLabel;
 class QLineEdit;
 class QMimeData;
 class QMenu;
@@ -118,8 +120,10 @@ private:
     bool searchRunning() const;
     void connectSearchKeys();
     void connectResultsKeys();
-    void searchEnded();
+    void searchEnded(bool stopped);
     void showProgress(int percent, const QString& text);
+    // The status line's account of the current run, or of the last one when stopped says how it ended.
+    void showRunCounts(bool ended, bool stopped = false);
     void resetResultColumns();
     // Whether rows name the term that gave them: a multiple search with the option ticked.
     bool withMatchedTerm() const;
@@ -133,6 +137,7 @@ private:
     void storeSearchText(ErrorTrap& trap);
     void chooseMultipleSearch(ErrorTrap& trap);
     void storeColumn(ErrorTrap& trap);
+    void storeCondition(ErrorTrap& trap);
     void selectMode(bool multiple);
     void storeTerms();
     QStringList terms() const;
@@ -166,6 +171,9 @@ private:
 
     // Opening files, help and samples, the results list's menu (MainWindowOpening.cpp).
     void showHelp(ErrorTrap& trap);
+    // F1: the user guide, in a window of its own that stays open beside this one.
+    void connectGuideKey();
+    void showUserGuide();
     void loadSampleFiles(ErrorTrap& trap);
     void openSelectedResult(ErrorTrap& trap);
     void openAllResultFiles(ErrorTrap& trap);
@@ -195,6 +203,7 @@ private:
     SampleCommands* m_sampleCommands = nullptr;
     QMenu* m_resultsMenu = nullptr;
     QMenu* m_editorMenu = nullptr;
+    UserGuide* m_userGuide = nullptr; // made the first time it is asked for
 
     QTreeView* m_fileListView = nullptr;
     QGroupBox* m_searchOptionFrame = nullptr;
@@ -203,6 +212,7 @@ private:
     QLineEdit* m_searchText = nullptr;
     QComboBox* m_termList = nullptr;
     QLineEdit* m_inColumn = nullptr;
+    QLineEdit* m_where = nullptr; // "Where"
     QGroupBox* m_matchOptionFrame = nullptr;
     QCheckBox* m_entireLineBox = nullptr;  // "Return entire line in results"
     QCheckBox* m_lineNumberBox = nullptr;  // "Return line number in results"
@@ -214,6 +224,7 @@ private:
     QTableView* m_resultsView = nullptr;
     QCheckBox* m_splitFieldsBox = nullptr; // "Split CSV lines into columns", for the workbook
     TextProgressBar* m_progressBar = nullptr;
+    QLabel* m_statusLine = nullptr; // under the results: the run's counts, where a workbook went
     std::map<gs::app::Control, QPushButton*> m_buttons;
     std::map<gs::app::Control, QWidget*> m_controls; // every control of the controls table
 

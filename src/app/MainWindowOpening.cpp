@@ -4,7 +4,9 @@
 #include "app/MainWindow.h"
 
 #include "app/SampleCommands.h"
+#include "app/UserGuide.h"
 #include "results/OpenCommands.h"
+#include "results/ResultsCommands.h"
 #include "services/AppSettings.h"
 #include "services/DialogService.h"
 #include "services/ErrorTrap.h"
@@ -13,6 +15,7 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QShortcut>
 #include <QTableView>
 
 namespace {
@@ -31,6 +34,20 @@ int MainWindow::selectedResultRow() const {
 
 void MainWindow::showHelp(ErrorTrap& trap) {
     trap.step(__LINE__, [this] { m_sampleCommands->showHelp(); });
+}
+
+void MainWindow::connectGuideKey() {
+    auto* key = new QShortcut(QKeySequence::HelpContents, this);
+    key->setObjectName(QStringLiteral("UserGuideShortcut"));
+    connect(key, &QShortcut::activated, this, &MainWindow::showUserGuide);
+}
+
+void MainWindow::showUserGuide() {
+    if (!m_userGuide)
+        m_userGuide = new UserGuide(this);
+    m_userGuide->show();
+    m_userGuide->raise();
+    m_userGuide->activateWindow();
 }
 
 void MainWindow::loadSampleFiles(ErrorTrap& trap) {
@@ -64,6 +81,19 @@ void MainWindow::buildResultsMenu() {
     connect(folder, &QAction::triggered, this, [this] {
         ErrorTrap trap(m_dialogs, gs::app::kOpenContainingFolderPlace);
         trap.step(__LINE__, [this] { m_openCommands->openContainingFolder(selectedResultRow()); });
+    });
+    m_resultsMenu->addSeparator();
+    QAction* csv = m_resultsMenu->addAction(QStringLiteral("Save Records As CSV File..."));
+    csv->setObjectName(QStringLiteral("SaveRecordsCsvAction"));
+    connect(csv, &QAction::triggered, this, [this] {
+        ErrorTrap trap(m_dialogs, "Form1.SaveRecordsAsCsv_Click");
+        trap.step(__LINE__, [this] { m_resultsCommands->saveRecordsAsCsvFile(); });
+    });
+    QAction* jsonLines = m_resultsMenu->addAction(QStringLiteral("Save Records As JSON Lines File..."));
+    jsonLines->setObjectName(QStringLiteral("SaveRecordsJsonLinesAction"));
+    connect(jsonLines, &QAction::triggered, this, [this] {
+        ErrorTrap trap(m_dialogs, "Form1.SaveRecordsAsJsonLines_Click");
+        trap.step(__LINE__, [this] { m_resultsCommands->saveRecordsAsJsonLinesFile(); });
     });
     m_resultsMenu->addSeparator();
     m_editorMenu = m_resultsMenu->addMenu(QStringLiteral("Editor Command"));

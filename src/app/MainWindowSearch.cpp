@@ -7,12 +7,14 @@
 #include "app/SearchController.h"
 #include "filelist/FileListModel.h"
 #include "results/ResultsModel.h"
+#include "csvwhere/Condition.h"
 #include "search/PatternNotice.h"
 #include "search/SearchOptions.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include "app/TextProgressBar.h"
 #include <QPushButton>
@@ -34,11 +36,15 @@ bool MainWindow::searchRunning() const {
 }
 
 void MainWindow::connectSearchKeys() {
-    // Enter in the search text starts a search as "Start Finding" would; it never stops one.
-    connect(m_searchText, &QLineEdit::returnPressed, this, [this] {
-        if (!searchRunning())
-            runCommand(Control::StartOrStopSearch);
-    });
+    // Enter in a search field starts a search as "Start Finding" would; it never stops one.
+    for (const gs::app::ControlSpec& spec : gs::app::kControls) {
+        if (spec.kind != gs::app::ControlKind::TextBox)
+            continue;
+        connect(static_cast<QLineEdit*>(m_controls.at(spec.control)), &QLineEdit::returnPressed, this, [this] {
+            if (!searchRunning())
+                runCommand(Control::StartOrStopSearch);
+        });
+    }
     // Escape stops a running search as "Stop" would.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setObjectName(QStringLiteral("StopShortcut"));
@@ -61,7 +67,18 @@ void MainWindow::startOrStopSearch(ErrorTrap& trap) {
         return;
     }
     const bool multiple = m_multipleSearchOption->isChecked();
-    if (!multiple && gs::search::isBlankText(m_searchText->text().toStdString())) {
+    const std::string condition = m_where->text().toStdString();
+    if (!gs::search::isBlankText(condition)) {
+        // An invalid condition is pointed out and nothing is searched.
+        gs::where::ParseError error;
+        if (!gs::where::Condition::parse(condition, m_matchCaseBox->isChecked(), error)) {
+            m_dialogs.message(QString::fromStdString(error.describe(condition)).trimmed());
+            return;
+        }
+    }
+    // A condition alone gives every record that meets it.
+    if (!multiple && gs::search::isBlankText(m_searchText->text().toStdString()) &&
+        gs::search::isBlankText(condition)) {
         m_dialogs.message(QStringLiteral("You forgot to input search text"));
         return;
     }
@@ -96,6 +113,7 @@ void MainWindow::startOrStopSearch(ErrorTrap& trap) {
         options.regex = m_regexBox->isChecked();
         options.wholeWords = m_wholeWordsBox->isChecked();
         options.column = m_inColumn->text().toStdString();
+        options.where = condition;
         options.matchedTerm = withMatchedTerm();
         // The rows' matches are drawn as this run found them, whatever the options become later.
         m_results->setMatchLocator(
@@ -105,7 +123,7 @@ void MainWindow::startOrStopSearch(ErrorTrap& trap) {
     if (!started) {
         // Nothing runs that would end it; a run the controller took on before failing counts as stopped.
         m_search->requestStop();
-        searchEnded();
+        searchEnded(true);
     }
 }
 
@@ -132,14 +150,37 @@ void MainWindow::resetResultColumns() {
 void MainWindow::showProgress(int percent, const QString& text) {
     m_progressBar->setValue(percent);
     m_progressBar->setDisplayText(text);
+    if (m_search->isRunning())
+        showRunCounts(false);
 }
 
-void MainWindow::searchEnded() {
+void MainWindow::showRunCounts(bool ended, bool stopped) {
+    const SearchController::RunCounts counts = m_search->counts();
+    if (!ended) {
+        m_statusLine->setText(QStringLiteral("Searching: %L1 of %L2 files searched, %L3 rows")
+                                  .arg(counts.filesSearched)
+                                  .arg(counts.files)
+                                  .arg(m_results->rowCount()));
+        return;
+    }
+    const int rows = m_results->rowCount();
+    const QString text = QStringLiteral("%L1 %2 in %L3 %4, %L5 searched, %6 s")
+                             .arg(rows)
+                             .arg(rows == 1 ? QStringLiteral("row") : QStringLiteral("rows"))
+                             .arg(counts.filesWithRows)
+                             .arg(counts.filesWithRows == 1 ? QStringLiteral("file") : QStringLiteral("files"))
+                             .arg(counts.filesSearched)
+                             .arg(QString::number(static_cast<double>(counts.elapsedMs) / 1000.0, 'f', 1));
+    m_statusLine->setText(stopped ? QStringLiteral("Stopped: ") + text : text);
+}
+
+void MainWindow::searchEnded(bool stopped) {
     button(Control::StartOrStopSearch)->setText(m_savedCaption);
     m_fileList->setHeaderText(kFileListHeader);
     setBusy(false);
     m_progressBar->setValue(0);
     m_progressBar->setDisplayText(QStringLiteral("Progress Bar"));
+    showRunCounts(true, stopped);
     m_dialogs.message(QStringLiteral("Done."));
     // Searching within a column: files whose first line lacks it gave no rows; they are named once.
     const QString notice = m_search->takeColumnNotice();
@@ -152,6 +193,7 @@ void MainWindow::reportUnreadableFile(const QString& path, const QString& descri
     // The file's path follows the report on a line of its own: several unreadable files would
     // otherwise give identical boxes.
     const QString report = ErrorTrap::reportText(description, gs::app::kReadFilePlace, __LINE__);
+    showRunCounts(false); // the run waits on the report: the status line shows where it stands
     m_dialogs.errorReport(report + QStringLiteral("\r\n") + path);
 }
 

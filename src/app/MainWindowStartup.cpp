@@ -83,6 +83,7 @@ void MainWindow::startUp() {
     restoreSplitFields();
     trap.step(__LINE__, [&] { m_searchText->setText(m_settings.value(SettingKey::Text1)); });
     trap.step(__LINE__, [&] { m_inColumn->setText(m_settings.value(SettingKey::InColumn)); });
+    trap.step(__LINE__, [&] { m_where->setText(m_settings.value(SettingKey::Where)); });
     trap.step(__LINE__, [&] { restoreTerms(); });
     trap.step(__LINE__, [&] {
         const auto single = gs::app::parseStoredBool(m_settings.value(SettingKey::Option3).toStdString());

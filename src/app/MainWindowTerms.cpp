@@ -77,6 +77,13 @@ void MainWindow::storeColumn(ErrorTrap& trap) {
         trap.report(kWriteFailure, __LINE__);
 }
 
+void MainWindow::storeCondition(ErrorTrap& trap) {
+    if (m_restoring)
+        return;
+    if (!m_settings.setValue(SettingKey::Where, m_where->text()))
+        trap.report(kWriteFailure, __LINE__);
+}
+
 void MainWindow::chooseMultipleSearch(ErrorTrap& trap) {
     if (m_restoring)
         return;

@@ -31,6 +31,8 @@ ResultsView::ResultsView(QWidget* parent)
     : QTableView(parent), m_noRows(new NoRows(this)), m_rowHeight(fontMetrics().height() + 6) {
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    // Rows are chosen whole, so Tab and Shift+Tab move on to the next control as in file managers.
+    setTabKeyNavigation(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     verticalHeader()->hide();

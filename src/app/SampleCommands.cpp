@@ -75,8 +75,11 @@ void SampleCommands::LoadSampleFiles() {
             added << path;
     }
     m_fileList.append(added);
-    if (m_services.dialogs.question(kOpenFolderQuestion))
-        m_services.launcher.openPath(samplesFolder() + QLatin1Char('/'));
+    if (m_services.dialogs.question(kOpenFolderQuestion)) {
+        const QString folder = samplesFolder() + QLatin1Char('/');
+        if (!m_services.launcher.openPath(folder))
+            m_services.dialogs.message(m_services.launcher.failureMessage(folder));
+    }
 }
 
 void SampleCommands::showHelp() {

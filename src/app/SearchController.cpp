@@ -43,7 +43,12 @@ struct SearchController::Run {
     std::vector<std::string> withoutColumn;  // files whose header lacks the column, guarded by mutex
     std::vector<std::string> atPatternLimit; // files where the pattern gave up on a line, guarded by mutex
 
+    std::atomic<std::size_t> filesDone{0};     // files whose search finished
+    std::atomic<std::size_t> filesWithRows{0}; // files that gave rows so far
+    std::size_t lastFileWithRows = SIZE_MAX;   // search thread only
+
     // Window side only.
+    QElapsedTimer clock;
     bool ended = false;
     bool stopped = false;
     QString runFailure; // why the run ended early, when it failed
@@ -60,8 +65,14 @@ public:
         m_run->fileChanged = true;
     }
     void matched(const gs::search::ResultRow& row) override {
+        // Rows come in file order, so a file's first row is the one whose file differs from the last.
+        if (row.fileIndex != m_run->lastFileWithRows) {
+            m_run->lastFileWithRows = row.fileIndex;
+            m_run->filesWithRows.fetch_add(1, std::memory_order_relaxed);
+        }
         m_run->feed->append(row.fileIndex, row.lineNumber, row.line, row.term);
     }
+    void fileFinished(std::size_t) override { m_run->filesDone.fetch_add(1, std::memory_order_relaxed); }
     void fileFailed(std::size_t, std::string_view path, const gs::FileError& error) override {
         std::unique_lock lock(m_run->mutex);
         m_run->failure = Failure{std::string(path), error.description};
@@ -110,6 +121,7 @@ void SearchController::start(gs::search::SearchOptions options, std::vector<std:
     run->options = std::move(options);
     run->files = std::make_shared<const std::vector<std::string>>(std::move(files));
     run->feed = m_model.table().attachFeed(run->files);
+    run->clock.start();
     m_current = run;
     m_runs.push_back(run);
     run->thread = std::thread([this, run, threads = m_threads] {
@@ -134,6 +146,13 @@ void SearchController::start(gs::search::SearchOptions options, std::vector<std:
 void SearchController::requestStop() {
     if (m_current)
         m_current->stop = true;
+}
+
+SearchController::RunCounts SearchController::counts() const {
+    if (!m_current)
+        return m_lastCounts;
+    return {m_current->filesDone.load(std::memory_order_relaxed), m_current->files->size(),
+            m_current->filesWithRows.load(std::memory_order_relaxed), m_current->clock.elapsed()};
 }
 
 bool SearchController::isSearching() const {
@@ -187,13 +206,14 @@ void SearchController::pump() {
     }
     publish(*run);
     if (run->ended) {
+        m_lastCounts = counts();
         m_current.reset();
         m_timer.stop();
         {
             // A long list of such files is cut short: the message box has to fit on the screen.
             constexpr std::size_t kMostNamed = 10;
             std::lock_guard lock(run->mutex);
-            std::string notice = gs::search::columnNotice(run->options.column, run->withoutColumn, kMostNamed);
+            std::string notice = gs::search::missingColumnNotice(run->options, run->withoutColumn, kMostNamed);
             const std::string limit = gs::search::patternLimitNotice(run->atPatternLimit, kMostNamed);
             if (!notice.empty() && !limit.empty())
                 notice += "\n";

@@ -43,6 +43,15 @@ public:
     // header lacked the column, once; empty when there were none.
     QString takeColumnNotice() { return std::exchange(m_columnNotice, QString()); }
 
+    struct RunCounts {
+        std::size_t filesSearched = 0; // files whose search finished
+        std::size_t files = 0;         // files the run was given
+        std::size_t filesWithRows = 0;
+        qint64 elapsedMs = 0;
+    };
+    // What the current run has done so far, or what the last run did once it has ended.
+    RunCounts counts() const;
+
     // The longest time one step of showing rows and progress took, for measurements.
     qint64 longestStepMs() const { return m_longestStepMs; }
 
@@ -75,4 +84,5 @@ private:
     std::vector<std::shared_ptr<Run>> m_runs; // every run whose thread has not been joined
     qint64 m_longestStepMs = 0;
     QString m_columnNotice;
+    RunCounts m_lastCounts;
 };

@@ -122,6 +122,15 @@ constexpr OptionSpec kOptions[] = {
          s.options.search.column = v;
          return std::nullopt;
      }},
+    {"where", "", "EXPR", "a condition, such as 'city:Bern AND amount>1000'",
+     "only records that meet the condition EXPR on named\n"
+     "columns, such as 'city:Bern AND amount>1000' (see\n"
+     "Conditions below)",
+     [](ParseState& s, const std::string& v) -> Error {
+         s.options.search.where = v;
+         s.searchGiven = true;
+         return std::nullopt;
+     }},
     {"files-with-matches", "l", "", "", "print only the path of each file with a match",
      [](ParseState& s, const std::string&) -> Error {
          s.filesWithMatches = true;
@@ -165,17 +174,23 @@ constexpr OptionSpec kOptions[] = {
          s.options.stats = true;
          return std::nullopt;
      }},
-    {"format", "", "F", "plain or text",
+    {"format", "", "F", "plain, text, csv or jsonl",
      "plain: path[:line number][:term][:line] per row\n"
      "(default); text: the column-aligned layout of a\n"
-     "saved results file",
+     "saved results file; csv: the matching records as\n"
+     "CSV, path,line[,term] then the fields; jsonl: the\n"
+     "matching records as JSON Lines, one object a record",
      [](ParseState& s, const std::string& v) -> Error {
          if (v == "plain")
              s.options.format = Format::Plain;
          else if (v == "text")
              s.options.format = Format::Text;
+         else if (v == "csv")
+             s.options.format = Format::Csv;
+         else if (v == "jsonl")
+             s.options.format = Format::Jsonl;
          else
-             return "option --format takes plain or text, not '" + v + "'";
+             return "option --format takes plain, text, csv or jsonl, not '" + v + "'";
          return std::nullopt;
      }},
     {"output", "", "F", "a file", "write the rows to F instead of standard output",
@@ -246,7 +261,8 @@ Error settle(ParseState& s) {
         o.files.erase(o.files.begin());
     }
     o.search.mode = s.sawTerms ? search::Mode::Multiple : search::Mode::Single;
-    if (o.search.mode == search::Mode::Single && search::isBlankText(o.search.text))
+    // A condition alone needs no search text: every record that meets it is a row.
+    if (o.search.mode == search::Mode::Single && search::isBlankText(o.search.text) && o.search.where.empty())
         return "no search text given";
     // A single search has no term to report.
     o.search.matchedTerm = o.search.matchedTerm && s.sawTerms;
@@ -278,6 +294,16 @@ Error settle(ParseState& s) {
     if (o.report != Report::Rows && (o.format == Format::Text || !o.xlsx.empty())) {
         const char* option = o.report == Report::Quiet ? "-q" : o.report == Report::Counts ? "-c" : "-l";
         return std::string("option ") + option + " cannot be combined with --format text or --xlsx";
+    }
+    if (o.format == Format::Csv || o.format == Format::Jsonl) {
+        if (o.report != Report::Rows)
+            return "options -l, -c and -q cannot be combined with --format csv or jsonl";
+        if (!o.xlsx.empty())
+            return "option --xlsx cannot be combined with --format csv or jsonl";
+        // Records are written whole, each with the number of its first line.
+        search.wholeRecords = true;
+        search.entireLine = true;
+        search.lineNumber = true;
     }
     if (o.nullAfterPath && o.format == Format::Text)
         return "option -0 cannot be combined with --format text";
@@ -361,7 +387,8 @@ std::string usageText() {
     std::string text = "Usage: gridsleuth-cli [OPTION]... TEXT [FILE|FOLDER]...\n"
                        "  or:  gridsleuth-cli [OPTION]... (--text T | --term T... | --terms-from F) [FILE|FOLDER]...\n"
                        "Searches the files in the order given and prints one line per result row.\n"
-                       "Without --text, --term or --terms-from, the first operand is the search text and\n"
+                       "Without --text, --term, --terms-from or --where, the first operand is the search\n"
+                       "text and "
                        "rows are path:line number:line, as grep -n prints them (unless -l, -c or -q).\n"
                        "With no FILE, or with -, standard input is searched when it is not a terminal;\n"
                        "its rows are named (standard input).\n"
@@ -410,6 +437,23 @@ std::string usageText() {
         }
     }
     text += "\n"
+            "Conditions (--where):\n"
+            "  A test is COLUMN OP VALUE; tests combine with NOT, AND and OR (in any case;\n"
+            "  NOT binds tighter than AND, AND tighter than OR) and parentheses.\n"
+            "  COLUMN  a name from the file's header line (letters, digits, _ . -; case\n"
+            "          ignored), a \"quoted name\", or #N for the Nth column\n"
+            "  OP      :  the field contains VALUE      =  the field is VALUE\n"
+            "          != the field is not VALUE       ~  the PCRE2 pattern VALUE matches\n"
+            "          <  <=  >  >=  compare with a number (-?digits(.digits)?) or an ISO\n"
+            "          date (YYYY-MM-DD, optionally T or a blank and HH:MM[:SS])\n"
+            "  VALUE   a word without blanks, quotes or parentheses, or \"quoted\" with \\\" and \\\\\n"
+            "  Text compares follow --match-case. A field that is no number (or no date)\n"
+            "  never meets a comparison; with a ; or TAB delimiter 1000,5 is a number too.\n"
+            "  Records follow RFC 4180: a line break in quotes carries the record on. The\n"
+            "  header line never matches; files without a named column give no rows and\n"
+            "  are named on standard error. With a search text or terms a record needs\n"
+            "  both; without them every record that meets the condition is a row.\n"
+            "\n"
             "Exit status:\n"
             "  0  rows were found and no error occurred (with -q: rows were found)\n"
             "  1  no rows were found and no error occurred\n"
@@ -425,6 +469,9 @@ std::string usageText() {
             "      where Zurich and Basel stand in the .csv files below exports/\n"
             "  gridsleuth-cli --column city --text Bern --line orders/\n"
             "      the lines of the .csv files below orders/ whose city field holds Bern\n"
+            "  gridsleuth-cli --where 'amount>1000 AND city:Bern' --format csv orders/\n"
+            "      the records of the .csv files below orders/ with an amount over 1000\n"
+            "      and Bern in the city column, as CSV\n"
             "  gridsleuth-cli --extension txt --terms-from names.txt --line notes/\n"
             "      the lines of the .txt files below notes/ that hold a term of names.txt\n"
             "  zcat log.csv.gz | gridsleuth-cli -c error\n"

@@ -8,7 +8,7 @@
 
 namespace gs::cli {
 
-enum class Format { Plain, Text };
+enum class Format { Plain, Text, Csv, Jsonl };
 
 // What goes to the output in place of the rows themselves.
 enum class Report {

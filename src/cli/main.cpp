@@ -3,11 +3,13 @@
 #include "cli/CliOptions.h"
 #include "cli/FolderArguments.h"
 #include "cli/InputLists.h"
+#include "cli/RecordSink.h"
 #include "cli/RowOutput.h"
 #include "cli/StandardInput.h"
 #include "common/BuildConfig.h"
 #include "common/PathHelpers.h"
 #include "common/TextFile.h"
+#include "csvwhere/Condition.h"
 #include "results/ReplacingFile.h"
 #include "results/ResultTable.h"
 #include "results/TextExport.h"
@@ -43,7 +45,15 @@ bool writeExports(const cli::CliOptions& o, const results::ResultTable& table) {
     try {
         if (o.format == cli::Format::Text) {
             if (o.output.empty()) {
-                results::writeAlignedText(rows, std::cout, "");
+                // Redirected to a file, the table is refused before anything is written when it would
+                // not fit.
+                results::SizeCheck checkSize;
+                struct stat st {};
+                if (::fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode))
+                    checkSize = [](std::uint64_t bytes) {
+                        results::checkRoom(bytes, results::freeSpaceOf(STDOUT_FILENO), "Standard output");
+                    };
+                results::writeAlignedText(rows, std::cout, "", {}, nullptr, checkSize);
                 std::cout.flush();
                 if (!std::cout)
                     throw results::ExportError("Cannot write to standard output");
@@ -68,7 +78,7 @@ bool writeExports(const cli::CliOptions& o, const results::ResultTable& table) {
 
 // Names the files without the column, once, after the run.
 void reportColumnMissing(const search::SearchOptions& options, const std::vector<std::string>& names) {
-    const std::string notice = search::columnNotice(options.column, names, names.size());
+    const std::string notice = search::missingColumnNotice(options, names, names.size());
     if (!notice.empty())
         std::fprintf(stderr, "gridsleuth-cli: %s", notice.c_str());
 }
@@ -250,6 +260,13 @@ int run(const std::vector<std::string>& args) {
     // known only once the lists are read, still before anything is searched.
     if (!patternsCompile(o.search))
         return 2;
+    if (o.search.hasCondition()) {
+        where::ParseError error;
+        if (!where::Condition::parse(o.search.where, o.search.matchCase, error)) {
+            std::fprintf(stderr, "gridsleuth-cli: --where: %s", error.describe(o.search.where).c_str());
+            return 2;
+        }
+    }
     cli::RunTally tally;
     if (!collectFiles(o, tally))
         return 2;
@@ -270,7 +287,9 @@ int run(const std::vector<std::string>& args) {
     }
 
     const OutputOpener opener(o.files, names);
-    const bool plainOutput = o.format == cli::Format::Plain && o.report != cli::Report::Quiet;
+    const bool records = o.format == cli::Format::Csv || o.format == cli::Format::Jsonl;
+    // Plain rows and records are written as they come; the aligned table and -q write none.
+    const bool plainOutput = (o.format == cli::Format::Plain || records) && o.report != cli::Report::Quiet;
     // The aligned table replaces its output only when complete, but an input is never replaced.
     if (o.format == cli::Format::Text && !o.output.empty() && opener.existingIsInput(o.output))
         return 2;
@@ -297,7 +316,20 @@ int run(const std::vector<std::string>& args) {
                            colours ? &*colours : nullptr, &stop},
                           tally);
         search::SearchEngine engine(o.search, search::EngineConfig{o.threads, &stop});
-        summary = engine.run(o.files, sink);
+        if (records) {
+            cli::RecordSink recordSink(
+                o.format == cli::Format::Csv ? cli::RecordSink::Kind::Csv : cli::RecordSink::Kind::Jsonl,
+                cli::readHeaders(o.files), termColumn(o.search), [&out](std::string_view text) { out->append(text); },
+                [&out] { return out->failed(); }, tally.withoutColumn);
+            recordSink.setProgress(o.progress);
+            recordSink.start();
+            summary = engine.run(o.files, recordSink);
+            tally.rows = summary.rows;
+            tally.found = summary.rows > 0;
+            tally.error = tally.error || summary.filesFailed > 0;
+        } else {
+            summary = engine.run(o.files, sink);
+        }
         if (out && !out->flush())
             writeError = out->error();
     }

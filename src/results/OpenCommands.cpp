@@ -102,13 +102,18 @@ void OpenCommands::openSelectedFile(int row) {
         startEditor(editor, path, m_model.table().lineNumber(static_cast<std::size_t>(row)));
         return;
     }
-    m_services.launcher.openPath(path);
+    launch(path);
 }
 
 void OpenCommands::openContainingFolder(int row) {
     const QString path = existingPath(row);
-    if (!path.isEmpty())
-        m_services.launcher.showInFolder(path);
+    if (!path.isEmpty() && !m_services.launcher.showInFolder(path))
+        m_services.dialogs.message(m_services.launcher.failureMessage(QFileInfo(path).absolutePath()));
+}
+
+void OpenCommands::launch(const QString& path) {
+    if (!m_services.launcher.openPath(path))
+        m_services.dialogs.message(m_services.launcher.failureMessage(path));
 }
 
 void OpenCommands::openAllFiles() {
@@ -129,7 +134,7 @@ void OpenCommands::openAllFiles() {
         if (!exists(path)) {
             m_services.dialogs.message(kDoesNotExist);
         } else {
-            m_services.launcher.openPath(path);
+            launch(path); // a failure is reported and the next path is opened
             WaitSeconds(m_pacing, this, &OpenCommands::stopRequested);
         }
         if (!self)

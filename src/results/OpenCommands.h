@@ -47,6 +47,8 @@ signals:
 private:
     // The row's path, or a message and the empty text when there is none to open.
     QString existingPath(int row);
+    // Opens the path with its associated program; a failure is reported, naming the path.
+    void launch(const QString& path);
     void startEditor(const QString& command, const QString& path, std::uint64_t line);
 
     ResultsModel& m_model;

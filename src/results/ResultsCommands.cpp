@@ -3,6 +3,7 @@
 #include "common/ErrorReport.h"
 #include "common/PathHelpers.h"
 #include "common/ListFilters.h"
+#include "results/RecordFileExport.h"
 #include "results/ReplacingFile.h"
 #include "results/ResultTable.h"
 #include "results/ResultsModel.h"
@@ -43,6 +44,8 @@ const QString kNoSpreadsheetForSoftware = QStringLiteral(
     "Excel is not installed on this computer. You need to have it installed to use this software without error.");
 const QString kNoSpreadsheetForFeature =
     QStringLiteral("Excel is not installed on this computer. You need to have it installed to use this feature.");
+const QString kSaveWorkbookTitle = QStringLiteral("Save Workbook");
+const QString kWorkbookFilter = QStringLiteral("Excel Workbooks (*.xlsx)|*.xlsx|All Files (*.*)|*.*|");
 const char* const kSpreadsheetType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
 
 const char* const kTextExportPlace = "Main.SaveListviewProperlySpaced";
@@ -222,6 +225,48 @@ void ResultsCommands::saveResultsAsTextFile() {
         });
 }
 
+// The records, as CSV or JSON Lines
+
+void ResultsCommands::saveRecordsAsCsvFile() {
+    saveRecords(true);
+}
+
+void ResultsCommands::saveRecordsAsJsonLinesFile() {
+    saveRecords(false);
+}
+
+void ResultsCommands::saveRecords(bool csv) {
+    const QString filter = csv ? QStringLiteral("CSV Files (*.csv)|*.csv|All Files (*.*)|*.*|")
+                               : QStringLiteral("JSON Lines Files (*.jsonl)|*.jsonl|All Files (*.*)|*.*|");
+    const QString name = m_services.dialogs.saveFile(kSaveTitle, filter);
+    if (name.isEmpty())
+        return;
+    if (gs::FileExists(name.toStdString()) &&
+        !m_services.dialogs.question(QStringLiteral("Are you sure you wish to overwrite ") + name +
+                                     QStringLiteral(" ?")))
+        return;
+    m_services.busy.begin();
+    auto snapshot = std::make_shared<gs::results::ResultSnapshot>(m_model.snapshot());
+    const auto format = csv ? gs::results::RecordFormat::Csv : gs::results::RecordFormat::JsonLines;
+    startJob(
+        [this, snapshot, format, path = name.toStdString()](Job& job) {
+            job.errorLine = __LINE__ + 1;
+            gs::results::saveRecords(
+                *snapshot, path, format,
+                [this, &job](double value, const std::string& text) { postProgress(job, value, text); }, &job.cancel);
+        },
+        [this, csv](Job& job) {
+            if (job.error.empty()) {
+                m_services.dialogs.message(kDone);
+            } else {
+                emit progressChanged(0, QStringLiteral("Progress Bar"));
+                reportError(fromUtf8(job.error), csv ? "Main.SaveRecordsAsCsv" : "Main.SaveRecordsAsJsonLines",
+                            job.errorLine);
+            }
+            m_services.busy.end();
+        });
+}
+
 // The clipboard
 
 void ResultsCommands::copyResultsToClipboard(const char* errorPlace) {
@@ -308,35 +353,57 @@ QString ResultsCommands::defaultWorkbookFolder() {
 void ResultsCommands::saveResultsAsExcelFile(const char* errorPlace) {
     if (m_model.rowCount() == 0)
         return;
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
     if (!m_spreadsheetCheck || !m_spreadsheetCheck()) {
         m_services.dialogs.message(kNoSpreadsheetForSoftware);
         m_services.dialogs.message(kNoSpreadsheetForFeature);
+        // Nothing could open the workbook, but the user may still want it as a file.
+        const QString name = m_services.dialogs.saveFile(kSaveWorkbookTitle, kWorkbookFilter,
+                                                         QStringLiteral("Results %1.xlsx").arg(stamp));
+        if (name.isEmpty())
+            return;
+        if (gs::FileExists(name.toStdString()) &&
+            !m_services.dialogs.question(QStringLiteral("Are you sure you wish to overwrite ") + name +
+                                         QStringLiteral(" ?")))
+            return;
+        startWorkbook(name, false, errorPlace);
         return;
     }
+    startWorkbook(QString(), true, errorPlace, stamp);
+}
+
+void ResultsCommands::startWorkbook(const QString& target, bool open, const char* errorPlace, const QString& stamp) {
     m_services.busy.begin();
     auto snapshot = std::make_shared<gs::results::ResultSnapshot>(m_model.snapshot());
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
     gs::results::SheetLayoutOptions layout = m_sheetLayout;
     layout.splitFields = m_splitFields; // the files' header lines are read on the job's thread
     startJob(
-        [snapshot, stamp, folder = m_workbookFolder, layout](Job& job) {
-            job.errorLine = __LINE__ + 1;
-            const QString into = folder.isEmpty() ? defaultWorkbookFolder() : folder;
-            QString path = QStringLiteral("%1/Results %2.xlsx").arg(into, stamp);
-            for (int n = 2; QFileInfo::exists(path); ++n)
-                path = QStringLiteral("%1/Results %2 (%3).xlsx").arg(into, stamp).arg(n);
+        [snapshot, stamp, target, folder = m_workbookFolder, layout](Job& job) {
+            QString path = target;
+            if (path.isEmpty()) {
+                job.errorLine = __LINE__ + 1;
+                const QString into = folder.isEmpty() ? defaultWorkbookFolder() : folder;
+                path = QStringLiteral("%1/Results %2.xlsx").arg(into, stamp);
+                for (int n = 2; QFileInfo::exists(path); ++n)
+                    path = QStringLiteral("%1/Results %2 (%3).xlsx").arg(into, stamp).arg(n);
+            }
             job.errorLine = __LINE__ + 1;
             job.sheets = gs::results::saveWorkbook(*snapshot, path.toStdString(), layout, &job.cancel);
             job.path = path;
         },
-        [this, errorPlace](Job& job) {
+        [this, open, errorPlace](Job& job) {
             m_services.busy.end();
             if (!job.error.empty()) {
                 reportError(fromUtf8(job.error), errorPlace, job.errorLine);
                 return;
             }
-            if (!m_services.launcher.openPath(job.path)) {
-                reportError(QStringLiteral("No program could be started to open ") + job.path, errorPlace, __LINE__);
+            if (!open) {
+                emit statusChanged(QStringLiteral("Workbook saved as %1").arg(job.path));
+            } else if (m_services.launcher.openPath(job.path)) {
+                emit statusChanged(QStringLiteral("Workbook opened from %1").arg(job.path));
+            } else {
+                emit statusChanged(QStringLiteral("Workbook saved as %1").arg(job.path));
+                m_services.dialogs.message(m_services.launcher.failureMessage(job.path));
                 return;
             }
             QStringList changes;

@@ -43,7 +43,10 @@ public:
     // Ctrl+C on the list: the given rows (from 0, in list order) on the clipboard in the layout of
     // the clipboard copy, with no message.
     void copyRows(const std::vector<int>& rows);
-    void saveResultsAsExcelFile(const char* errorPlace); // "Save Results As Excel File"
+    // "Save Results As Excel File". Without a program for workbooks, the user is offered to save it.
+    void saveResultsAsExcelFile(const char* errorPlace);
+    void saveRecordsAsCsvFile();       // "Save Records As CSV File..."
+    void saveRecordsAsJsonLinesFile(); // "Save Records As JSON Lines File..."
 
     // True while a filter or an export runs.
     bool isRunning() const { return !m_jobs.empty(); }
@@ -67,6 +70,8 @@ signals:
     void progressChanged(int value, const QString& text);
     // A filter or an export has ended and said so (message, error report or nothing).
     void commandFinished();
+    // A line for the window's status line: where a workbook was written.
+    void statusChanged(const QString& text);
 
 private:
     struct Job;
@@ -76,6 +81,10 @@ private:
     void jobEnded(Job* job);
     void removeResults(bool containing, const char* errorPlace);
     void startFilter(const std::string& text, bool containing, const char* errorPlace);
+    void saveRecords(bool csv);
+    // Writes the workbook to target, or when that is empty to a new file in the workbook folder
+    // named after stamp, and opens it when open.
+    void startWorkbook(const QString& target, bool open, const char* errorPlace, const QString& stamp = {});
     void reportError(const QString& description, const char* place, int line);
     // Posts a progress step to the window when what the bar shows changes; called on the job's thread.
     void postProgress(Job& job, double value, const std::string& text);

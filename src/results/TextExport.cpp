@@ -6,6 +6,11 @@
 #include "results/ReplacingFile.h"
 
 #include <algorithm>
+#include <cstdio>
+
+#ifndef _WIN32
+#include <sys/statvfs.h>
+#endif
 
 namespace gs::results {
 
@@ -94,12 +99,94 @@ std::vector<std::size_t> columnWidths(const ResultSource& source, bool withHeade
     return widths;
 }
 
+std::uint64_t alignedTextSize(const ResultSource& source, const std::vector<std::size_t>& widths,
+                              const std::atomic<bool>* cancel) {
+    // Every line holds each column's width and a TAB, plus CR LF; a cell with characters of more
+    // than one byte adds the bytes beyond its characters.
+    std::uint64_t lineBase = 2;
+    for (const std::size_t width : widths)
+        lineBase += width + 1;
+    const auto extraBytes = [](std::string_view text) -> std::uint64_t {
+        return text.size() - std::min(text.size(), characterCount(text));
+    };
+    std::uint64_t total = lineBase;
+    for (std::size_t c = 0; c < widths.size(); ++c)
+        total += extraBytes(source.header(c));
+    std::string scratch;
+    const std::size_t rows = source.rowCount();
+    for (std::size_t r = 0; r < rows; ++r) {
+        if ((r & 0xFFFF) == 0)
+            checkCancel(cancel);
+        if (!source.isMarked(r))
+            continue;
+        total += lineBase;
+        for (std::size_t c = 0; c < widths.size(); ++c)
+            total += extraBytes(source.cell(r, c, scratch));
+    }
+    return total;
+}
+
+std::optional<std::uint64_t> freeSpaceAt(const std::string& path) {
+#ifdef _WIN32
+    (void)path;
+    return std::nullopt;
+#else
+    struct statvfs fs {};
+    if (::statvfs(path.c_str(), &fs) != 0)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
+#endif
+}
+
+std::optional<std::uint64_t> freeSpaceOf(int fd) {
+#ifdef _WIN32
+    (void)fd;
+    return std::nullopt;
+#else
+    struct statvfs fs {};
+    if (::fstatvfs(fd, &fs) != 0)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
+#endif
+}
+
+namespace {
+
+// "212.4 MB (222,708,112 bytes)": the rounded size to read, the exact one to compare.
+std::string sizeText(std::uint64_t bytes) {
+    std::string exact = std::to_string(bytes);
+    for (std::size_t at = exact.size(); at > 3; at -= 3)
+        exact.insert(at - 3, ",");
+    if (bytes < 1024)
+        return exact + " bytes";
+    const char* const units[] = {"KB", "MB", "GB", "TB"};
+    double value = static_cast<double>(bytes) / 1024.0;
+    std::size_t unit = 0;
+    while (value >= 1024.0 && unit + 1 < std::size(units)) {
+        value /= 1024.0;
+        ++unit;
+    }
+    char rounded[32];
+    std::snprintf(rounded, sizeof rounded, "%.1f %s", value, units[unit]);
+    return std::string(rounded) + " (" + exact + " bytes)";
+}
+
+} // namespace
+
+void checkRoom(std::uint64_t bytes, std::optional<std::uint64_t> free, const std::string& what) {
+    if (free && bytes > *free)
+        throw ExportError(what + " would take " + sizeText(bytes) +
+                          ", but its file system has only " + sizeText(*free) + " free. Nothing was written.");
+}
+
 void writeAlignedText(const ResultSource& source, std::ostream& out, const std::string& shortName,
-                      const ExportProgress& progress, const std::atomic<bool>* cancel) {
+                      const ExportProgress& progress, const std::atomic<bool>* cancel, const SizeCheck& checkSize) {
     const std::string writing = writingText(shortName);
     if (progress)
         progress(1, writing);
     const std::vector<std::size_t> widths = columnWidths(source, true, cancel);
+    if (checkSize)
+        checkSize(alignedTextSize(source, widths, cancel));
     if (progress)
         progress(10, writing);
 
@@ -134,10 +221,14 @@ void writeAlignedText(const ResultSource& source, std::ostream& out, const std::
 }
 
 void saveAlignedText(const ResultSource& source, const std::string& path, const ExportProgress& progress,
-                     const std::atomic<bool>* cancel) {
+                     const std::atomic<bool>* cancel, const FreeSpace& freeSpace) {
     ReplacingFile file(path);
+    SizeCheck checkSize;
+    // A device written in place (such as /dev/null) has no room to run out of.
+    if (freeSpace && !file.writesInPlace())
+        checkSize = [&](std::uint64_t bytes) { checkRoom(bytes, freeSpace(file.workPath()), "The file " + path); };
     try {
-        writeAlignedText(source, file.stream(), FileNameFromPath(path), progress, cancel);
+        writeAlignedText(source, file.stream(), FileNameFromPath(path), progress, cancel, checkSize);
     } catch (const ExportError&) {
         if (file.writeError())
             throw file.errorFor(file.writeError());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "search/SearchOptions.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -12,5 +14,10 @@ namespace gs::search {
 // once), at most mostNames of them and then how many more there are. Lines end in "\n". Empty when
 // no file lacked the column.
 std::string columnNotice(std::string_view column, const std::vector<std::string>& paths, std::size_t mostNames);
+
+// As columnNotice, for a search with a condition or within a column: names the columns that the
+// listed files lack, as their header lines tell.
+std::string missingColumnNotice(const SearchOptions& options, const std::vector<std::string>& paths,
+                                std::size_t mostNames);
 
 } // namespace gs::search

@@ -233,6 +233,14 @@ __attribute__((target("avx2"), flatten)) const char* findFoldingLineAvx2(const c
 
 } // namespace
 
+const char* passWholeRecords(const char* from, const char* to, char delimiter) {
+#ifdef GS_X86
+    if (haveAvx2())
+        return passRecordsAvx2(from, to, delimiter);
+#endif
+    return passRecords<PlainStretch>(from, to, delimiter);
+}
+
 const char* ColumnScope::nextFoldingLine(const char* from, const char* to, bool delimiterInTerms) const {
 #ifdef GS_X86
     if (haveAvx2())

@@ -9,6 +9,10 @@
 
 namespace gs::search {
 
+// From a line start outside quotes: where the first record before to that goes on past its line
+// starts, or to when every record up to there ends on its own line.
+const char* passWholeRecords(const char* from, const char* to, char delimiter);
+
 // Follows the records of one delimited file through the blocks of its lines, so that a search can
 // look at one column of the lines it finds: the header line names the column and gives the
 // delimiter, and the record state (which field, inside quotes or not) is carried from line to line.

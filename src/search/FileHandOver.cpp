@@ -203,16 +203,18 @@ std::optional<std::size_t> FileHandOver::nextForHelper() {
         return std::nullopt;
     // A slot holds one file at a time: file i starts only once the file before it in its slot is delivered.
     GS_ASSERT(i < m_released.load() + m_window);
-    assertSlotFree(i);
+    assertSlotFree(i, true);
     return i;
 }
 
-void FileHandOver::assertSlotFree([[maybe_unused]] std::size_t i) {
+void FileHandOver::assertSlotFree([[maybe_unused]] std::size_t i, [[maybe_unused]] bool claimed) {
 #if defined(GS_ASSERTIONS)
     FileSlot& slot = slotOf(i);
     std::lock_guard lock(slot.mutex);
     GS_ASSERT(slot.blocks.empty() && !slot.done && !slot.error && !slot.columnMissing && !slot.handedOver);
-    GS_ASSERT(!slot.handOverWanted.load());
+    // A helper woken to start a file the caller's thread is already waiting for finds the hand-over
+    // asked for, and pauses at its first block.
+    GS_ASSERT(claimed || !slot.handOverWanted.load());
 #endif
 }
 

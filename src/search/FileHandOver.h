@@ -139,7 +139,9 @@ private:
     void takeBlocks(SearchSink& sink, ResultRow& row, std::uint64_t& rows);
     void releaseHeld(std::size_t bytes);
     // Checks, in the builds with assertions, that the slot of file i holds nothing of another file.
-    void assertSlotFree(std::size_t i);
+    // claimed: the file is claimed but not started yet, and the caller's thread, already delivering
+    // it, may have asked for it to be handed over.
+    void assertSlotFree(std::size_t i, bool claimed = false);
     void notifyProgress();
     FileSlot& slotOf(std::size_t i) { return m_slots[i % m_window]; }
 

@@ -85,6 +85,10 @@ std::size_t unfinishedTail(std::string_view piece) {
 
 FileSearcher::FileSearcher(const CompiledQuery& query)
     : m_query(query), m_matcher(query, query.options().inColumn()) {
+    if (query.options().byRecord()) {
+        m_records = std::make_unique<RecordSearcher>(query);
+        return;
+    }
     if (query.options().inColumn()) {
         m_scope.emplace(query.options().column);
         m_fieldMatcher.emplace(query);
@@ -92,6 +96,8 @@ FileSearcher::FileSearcher(const CompiledQuery& query)
 }
 
 SearchResult FileSearcher::search(const std::string& path, RowOutput& out) {
+    if (m_records)
+        return m_records->search(path, out, m_cancelled, m_aborted);
     m_out = &out;
     m_linesBefore = 0;
     m_holdingLine = false;
@@ -107,6 +113,8 @@ SearchResult FileSearcher::search(const std::string& path, RowOutput& out) {
 }
 
 SearchResult FileSearcher::resume(RowOutput& out) {
+    if (m_records)
+        return m_records->resume(out);
     m_out = &out;
     return finished(searchBlocks(false));
 }

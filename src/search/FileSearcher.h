@@ -6,8 +6,10 @@
 #include "search/FileReader.h"
 #include "search/LineMatcher.h"
 #include "search/PendingEncoding.h"
+#include "search/RecordSearcher.h"
 
 #include <atomic>
+#include <memory>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -63,6 +65,8 @@ public:
     void setPieceSizes(std::size_t block, std::size_t longLine) {
         m_reader.setBlockSize(block);
         m_longLine = longLine;
+        if (m_records)
+            m_records->setBlockSize(block);
     }
     // The most bytes of its file the last search held at once.
     std::size_t peakBuffered() const { return m_reader.peakBuffered(); }
@@ -89,6 +93,7 @@ private:
     SearchResult finished(SearchResult result);
 
     const CompiledQuery& m_query;
+    std::unique_ptr<RecordSearcher> m_records; // rows are whole records: it searches instead
     FileReader m_reader;
     LineMatcher m_matcher;
     PendingEncoding m_encoding;

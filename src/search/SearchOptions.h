@@ -28,11 +28,18 @@ struct SearchOptions {
     bool regex = false;
     // A match counts only where the characters just before and after it are not word characters.
     bool wholeWords = false;
+    // "Where": a condition on the named columns of each record (see csvwhere/Condition.h). Blank:
+    // none. With it, rows are whole records, one a matching record.
+    std::string where;
+    // Rows are whole records even without a condition (for exports that write their fields).
+    bool wholeRecords = false;
 
     bool inColumn() const { return !isBlankText(column); }
+    bool hasCondition() const { return !isBlankText(where); }
+    bool byRecord() const { return wholeRecords || hasCondition(); }
 
     // Single mode with neither option: one row per file that holds the text.
-    bool onePerFile() const { return mode == Mode::Single && !entireLine && !lineNumber; }
+    bool onePerFile() const { return mode == Mode::Single && !entireLine && !lineNumber && !byRecord(); }
     // Multiple mode with neither option: one row per line that holds any term.
     bool onePerLine() const { return mode == Mode::Multiple && !entireLine && !lineNumber && !matchedTerm; }
 };

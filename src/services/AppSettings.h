@@ -24,7 +24,8 @@ enum class SettingKey {
     HighlightMatches,
     SplitFields,
     Regex,
-    WholeWords
+    WholeWords,
+    Where
 };
 
 class AppSettings {
@@ -34,7 +35,7 @@ public:
         const char* name;
         const char* defaultValue;
     };
-    static constexpr std::array<Entry, 17> kTable{{
+    static constexpr std::array<Entry, 18> kTable{{
         {SettingKey::Check2, "Check2", "0"},
         {SettingKey::Check3, "Check3", "0"},
         {SettingKey::Check4, "Check4", "0"},
@@ -60,6 +61,8 @@ public:
         {SettingKey::Regex, "Regex", "0"},
         // "Whole words": a match counts only between characters that are not word characters.
         {SettingKey::WholeWords, "WholeWords", "0"},
+        // "Where": a condition on the named columns of each record; empty: none.
+        {SettingKey::Where, "Where", ""},
     }};
     static constexpr const char* kApplicationName = "Ferncrest";
     static constexpr const char* kSection = "Gridsleuth";

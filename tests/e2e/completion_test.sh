@@ -35,7 +35,8 @@ expect --line -- "--line|--line-number|"
 expect --ver -- "--version|"
 expect --re -- "--regex|" # listed after its short forms
 expect --wo -- "--word|"
-expect --format "" -- "plain|text|"
+expect --format "" -- "plain|text|csv|jsonl|"
+expect --where "" -- ""
 expect --extension c -- "csv|"
 expect --extension "" -- 'csv|txt|tsv|\*|'
 expect --text "" -- ""

@@ -442,23 +442,34 @@ TEST_F(SearchEngineTest, FileHandedToTheCallersThreadMidway) {
     // While the caller's thread is held up by the small file's row, a helper takes the long file and
     // soon waits for room.
     struct SlowFirstRow : RecordingSink {
+        std::chrono::milliseconds pause{30};
         void matched(const gs::search::ResultRow& row) override {
             RecordingSink::matched(row);
             if (row.fileIndex == 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                std::this_thread::sleep_for(pause);
         }
     };
     for (const auto& [threads, writeAhead] : {std::pair{1u, false}, {2u, false}, {2u, true}, {3u, true}}) {
         SCOPED_TRACE(testing::Message() << threads << (writeAhead ? " threads, rows written" : " threads"));
-        SlowFirstRow sink;
-        sink.writeAhead = writeAhead;
-        gs::search::EngineConfig config{threads};
-        config.heldBudget = std::size_t{64} << 10;
-        const auto summary = SearchEngine(single("rich", true, true), config).run(files, sink);
-        EXPECT_EQ(summary.rows, 30602u);
-        EXPECT_TRUE(sink.transcript == expected);
+        // A helper slow to start (a loaded machine, a sanitizer) may not have taken the long file
+        // before the caller's thread is free: the pause then grows. A longer pause cannot let the
+        // helper finish the file, since its rows are far over the budget.
+        bool handedOver = false;
+        for (int attempt = 0; attempt < 6 && !handedOver; ++attempt) {
+            SlowFirstRow sink;
+            sink.writeAhead = writeAhead;
+            sink.pause = std::chrono::milliseconds(30 << attempt);
+            gs::search::EngineConfig config{threads};
+            config.heldBudget = std::size_t{64} << 10;
+            const auto summary = SearchEngine(single("rich", true, true), config).run(files, sink);
+            EXPECT_EQ(summary.rows, 30602u);
+            EXPECT_TRUE(sink.transcript == expected);
+            handedOver = summary.filesHandedOver > 0;
+            if (threads == 1)
+                break;
+        }
         // The long file did change threads in its middle, which is what this case is about.
-        EXPECT_EQ(summary.filesHandedOver > 0, threads > 1);
+        EXPECT_EQ(handedOver, threads > 1);
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -42,6 +44,9 @@ private slots:
     void filtersBecomeQtFilters_data();
     void filtersBecomeQtFilters();
     void qtBoxesCarryTheTitleAndAnswer();
+    void saveDialogLeavesTheOverwriteQuestionToTheProgram();
+    void inputBoxShowsThePromptsLines();
+    void longTitlesAreNotCut();
 };
 
 void DialogServiceTest::filtersBecomeQtFilters_data() {
@@ -110,6 +115,59 @@ void DialogServiceTest::qtBoxesCarryTheTitleAndAnswer() {
 
     whenModal([](QWidget* modal) { modal->close(); }); // cancelled
     QCOMPARE(dialogs.input(QStringLiteral("Enter set:"), QStringLiteral("x")), QString());
+}
+
+void DialogServiceTest::saveDialogLeavesTheOverwriteQuestionToTheProgram() {
+    QtDialogService dialogs;
+    bool asked = false;
+    bool confirms = true;
+    whenModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        asked = dialog != nullptr;
+        if (dialog) {
+            confirms = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+            dialog->reject();
+        } else {
+            modal->close();
+        }
+    });
+    QCOMPARE(dialogs.saveFile(QStringLiteral("Save"), QStringLiteral("Text Files (*.txt)|*.txt|")), QString());
+    QVERIFY(asked);
+    QVERIFY(!confirms);
+}
+
+void DialogServiceTest::inputBoxShowsThePromptsLines() {
+    QtDialogService dialogs;
+    QString shown;
+    whenModal([&](QWidget* modal) {
+        for (QLabel* label : modal->findChildren<QLabel*>()) {
+            if (!label->text().isEmpty())
+                shown = label->text();
+        }
+        modal->close();
+    });
+    dialogs.input(QStringLiteral("Enter folder:\r\rfirst\r\nsecond\nthird"));
+    QCOMPARE(shown, QStringLiteral("Enter folder:\n\nfirst\nsecond\nthird"));
+}
+
+void DialogServiceTest::longTitlesAreNotCut() {
+    QtDialogService dialogs;
+    const QString title = QStringLiteral("A title much longer than the text of the box, as error reports have");
+    int width = 0;
+    int needed = 0;
+    whenModal([&](QWidget* modal) {
+        width = modal->width();
+        needed = modal->fontMetrics().horizontalAdvance(title);
+        modal->close();
+    });
+    dialogs.message(QStringLiteral("Done."), title);
+    QVERIFY2(width > needed, qPrintable(QStringLiteral("%1 <= %2").arg(width).arg(needed)));
+    whenModal([&](QWidget* modal) {
+        width = modal->width();
+        modal->close();
+    });
+    dialogs.question(QStringLiteral("Sure?"), title);
+    QVERIFY2(width > needed, qPrintable(QStringLiteral("%1 <= %2").arg(width).arg(needed)));
 }
 
 QTEST_MAIN(DialogServiceTest)

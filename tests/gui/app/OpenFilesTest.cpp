@@ -4,6 +4,7 @@
 #include "TestFiles.h"
 #include "WindowHarness.h"
 
+#include "app/QtLauncher.h"
 #include "results/OpenCommands.h"
 #include "results/ResultsModel.h"
 #include "services/AppSettings.h"
@@ -31,13 +32,15 @@ public:
         busyAtLaunch << m_busy.isBusy();
         if (onLaunch)
             onLaunch();
-        return true;
+        return !failing.contains(path);
     }
+    QString failureReason() const override { return QStringLiteral("xdg-open failed (exit status 3)."); }
     bool openUrl(const QUrl& url) override { return openPath(url.toString()); }
 
     QStringList paths;
     QList<qint64> times;
     QList<bool> busyAtLaunch;
+    QStringList failing; // paths whose launch fails
     std::function<void()> onLaunch;
 
 private:
@@ -69,6 +72,9 @@ private slots:
     void editorArgumentsKeepEachPathWhole_data();
     void editorArgumentsKeepEachPathWhole();
     void stopEndsThePacingAtOnce();
+    void failedLaunchesAreReportedAndOpenAllGoesOn();
+    void desktopOpenerRunsWithAnArgumentListAndItsStatusCounts_data();
+    void desktopOpenerRunsWithAnArgumentListAndItsStatusCounts();
     void windowButtonsAndMenu();
     void closingTheWindowDuringPacingEndsIt();
 
@@ -256,6 +262,66 @@ void OpenFilesTest::stopEndsThePacingAtOnce() {
     QVERIFY(clock.elapsed() < 5000);
     QCOMPARE(m_launcher->paths.size(), 1);
     QVERIFY(!m_busy->isBusy());
+}
+
+void OpenFilesTest::failedLaunchesAreReportedAndOpenAllGoesOn() {
+    const QString a = file("a.csv"), b = file("b.csv"), c = file("c.csv");
+    m_commands->setPacing(0ms);
+    m_launcher->failing = QStringList{a, b};
+    fillResults(*m_model, {a, b, c});
+    m_commands->openAllFiles();
+    QCOMPARE(m_launcher->paths, (QStringList{a, b, c}));
+    const QString why = QStringLiteral("\r\rxdg-open failed (exit status 3).");
+    QCOMPARE(m_dialogs.messages(), (QStringList{"Can not open " + a + why, "Can not open " + b + why}));
+    QVERIFY(!m_busy->isBusy());
+
+    m_dialogs.clear();
+    QVERIFY(m_settings->setValue(SettingKey::EditorCommand, QString())); // the associated program
+    m_commands->openSelectedFile(1);
+    m_commands->openContainingFolder(2);
+    m_launcher->failing << m_files.path();
+    m_commands->openContainingFolder(2);
+    QCOMPARE(m_dialogs.messages(), (QStringList{"Can not open " + b + why, "Can not open " + m_files.path() + why}));
+}
+
+void OpenFilesTest::desktopOpenerRunsWithAnArgumentListAndItsStatusCounts_data() {
+    QTest::addColumn<QByteArray>("script"); // the fake xdg-open's body after the line that records its arguments
+    QTest::addColumn<bool>("opened");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("opened") << QByteArray("exit 0\n") << true << QString();
+    QTest::newRow("no handler") << QByteArray("echo 'xdg-open: no method available for opening it' >&2\nexit 3\n")
+                                << false << "xdg-open failed (exit status 3): xdg-open: no method available for "
+                                            "opening it";
+    QTest::newRow("silent failure") << QByteArray("exit 4\n") << false
+                                    << "xdg-open failed (exit status 4); no program may be associated with this "
+                                       "kind of file.";
+    QTest::newRow("killed") << QByteArray("kill -9 $$\n") << false << "xdg-open ended abnormally.";
+    QTest::newRow("runs on") << QByteArray("sleep 2\n") << true << QString();
+}
+
+void OpenFilesTest::desktopOpenerRunsWithAnArgumentListAndItsStatusCounts() {
+    QFETCH(QByteArray, script);
+    QFETCH(bool, opened);
+    QFETCH(QString, reason);
+    // A fake opener first on the PATH writes each argument it gets on a line of its own.
+    QTemporaryDir bin;
+    const QString record = bin.filePath(QStringLiteral("args.txt"));
+    const QString opener = writeFile(bin.filePath(QStringLiteral("xdg-open")),
+                                     "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
+                                         record.toUtf8() + "'\n" + script);
+    QVERIFY(QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8() + ':' + oldPath);
+    const QString odd = file("odd \"name\" $(touch x) 'y'; z.csv");
+    QtLauncher launcher;
+    launcher.setPatience(500ms);
+    const bool result = launcher.openPath(odd);
+    qputenv("PATH", oldPath);
+    QCOMPARE(result, opened);
+    QCOMPARE(launcher.failureReason(), reason);
+    QFile args(record);
+    QVERIFY(args.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(args.readAll()), odd + '\n');
 }
 
 void OpenFilesTest::windowButtonsAndMenu() {

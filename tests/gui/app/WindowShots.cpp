@@ -6,16 +6,51 @@
 // hand (offscreen or on a display, QT_SCALE_FACTOR=2 for a high-density screen).
 
 #include "WindowHarness.h"
+#include "app/QtDialogService.h"
 #include "services/AppSettings.h"
 #include "filelist/FileListModel.h"
 #include "results/ResultsModel.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QDir>
 #include <QFile>
 #include <QPalette>
 #include <QTableView>
 #include <QTimer>
+
+namespace {
+
+// Grabs the next modal box once it is open, then closes it.
+void grabNextModal(const QString& file) {
+    QTimer::singleShot(300, [file] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            modal->grab().save(file);
+            modal->close();
+        }
+    });
+}
+
+// The user guide (F1), an input box with a prompt of several lines and a message box whose title is
+// longer than its text, each drawn by the program's own dialogs.
+void extraShots(QWidget& window, const QString& out) {
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QApplication::sendEvent(&window, &f1);
+    if (QWidget* guide = window.findChild<QWidget*>(QStringLiteral("UserGuide"))) {
+        QApplication::processEvents();
+        guide->grab().save(out + QStringLiteral("/guide.png"));
+        guide->close();
+    }
+    QtDialogService dialogs(&window);
+    dialogs.setApplicationTitle(QStringLiteral("Gridsleuth"));
+    grabNextModal(out + QStringLiteral("/input.png"));
+    dialogs.input(QStringLiteral("Enter file extension to load:\r\r(* for all files, txt for all txt files, etc.)"),
+                  QStringLiteral("csv"));
+    grabNextModal(out + QStringLiteral("/message.png"));
+    dialogs.message(QStringLiteral("Done."), QStringLiteral("Application Error: a title longer than the text"));
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -107,6 +142,7 @@ int main(int argc, char* argv[]) {
                     if (highlight)
                         h.window->findChild<QTableView*>(QStringLiteral("ListView2"))->selectRow(1);
                     h.window->grab().save(out + QStringLiteral("/after.png"));
+                    extraShots(*h.window, out);
                     QApplication::quit();
                 });
             }

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QLabel>
 
 namespace {
 
@@ -199,13 +200,57 @@ private slots:
         ResultsHarness h;
         h.fill(true, true, kRows);
         h.commands().setSpreadsheetCheck([] { return false; });
+        const QString noProgram = QStringLiteral("message: Excel is not installed on this computer. You need to have "
+                                                 "it installed to use this software without error.");
+        const QString noFeature = QStringLiteral("message: Excel is not installed on this computer. You need to have "
+                                                 "it installed to use this feature.");
+        const QString offer = QStringLiteral("save: Save Workbook [Excel Workbooks (*.xlsx)|*.xlsx|All Files "
+                                             "(*.*)|*.*|]");
+        // Declined: the two messages and the offer, and nothing is written.
+        h.dialogs.saveFileAnswers << QString();
         QVERIFY(h.clickAndWait(14));
-        QCOMPARE(h.dialogs.messages(),
-                 (QStringList{QStringLiteral("Excel is not installed on this computer. You need to have it installed "
-                                             "to use this software without error."),
-                              QStringLiteral("Excel is not installed on this computer. You need to have it installed "
-                                             "to use this feature.")}));
+        QCOMPARE(h.dialogs.transcript(), (QStringList{noProgram, noFeature, offer}));
+        QCOMPARE(QDir(h.dir.path()).entryList({QStringLiteral("*.xlsx")}, QDir::Files), QStringList());
+
+        // Accepted: the workbook is written where the user chose, not opened, and the status line
+        // says where it is.
+        h.dialogs.clear();
+        const QString target = h.dir.filePath(QStringLiteral("mine.xlsx"));
+        h.dialogs.saveFileAnswers << target;
+        QVERIFY(h.clickAndWait(14));
+        QCOMPARE(h.dialogs.transcript(), (QStringList{noProgram, noFeature, offer}));
         QVERIFY(h.launcher.paths.isEmpty());
+        QCOMPARE(readWorkbook(target).size(), 1);
+        QCOMPARE(h.find<QLabel>("StatusLine")->text(), QStringLiteral("Workbook saved as ") + target);
+
+        // An existing file is replaced only when the user says so.
+        h.dialogs.clear();
+        writeFile(target, "old content");
+        h.dialogs.saveFileAnswers << target;
+        h.dialogs.questionAnswers << false;
+        QVERIFY(h.clickAndWait(14));
+        QCOMPARE(h.dialogs.transcript().last(),
+                 QStringLiteral("question: Are you sure you wish to overwrite ") + target + QStringLiteral(" ?"));
+        QCOMPARE(readAll(target), QByteArray("old content"));
+    }
+
+    void workbookThatCannotBeOpenedSaysWhereItIs() {
+        ResultsHarness h;
+        h.fill(false, true, {{QStringLiteral("/a"), 1}});
+        QVERIFY(h.clickAndWait(14));
+        QCOMPARE(h.launcher.paths.size(), 1);
+        const QString path = h.launcher.paths.front();
+        QCOMPARE(h.find<QLabel>("StatusLine")->text(), QStringLiteral("Workbook opened from ") + path);
+        QVERIFY(h.dialogs.calls.isEmpty());
+
+        h.launcher.result = false;
+        QVERIFY(h.clickAndWait(14));
+        QCOMPARE(h.launcher.paths.size(), 2);
+        const QString second = h.launcher.paths.back();
+        QVERIFY(QFile::exists(second));
+        QCOMPARE(h.dialogs.messages(),
+                 QStringList{QStringLiteral("Can not open %1\r\rNo program could be started to open it.").arg(second)});
+        QCOMPARE(h.find<QLabel>("StatusLine")->text(), QStringLiteral("Workbook saved as ") + second);
     }
 
     void workbookOfAnEmptyListIsNotMade() {

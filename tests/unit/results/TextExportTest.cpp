@@ -66,7 +66,50 @@ TEST(AlignedText, EdgeCases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(aligned(c.grid), c.expected);
+        // The size known before writing is the size written.
+        EXPECT_EQ(alignedTextSize(c.grid, columnWidths(c.grid, true)), c.expected.size());
     }
+    const TextGrid wide({"Résults", "Line contents"}, {{{"/ä/€", "x"}}, {{"/b", "日本語"}, false}, {{"", "ö"}}});
+    EXPECT_EQ(alignedTextSize(wide, columnWidths(wide, true)), aligned(wide).size());
+}
+
+TEST(AlignedText, RefusedBeforeWritingWhenTheFileSystemLacksTheRoom) {
+    TempDir dir;
+    const std::string existing = dir.write("old.txt", "old content");
+    const TextGrid grid({"Results"}, {{{"/a"}}, {{std::string(5000, 'x')}}});
+    const std::uint64_t size = alignedTextSize(grid, columnWidths(grid, true));
+    ASSERT_EQ(size, 3u * 5003u);
+    std::vector<Step> steps;
+    std::string askedAbout;
+    try {
+        saveAlignedText(
+            grid, existing, [&](double v, const std::string& t) { steps.push_back({v, t}); }, nullptr,
+            [&](const std::string& path) -> std::optional<std::uint64_t> {
+                askedAbout = path;
+                return size - 1;
+            });
+        ADD_FAILURE() << "no error";
+    } catch (const ExportError& e) {
+        EXPECT_EQ(std::string(e.what()), "The file " + existing +
+                                             " would take 14.7 KB (15,009 bytes), but its file system has only "
+                                             "14.7 KB (15,008 bytes) free. Nothing was written.");
+    }
+    EXPECT_EQ(readFile(existing), "old content");
+    EXPECT_EQ(std::filesystem::path(askedAbout).parent_path(), std::filesystem::path(existing).parent_path());
+    ASSERT_EQ(steps.size(), 1u); // refused before the progress moved past its first step
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path("")))
+        files += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 1u);
+
+    // Exactly the room needed is enough; an unknown free space does not stop the export.
+    saveAlignedText(grid, existing, {}, nullptr, [&](const std::string&) { return std::optional(size); });
+    EXPECT_EQ(readFile(existing).size(), size);
+    saveAlignedText(grid, existing, {}, nullptr, [](const std::string&) { return std::optional<std::uint64_t>(); });
+    EXPECT_EQ(readFile(existing).size(), size);
+    // The real file system of a temporary folder has room for a small file.
+    saveAlignedText(grid, existing);
+    EXPECT_EQ(readFile(existing).size(), size);
 }
 
 TEST(ClipboardText, WorkedExampleAndEdgeCases) {
