@@ -153,8 +153,6 @@ inline constexpr ControlHover kHoverTexts[] = {
     {Control::LoadTermsFromFiles, "Add the lines of text files to the list as terms"},
     {Control::InColumn, "Match only within this column: a name from each file's first line, or a number from 1. "
                         "Empty: the whole line. Enter starts the search. Setting: InColumn"},
-    {Control::Where, "Only records that meet a condition on named columns, such as city:Bern AND amount>1000. "
-                     "Empty: no condition. Enter starts the search. Setting: Where"},
     {Control::ReturnEntireLine, "Rows hold the whole line the text was found in. Setting: Check2"},
     {Control::ReturnLineNumber, "Rows hold the number of the line the text was found in. Setting: Check3"},
     {Control::MatchCase, "Ticked: capitals and small letters must match exactly; unticked: case is ignored. "

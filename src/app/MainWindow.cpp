@@ -246,7 +246,8 @@ QWidget* MainWindow::buildOptionPane() {
     m_where->setToolTip(QStringLiteral(
         "Only records that meet this condition on their columns: tests such as city:Bern (contains), "
         "city=Bern, city!=Bern, city~^B (pattern), amount>1000 or date<2024-01-01, combined with NOT, AND, OR "
-        "and parentheses. With the search text empty, every record that meets it is a result."));
+        "and parentheses. With the search text empty, every record that meets it is a result. Enter starts the "
+        "search. Setting: Where"));
     m_where->setClearButtonEnabled(true);
     whereLabel->setBuddy(m_where);
     whereLabel->setToolTip(m_where->toolTip());
