@@ -157,6 +157,10 @@ inline constexpr ControlHover kHoverTexts[] = {
     {Control::ReturnLineNumber, "Rows hold the number of the line the text was found in. Setting: Check3"},
     {Control::MatchCase, "Ticked: capitals and small letters must match exactly; unticked: case is ignored. "
                          "Setting: Check4"},
+    {Control::WholeWords, "Ticked: a match counts only where the characters around it are no letters, digits or "
+                          "underscores. Applies to the search text and every term. Setting: WholeWords"},
+    {Control::Regex, "Ticked: the search text and every term are regular expressions (Perl syntax), matched line "
+                     "by line. Setting: Regex"},
     {Control::ReturnMatchedTerm, "Multiple search: a Term column names the term that gave each row. Setting: "
                                  "MatchedTerm"},
     {Control::HighlightMatches, "Draws the search text, or the row's term, highlighted in the Line contents column. "

@@ -270,11 +270,7 @@ QWidget* MainWindow::buildOptionPane() {
     // How the search text and terms are read, side by side in one row.
     auto* reading = new QHBoxLayout;
     m_wholeWordsBox = makeControl<QCheckBox>(Control::WholeWords);
-    m_wholeWordsBox->setToolTip(QStringLiteral(
-        "A match counts only where the characters just before and after it are not letters, digits or \"_\""));
     m_regexBox = makeControl<QCheckBox>(Control::Regex);
-    m_regexBox->setToolTip(QStringLiteral("The search text and every term are regular expressions (Perl syntax, "
-                                          "PCRE2), matched line by line, or within the column"));
     reading->addWidget(m_wholeWordsBox);
     reading->addWidget(m_regexBox);
     reading->addStretch(1);
