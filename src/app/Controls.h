@@ -58,7 +58,7 @@ enum class ControlKind {
     ListView,     // its events are wired one by one
 };
 
-struct ControlSpec {
+struct ControlRow {
     Control control;
     ControlKind kind;
     const char* objectName; // what the window's tests and the acceptance checks find it by
@@ -68,7 +68,7 @@ struct ControlSpec {
 
 // Every control of the window that takes part in Tab or runs a command, in Tab order: top to
 // bottom, and left to right within a row.
-inline constexpr ControlSpec kControls[] = {
+inline constexpr ControlRow kControls[] = {
     {Control::FileList, ControlKind::ListView, "ListView1", "", nullptr},
     {Control::AddFilesFromDialog, ControlKind::PushButton, "PushButton3", "Add CSV File(s)", "Form1.PushButton3_Click"},
     {Control::AddFilesFromFolder, ControlKind::PushButton, "PushButton4", "Add All CSV File(s) In Folder",
@@ -198,10 +198,10 @@ inline constexpr const char* kReadFilePlace = "Main.ReadFileToStringFSOLine";
 inline constexpr const char* kOpenContainingFolderPlace = "Form1.OpenContainingFolder_Click";
 
 // The row of a control; every control has exactly one (checked when this header is compiled).
-constexpr const ControlSpec& controlSpec(Control control) {
-    for (const ControlSpec& spec : kControls) {
-        if (spec.control == control)
-            return spec;
+constexpr const ControlRow& controlRow(Control control) {
+    for (const ControlRow& row : kControls) {
+        if (row.control == control)
+            return row;
     }
     return kControls[0]; // unreachable: see the check below
 }
@@ -209,8 +209,8 @@ constexpr const ControlSpec& controlSpec(Control control) {
 namespace detail {
 constexpr bool everyControlListedOnce() {
     std::array<int, kControlCount> seen{};
-    for (const ControlSpec& spec : kControls) {
-        const auto index = static_cast<std::size_t>(spec.control);
+    for (const ControlRow& row : kControls) {
+        const auto index = static_cast<std::size_t>(row.control);
         if (index >= kControlCount || seen[index]++ != 0)
             return false;
     }

@@ -42,8 +42,8 @@
 
 using gs::app::Control;
 using gs::app::ControlKind;
-using gs::app::ControlSpec;
-using gs::app::controlSpec;
+using gs::app::ControlRow;
+using gs::app::controlRow;
 using gs::app::kControlCount;
 using gs::app::kControls;
 
@@ -99,13 +99,13 @@ int MainWindow::twipsToPixels(int twips) const {
 }
 
 template <typename Widget> Widget* MainWindow::makeControl(Control control) {
-    const ControlSpec& spec = controlSpec(control);
+    const ControlRow& row = controlRow(control);
     auto* widget = new Widget;
-    widget->setObjectName(QString::fromLatin1(spec.objectName));
+    widget->setObjectName(QString::fromLatin1(row.objectName));
     if (const char* hover = gs::app::hoverText(control))
         widget->setToolTip(QString::fromUtf8(hover));
     if constexpr (std::is_base_of_v<QAbstractButton, Widget> || std::is_base_of_v<QLineEdit, Widget>)
-        widget->setText(QString::fromUtf8(spec.caption));
+        widget->setText(QString::fromUtf8(row.caption));
     m_controls[control] = widget;
     return widget;
 }
@@ -338,10 +338,10 @@ QWidget* MainWindow::buildResultsPane() {
 }
 
 void MainWindow::connectControls() {
-    for (const ControlSpec& spec : kControls) {
-        QWidget* widget = m_controls.at(spec.control);
-        const auto run = [this, control = spec.control] { runCommand(control); };
-        switch (spec.kind) {
+    for (const ControlRow& row : kControls) {
+        QWidget* widget = m_controls.at(row.control);
+        const auto run = [this, control = row.control] { runCommand(control); };
+        switch (row.kind) {
         case ControlKind::PushButton:
         case ControlKind::CheckBox:
         case ControlKind::OptionButton:
@@ -386,7 +386,7 @@ void MainWindow::setBusy(bool busy) {
 }
 
 void MainWindow::runCommand(Control control) {
-    ErrorTrap trap(m_dialogs, controlSpec(control).errorPlace);
+    ErrorTrap trap(m_dialogs, controlRow(control).errorPlace);
     switch (control) {
     case Control::AddFilesFromDialog:
         return addFilesFromDialog(trap);

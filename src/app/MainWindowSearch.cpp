@@ -37,10 +37,10 @@ bool MainWindow::searchRunning() const {
 
 void MainWindow::connectSearchKeys() {
     // Enter in a search field starts a search as "Start Finding" would; it never stops one.
-    for (const gs::app::ControlSpec& spec : gs::app::kControls) {
-        if (spec.kind != gs::app::ControlKind::TextBox)
+    for (const gs::app::ControlRow& row : gs::app::kControls) {
+        if (row.kind != gs::app::ControlKind::TextBox)
             continue;
-        connect(static_cast<QLineEdit*>(m_controls.at(spec.control)), &QLineEdit::returnPressed, this, [this] {
+        connect(static_cast<QLineEdit*>(m_controls.at(row.control)), &QLineEdit::returnPressed, this, [this] {
             if (!searchRunning())
                 runCommand(Control::StartOrStopSearch);
         });
@@ -199,6 +199,6 @@ void MainWindow::reportUnreadableFile(const QString& path, const QString& descri
 
 void MainWindow::reportSearchFailure(const QString& description) {
     // The run failed as a whole (memory ran out, say); it ends as a stop does, its rows stay.
-    const char* place = gs::app::controlSpec(gs::app::Control::StartOrStopSearch).errorPlace;
+    const char* place = gs::app::controlRow(gs::app::Control::StartOrStopSearch).errorPlace;
     m_dialogs.errorReport(ErrorTrap::reportText(description, place, __LINE__));
 }

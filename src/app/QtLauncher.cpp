@@ -6,6 +6,9 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <memory>
+#include <set>
+
 #ifdef GS_HAVE_DBUS
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -63,10 +66,17 @@ bool QtLauncher::runOpener(const QString& target) {
     if (!finished)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     if (!finished) {
-        QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+        // Listed while it runs, so that it stays reachable; it leaves the list as it ends.
+        static auto* const running = new std::set<QProcess*>;
+        running->insert(process);
+        QObject::connect(process, &QProcess::finished, process, [process] {
+            running->erase(process);
+            process->deleteLater();
+        });
         return true;
     }
-    process->deleteLater();
+    // The loop has returned: the process has finished and emits nothing more.
+    const std::unique_ptr<QProcess> owned(process);
     const QString name = QFileInfo(program).fileName();
     if (process->error() == QProcess::FailedToStart) {
         m_failure = QStringLiteral("%1 could not be started: %2").arg(name, process->errorString());

@@ -74,12 +74,15 @@ SearchSummary SearchEngine::run(const std::vector<std::string>& files, SearchSin
     std::vector<std::thread> helpers;
 
     try {
+        FileSearcher searcher(*m_query);
+        searcher.setAbortFlag(abort);
+        // The first file is the caller's before any helper starts: its rows go straight on, none are
+        // held, and which thread searches what does not hang on how fast a helper starts.
+        const bool firstClaimed = fileCount > 0 && handOver.claimForCaller(0);
         helpers.reserve(threads - 1);
         for (unsigned t = 1; t < threads; ++t)
             helpers.emplace_back(helper);
 
-        FileSearcher searcher(*m_query);
-        searcher.setAbortFlag(abort);
         auto ended = [&] { return aborted() || failed.load(std::memory_order_relaxed); };
         for (std::size_t i = 0; i < fileCount && !ended(); ++i) {
             sink.fileStarted(i, fileCount, files[i]);
@@ -88,7 +91,7 @@ SearchSummary SearchEngine::run(const std::vector<std::string>& files, SearchSin
                 break;
             }
             SearchResult result;
-            if (handOver.claimForCaller(i)) {
+            if (i == 0 ? firstClaimed : handOver.claimForCaller(i)) {
                 DirectOutput out(sink, i, files[i], summary.rows);
                 result = searcher.search(files[i], out);
             } else {

@@ -422,25 +422,37 @@ TEST_F(SearchEngineTest, RowsKeptAheadStayWithinTheBudget) {
 // caller's thread in its middle: its rows stay whole and in order, and the file's encoding, learnt
 // only at its last byte, settles rows on both sides of the hand-over.
 TEST_F(SearchEngineTest, FileHandedToTheCallersThreadMidway) {
-    std::string text;
-    std::string expected = "small.csv:1:rich\n";
-    for (int i = 1; i <= 120000; ++i) {
-        const std::string n = std::to_string(i);
-        if (i == 60001) {
-            text += n + ",Z\xC3\xBCrich\n";
-            expected += "late1252.csv:" + n + ":" + n + ",Z\xC3\x83\xC2\xBCrich\n";
-        } else if (i % (i < 60000 ? 2 : 100) == 0) {
-            text += "rich " + n + "\n";
-            expected += "late1252.csv:" + n + ":rich " + n + "\n";
-        } else {
-            text += "xxxxxxxxxxxxxxxxxxxx\n";
+    // The long file starts with long lines, every other one a row, far more than the budget held
+    // ahead: the helper soon waits for room. A line of UTF-8 bytes follows, then a long stretch with
+    // a row every hundred lines, which the helper still searches when the caller's thread has
+    // delivered what was held; the last byte tells that the file is not UTF-8.
+    struct LongFile {
+        std::string text;
+        std::string expected = "small.csv:1:rich\n";
+        std::uint64_t rows = 1;
+    };
+    auto makeLongFile = [](int sparseLines) {
+        LongFile file;
+        const std::string padding(200, 'y');
+        auto row = [&](const std::string& n, const std::string& line, const std::string& shown) {
+            file.text += line + "\n";
+            file.expected += "late1252.csv:" + n + ":" + shown + "\n";
+            ++file.rows;
+        };
+        const int denseLines = 4000;
+        for (int i = 1; i <= denseLines + 1 + sparseLines; ++i) {
+            const std::string n = std::to_string(i);
+            if (i == denseLines + 1)
+                row(n, n + ",Z\xC3\xBCrich", n + ",Z\xC3\x83\xC2\xBCrich");
+            else if (i % (i <= denseLines ? 2 : 100) == 0)
+                row(n, "rich " + n + padding, "rich " + n + padding);
+            else
+                file.text += i <= denseLines ? padding + "\n" : "xxxxxxxxxxxxxxxxxxxx\n";
         }
-    }
-    const std::vector<std::string> files = {dir.write("small.csv", "rich\n"),
-                                            dir.write("late1252.csv", text + "\xFC\n")};
-    EXPECT_GT(text.size(), 4 * gs::search::FileSearcher::kBlockSize);
-    // While the caller's thread is held up by the small file's row, a helper takes the long file and
-    // soon waits for room.
+        file.text += "\xFC\n";
+        return file;
+    };
+    // While the caller's thread is held up by the small file's row, the helper takes the long file.
     struct SlowFirstRow : RecordingSink {
         std::chrono::milliseconds pause{30};
         void matched(const gs::search::ResultRow& row) override {
@@ -449,21 +461,25 @@ TEST_F(SearchEngineTest, FileHandedToTheCallersThreadMidway) {
                 std::this_thread::sleep_for(pause);
         }
     };
+    const std::string small = dir.write("small.csv", "rich\n");
     for (const auto& [threads, writeAhead] : {std::pair{1u, false}, {2u, false}, {2u, true}, {3u, true}}) {
         SCOPED_TRACE(testing::Message() << threads << (writeAhead ? " threads, rows written" : " threads"));
-        // A helper slow to start (a loaded machine, a sanitizer) may not have taken the long file
-        // before the caller's thread is free: the pause then grows. A longer pause cannot let the
-        // helper finish the file, since its rows are far over the budget.
+        // On a loaded machine or under a sanitizer a helper may start late, or find the rest of the
+        // file before the caller's thread has delivered the held rows: the pause and the stretch
+        // then grow. Neither can let the helper finish the file before the caller's thread is free.
         bool handedOver = false;
-        for (int attempt = 0; attempt < 6 && !handedOver; ++attempt) {
+        for (int attempt = 0; attempt < 5 && !handedOver; ++attempt) {
+            const LongFile file = makeLongFile(100000 << attempt);
+            ASSERT_GT(file.text.size(), 8 * gs::search::FileSearcher::kBlockSize);
+            const std::vector<std::string> files = {small, dir.write("late1252.csv", file.text)};
             SlowFirstRow sink;
             sink.writeAhead = writeAhead;
             sink.pause = std::chrono::milliseconds(30 << attempt);
             gs::search::EngineConfig config{threads};
             config.heldBudget = std::size_t{64} << 10;
             const auto summary = SearchEngine(single("rich", true, true), config).run(files, sink);
-            EXPECT_EQ(summary.rows, 30602u);
-            EXPECT_TRUE(sink.transcript == expected);
+            EXPECT_EQ(summary.rows, file.rows);
+            EXPECT_TRUE(sink.transcript == file.expected);
             handedOver = summary.filesHandedOver > 0;
             if (threads == 1)
                 break;

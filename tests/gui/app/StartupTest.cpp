@@ -342,8 +342,8 @@ void StartupTest::damagedStoreIsSetAside_data() {
     QTest::addColumn<QByteArray>("contents");
     QTest::addColumn<bool>("damaged");
     QByteArray binary;
-    for (int i = 0; i < 300000; ++i)
-        binary += static_cast<char>((i * 7919 + i / 13) & 0xFF);
+    for (unsigned i = 0; i < 300000; ++i)
+        binary += static_cast<char>((i * 7919u + i / 13) & 0xFFu);
     QByteArray junk;
     for (int i = 0; i < 20000; ++i)
         junk += "line " + QByteArray::number(i) + " of no setting \\ [\"%\n";

@@ -110,16 +110,16 @@ void WindowUseTest::enterInEverySearchFieldStartsASearch() {
     Fixture h;
     h.find<QLineEdit>("Text1")->setText(QStringLiteral("85"));
     int fields = 0;
-    for (const gs::app::ControlSpec& spec : gs::app::kControls) {
-        if (spec.kind != ControlKind::TextBox)
+    for (const gs::app::ControlRow& row : gs::app::kControls) {
+        if (row.kind != ControlKind::TextBox)
             continue;
         ++fields;
-        auto* field = h.find<QLineEdit>(spec.objectName);
+        auto* field = h.find<QLineEdit>(row.objectName);
         const int before = h.doneCount();
         h.window->resultsModel().clearRows();
         field->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(field, Qt::Key_Return);
-        QVERIFY2(h.waitForDone(before), spec.objectName);
+        QVERIFY2(h.waitForDone(before), row.objectName);
         QCOMPARE(h.window->resultsModel().rowCount(), 2); // one row per file without line options
     }
     QVERIFY(fields >= 2); // the search text and "In column" at least
@@ -184,13 +184,13 @@ void WindowUseTest::statusLineSaysWhenTheRunWasStopped() {
 
 void WindowUseTest::everyButtonAndOptionHasAHoverText() {
     Fixture h(0);
-    for (const gs::app::ControlSpec& spec : gs::app::kControls) {
-        const QString tip = h.find<QWidget>(spec.objectName)->toolTip();
-        QVERIFY2(!tip.isEmpty(), spec.objectName);
+    for (const gs::app::ControlRow& row : gs::app::kControls) {
+        const QString tip = h.find<QWidget>(row.objectName)->toolTip();
+        QVERIFY2(!tip.isEmpty(), row.objectName);
         // Options and fields name the setting that keeps them.
-        if (spec.kind == ControlKind::CheckBox || spec.kind == ControlKind::OptionButton ||
-            spec.kind == ControlKind::TextBox || spec.kind == ControlKind::ComboBox)
-            QVERIFY2(tip.contains(QStringLiteral("Setting: ")), qPrintable(QString::fromLatin1(spec.objectName) + ": " + tip));
+        if (row.kind == ControlKind::CheckBox || row.kind == ControlKind::OptionButton ||
+            row.kind == ControlKind::TextBox || row.kind == ControlKind::ComboBox)
+            QVERIFY2(tip.contains(QStringLiteral("Setting: ")), qPrintable(QString::fromLatin1(row.objectName) + ": " + tip));
     }
     QCOMPARE(h.find<QWidget>("Check4")->toolTip(),
              QStringLiteral("Ticked: capitals and small letters must match exactly; unticked: case is ignored. "
@@ -208,9 +208,9 @@ void WindowUseTest::f1OpensTheUserGuide() {
     QVERIFY(!guide->isModal());
     const QString text = guide->findChild<QTextBrowser*>(QStringLiteral("UserGuideText"))->toPlainText();
     // Every control with a caption, every option's setting, and the command-line program.
-    for (const gs::app::ControlSpec& spec : gs::app::kControls) {
-        if (spec.kind == ControlKind::PushButton || spec.kind == ControlKind::CheckBox)
-            QVERIFY2(text.contains(QString::fromUtf8(spec.caption).remove(QLatin1Char('&'))), spec.caption);
+    for (const gs::app::ControlRow& row : gs::app::kControls) {
+        if (row.kind == ControlKind::PushButton || row.kind == ControlKind::CheckBox)
+            QVERIFY2(text.contains(QString::fromUtf8(row.caption).remove(QLatin1Char('&'))), row.caption);
     }
     for (const char* setting : {"Check2", "Check3", "Check4", "Option3", "Option4", "Text1", "FindSets", "InColumn",
                                 "MatchedTerm", "HighlightMatches", "SplitFields", "EditorCommand"})
