@@ -4,6 +4,7 @@
 #include "results/ResultsModel.h"
 #include "search/ArchiveInputs.h"
 #include "search/ColumnNotice.h"
+#include "search/PatternNotice.h"
 #include "search/SearchEngine.h"
 
 #include <QElapsedTimer>
@@ -38,10 +39,11 @@ struct SearchController::Run {
 
     std::mutex mutex;
     std::condition_variable failureAnswered;
-    std::optional<std::size_t> file;        // file being searched, guarded by mutex
-    bool fileChanged = false;               // guarded by mutex
-    std::optional<Failure> failure;         // waiting for the window, guarded by mutex
-    std::vector<std::string> withoutColumn; // files whose header lacks the column, guarded by mutex
+    std::optional<std::size_t> file;         // file being searched, guarded by mutex
+    bool fileChanged = false;                // guarded by mutex
+    std::optional<Failure> failure;          // waiting for the window, guarded by mutex
+    std::vector<std::string> withoutColumn;  // files whose header lacks the column, guarded by mutex
+    std::vector<std::string> atPatternLimit; // files where the pattern gave up on a line, guarded by mutex
 
     std::atomic<std::size_t> filesDone{0};     // files whose search finished
     std::atomic<std::size_t> filesWithRows{0}; // files that gave rows so far
@@ -85,6 +87,10 @@ public:
     void columnMissing(std::size_t, std::string_view path) override {
         std::lock_guard lock(m_run->mutex);
         m_run->withoutColumn.emplace_back(path);
+    }
+    void patternLimitHit(std::size_t, std::string_view path) override {
+        std::lock_guard lock(m_run->mutex);
+        m_run->atPatternLimit.emplace_back(path);
     }
     bool stopRequested() override { return m_run->stop.load(); }
 
@@ -221,8 +227,14 @@ void SearchController::pump() {
             constexpr std::size_t kMostNamed = 10;
             std::lock_guard lock(run->mutex);
             std::string notice = gs::search::missingColumnNotice(run->options, run->withoutColumn, kMostNamed);
+            const std::string limit = gs::search::patternLimitNotice(run->atPatternLimit, kMostNamed);
+            if (!notice.empty() && !limit.empty())
+                notice += "\n";
+            notice += limit;
             if (run->archives) {
                 const auto notices = run->archives->notices();
+                if (!notice.empty() && !notices.empty() && notice.back() != '\n')
+                    notice += "\n";
                 for (std::size_t i = 0; i < std::min(notices.size(), kMostNamed); ++i)
                     notice += gs::search::describeNotice(notices[i]) + "\n";
                 if (notices.size() > kMostNamed)

@@ -1,8 +1,8 @@
-// window_shots OUTDIR [WIDTH HEIGHT] [--dark] [--terms] [--highlight] [--long-lines]: saves pictures of the main
-// window at rest, during a search and after it, for looking at the layout; --dark paints it with a
-// dark palette, as a dark desktop theme would; --terms searches for the terms, with the Term column;
+// window_shots OUTDIR [WIDTH HEIGHT] [--dark] [--terms] [--highlight] [--long-lines] [--regex]: saves pictures
+// of the main window at rest, during a search and after it, for looking at the layout; --dark paints it
+// with a dark palette, as a dark desktop theme would; --terms searches for the terms, with the Term column;
 // --highlight draws the matches highlighted, ignoring case, with a row selected; --long-lines puts
-// long notes that name a town before the city column. Not a test; run by
+// long notes that name a town before the city column; --regex searches for patterns. Not a test; run by
 // hand (offscreen or on a display, QT_SCALE_FACTOR=2 for a high-density screen).
 
 #include "WindowHarness.h"
@@ -73,6 +73,7 @@ int main(int argc, char* argv[]) {
     }
     const bool terms = args.removeAll(QStringLiteral("--terms")) > 0;
     const bool highlight = args.removeAll(QStringLiteral("--highlight")) > 0;
+    const bool regex = args.removeAll(QStringLiteral("--regex")) > 0;
     const bool longLines = args.removeAll(QStringLiteral("--long-lines")) > 0;
     argc = static_cast<int>(args.size());
     const QString out = argc > 1 ? args.at(1) : QStringLiteral(".");
@@ -92,6 +93,11 @@ int main(int argc, char* argv[]) {
         h.settings->setValue(SettingKey::HighlightMatches, QStringLiteral("1"));
         h.settings->setValue(SettingKey::Text1, QStringLiteral("springfield"));
         h.settings->setValue(SettingKey::FindSets, QStringLiteral("::SPRINGFIELD::ville::Ogdenville"));
+    }
+    if (regex) {
+        h.settings->setValue(SettingKey::Regex, QStringLiteral("1"));
+        h.settings->setValue(SettingKey::Text1, QStringLiteral("^S[a-z]+field$"));
+        h.settings->setValue(SettingKey::FindSets, QStringLiteral("::^spring::[a-z]ville$::Ogden\\w+"));
     }
     h.open();
     h.window->resize(argc > 3 ? args.at(2).toInt() : 1040, argc > 3 ? args.at(3).toInt() : 800);
