@@ -207,11 +207,13 @@ class Cases:
                    else "the line was not reported whole")
         os.unlink(out)
         # Out of memory holding that line, on the calling thread and on a helper: a message and exit
-        # status 2, never an abort.
+        # status 2, never an abort. The address space holds the libraries mapped at the start too
+        # (libarchive's libxml2 and ICU's data map about 40 MB that are never touched), so the limit
+        # leaves room for them and for the threads' stacks, not for the 64 MB line.
         for threads in ("1", "3"):
             self.check(f"out of memory with {threads} thread(s)",
                        run(["-j", threads, "--line", "Bern", "a.csv", "line64.csv", "b.csv"], self.root,
-                           address_space_mb=60), 2, "gridsleuth-cli: out of memory", 64)
+                           address_space_mb=100), 2, "gridsleuth-cli: out of memory", 64)
         # A million list entries naming the same small file.
         write(self.p("million.txt"), b"b.csv\n" * 1000000)
         self.check("a million list entries", run(["--text", "nowhere", "--files-from", "million.txt"], self.root),
