@@ -241,12 +241,16 @@ const char* passWholeRecords(const char* from, const char* to, char delimiter) {
     return passRecords<PlainStretch>(from, to, delimiter);
 }
 
-const char* ColumnScope::nextFoldingLine(const char* from, const char* to, bool delimiterInTerms) const {
+const char* nextFoldingLine(const char* from, const char* to, char delimiter, bool delimiterInTerms) {
 #ifdef GS_X86
     if (haveAvx2())
-        return findFoldingLineAvx2(from, to, m_delimiter, delimiterInTerms);
+        return findFoldingLineAvx2(from, to, delimiter, delimiterInTerms);
 #endif
-    return findFoldingLine<PlainStretch>(from, to, m_delimiter, delimiterInTerms);
+    return findFoldingLine<PlainStretch>(from, to, delimiter, delimiterInTerms);
+}
+
+const char* ColumnScope::nextFoldingLine(const char* from, const char* to, bool delimiterInTerms) const {
+    return search::nextFoldingLine(from, to, m_delimiter, delimiterInTerms);
 }
 
 bool ColumnScope::readHeader(std::string_view header) {
