@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,6 +22,12 @@ public:
     // with the same scratch.
     virtual std::string_view cell(std::size_t row, std::size_t column, std::string& scratch) const = 0;
     virtual bool isMarked(std::size_t row) const = 0;
+
+    // Whether each row keeps its record (its line or record and the number of its first line)
+    // whatever columns are shown: then the two below give them, and the columns need not hold them.
+    virtual bool keepsRecords() const { return false; }
+    virtual std::string_view recordText(std::size_t /*row*/) const { return {}; }
+    virtual std::uint64_t recordLineNumber(std::size_t /*row*/) const { return 0; }
 };
 
 // A ResultSource over plain rows, for tests and small tables.

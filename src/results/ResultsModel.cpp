@@ -93,11 +93,11 @@ QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int 
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
-void ResultsModel::reset(bool entireLine, bool lineNumber, std::vector<std::string> terms) {
+void ResultsModel::reset(bool entireLine, bool lineNumber, std::vector<std::string> terms, bool keepRecords) {
     beginResetModel();
     m_shownFrom.clear();
     m_columnOf.clear();
-    m_table.reset(entireLine, lineNumber, std::move(terms));
+    m_table.reset(entireLine, lineNumber, std::move(terms), keepRecords);
     m_shown = 0;
     endResetModel();
 }

@@ -35,8 +35,8 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    // Removes every row and column and sets the columns for the reporting options.
-    void reset(bool entireLine, bool lineNumber, std::vector<std::string> terms = {});
+    // Removes every row and column and sets the columns for the reporting options (see ResultTable::reset).
+    void reset(bool entireLine, bool lineNumber, std::vector<std::string> terms = {}, bool keepRecords = false);
     // Rows appended here stay hidden from the view until publish().
     gs::results::ResultTable& table() { return m_table; }
     const gs::results::ResultTable& table() const { return m_table; }

@@ -10,6 +10,7 @@
 #include "services/AppSettings.h"
 
 #include <QFile>
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -44,6 +45,7 @@ private slots:
     void fieldIsEmptyAtFirstAndKeptAsTyped();
     void conditionAloneAndInvalidCondition();
     void recordsSavedAsCsvAndJsonLines();
+    void recordsSavedWhateverTheColumnsShow();
 };
 
 void WhereFieldTest::fieldIsEmptyAtFirstAndKeptAsTyped() {
@@ -144,6 +146,55 @@ void WhereFieldTest::recordsSavedAsCsvAndJsonLines() {
                         "\",\"line\":2,\"text\":\"1,Bern,\\\"two\\nlines, \\\"\\\"q\\\"\\\"\\\"\","
                         "\"fields\":{\"id\":\"1\",\"city\":\"Bern\",\"note\":\"two\\nlines, "
                         "\\\"q\\\"\"}}\n"));
+}
+
+void WhereFieldTest::recordsSavedWhateverTheColumnsShow() {
+    WindowHarness h;
+    const QString orders = writeFile(h.dir.filePath(QStringLiteral("orders.csv")),
+                                     "id,city\n1,Basel\n2,Bern\n3,\"Bern\nNord\"\n");
+    h.open();
+    h.window->fileListModel().append({orders});
+    auto* menu = h.window->findChild<QMenu*>(QStringLiteral("ResultsMenu"));
+    QVERIFY(menu);
+    QAction* csv = menu->findChild<QAction*>(QStringLiteral("SaveRecordsCsvAction"));
+    QAction* jsonLines = menu->findChild<QAction*>(QStringLiteral("SaveRecordsJsonLinesAction"));
+    QVERIFY(csv && jsonLines);
+    auto save = [&](QAction* action, const QString& name) {
+        const QString path = h.dir.filePath(name);
+        h.dialogs.clear();
+        h.dialogs.saveFileAnswers.enqueue(path);
+        action->trigger();
+        if (!QTest::qWaitFor([&] { return h.dialogs.messages().contains(QStringLiteral("Done.")); }, 10000))
+            return QByteArray("no Done.");
+        return contentsOf(path);
+    };
+    const QByteArray path = orders.toUtf8();
+    const QByteArray csvRows = "path,line,id,city\r\n" + path + ",3,2,Bern\r\n" + path + ",4,3,\"Bern\nNord\"\r\n";
+    const QByteArray jsonRows = "{\"path\":\"" + path + "\",\"line\":3,\"text\":\"2,Bern\",\"fields\":{\"id\":\"2\","
+                                "\"city\":\"Bern\"}}\n{\"path\":\"" + path +
+                                "\",\"line\":4,\"text\":\"3,\\\"Bern\\nNord\\\"\",\"fields\":{\"id\":\"3\","
+                                "\"city\":\"Bern\\nNord\"}}\n";
+    h.find<QLineEdit>("TextWhere")->setText(QStringLiteral("city:bern"));
+    // Neither box ticked, then each one alone: the list shows what they say, the records go out whole.
+    const QList<QPair<bool, bool>> boxes{{false, false}, {true, false}, {false, true}};
+    for (const auto& [line, lineNumber] : boxes) {
+        const QString which = QStringLiteral("line %1, line number %2").arg(line).arg(lineNumber);
+        if (h.find<QCheckBox>("Check2")->isChecked() != line)
+            h.click("Check2");
+        if (h.find<QCheckBox>("Check3")->isChecked() != lineNumber)
+            h.click("Check3");
+        h.dialogs.clear();
+        h.click(1);
+        QVERIFY(QTest::qWaitFor([&] { return h.dialogs.messages().contains(QStringLiteral("Done.")); }, 10000));
+        const ResultsModel& model = h.window->resultsModel();
+        QCOMPARE(model.columnCount(), 1 + int(line) + int(lineNumber));
+        QCOMPARE(model.rowCount(), 2);
+        if (!line && !lineNumber)
+            QCOMPARE(rowsOf(model), (QStringList{"orders.csv", "orders.csv"}));
+        const QString name = QStringLiteral("records-%1-%2").arg(line).arg(lineNumber);
+        QVERIFY2(save(csv, name + QStringLiteral(".csv")) == csvRows, qPrintable(which));
+        QVERIFY2(save(jsonLines, name + QStringLiteral(".jsonl")) == jsonRows, qPrintable(which));
+    }
 }
 
 QTEST_MAIN(WhereFieldTest)
