@@ -77,6 +77,8 @@ public:
     int widthTwips(int column) const;
 
 private:
+    // matchRanges() in the units of the line's text as it stands, before line breaks become marks.
+    MatchRanges matchRangesInLine(int row) const;
     bool isLineColumn(int column) const;
     // Where the part of a row's line that the list shows starts, in bytes: 0, or a little before the
     // first match when matches are highlighted and none lies within the part from the start.

@@ -10,11 +10,14 @@
 #include "services/AppSettings.h"
 
 #include <QFile>
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTableView>
 #include <QTest>
 
 namespace {
@@ -46,6 +49,7 @@ private slots:
     void conditionAloneAndInvalidCondition();
     void recordsSavedAsCsvAndJsonLines();
     void recordsSavedWhateverTheColumnsShow();
+    void lineBreaksInRecordsKeepToTheirRows();
 };
 
 void WhereFieldTest::fieldIsEmptyAtFirstAndKeptAsTyped() {
@@ -195,6 +199,44 @@ void WhereFieldTest::recordsSavedWhateverTheColumnsShow() {
         QVERIFY2(save(csv, name + QStringLiteral(".csv")) == csvRows, qPrintable(which));
         QVERIFY2(save(jsonLines, name + QStringLiteral(".jsonl")) == jsonRows, qPrintable(which));
     }
+}
+
+void WhereFieldTest::lineBreaksInRecordsKeepToTheirRows() {
+    WindowHarness h;
+    const QString orders = writeFile(h.dir.filePath(QStringLiteral("orders.csv")),
+                                     "id,note\r\n1,\"two\r\nlines\"\r\n2,\"x\ny\"\r\n");
+    h.open();
+    h.window->fileListModel().append({orders});
+    h.click("Check2");
+    h.find<QLineEdit>("TextWhere")->setText(QStringLiteral("id>0"));
+    h.dialogs.clear();
+    h.click(1);
+    QVERIFY(QTest::qWaitFor([&] { return h.dialogs.messages().contains(QStringLiteral("Done.")); }, 10000));
+    // The list shows each record on its row, a mark for each line break.
+    const ResultsModel& model = h.window->resultsModel();
+    QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("1,\"two\u21B5lines\""));
+    QCOMPARE(model.data(model.index(1, 1)).toString(), QStringLiteral("2,\"x\u21B5y\""));
+
+    // The text file and the clipboard: one line a row, the columns lined up.
+    const QString textPath = h.dir.filePath(QStringLiteral("results.txt"));
+    h.dialogs.clear();
+    h.dialogs.saveFileAnswers.enqueue(textPath);
+    h.click(2);
+    QVERIFY(QTest::qWaitFor([&] { return h.dialogs.messages().contains(QStringLiteral("Done.")); }, 10000));
+    const QByteArray path = orders.toUtf8();
+    const QByteArray blanks(path.size() - 7, ' ');
+    QCOMPARE(contentsOf(textPath), "Results" + blanks + "\tLine contents\t\r\n" + path + "\t1,\"two\u21B5lines\"\t\r\n" +
+                                       path + "\t2,\"x\u21B5y\"      \t\r\n");
+    h.dialogs.clear();
+    h.click(8);
+    QVERIFY(QTest::qWaitFor([&] { return !h.dialogs.messages().isEmpty(); }, 10000));
+    QCOMPARE(QApplication::clipboard()->text(),
+             orders + QStringLiteral("\t1,\"two\u21B5lines\"\r\n") + orders + QStringLiteral("\t2,\"x\u21B5y\"\r\n"));
+    auto* list = h.find<QTableView>("ListView2");
+    list->setFocus();
+    list->selectRow(0);
+    QTest::keySequence(list, QKeySequence::Copy);
+    QCOMPARE(QApplication::clipboard()->text(), orders + QStringLiteral("\t1,\"two\u21B5lines\"\r\n"));
 }
 
 QTEST_MAIN(WhereFieldTest)
