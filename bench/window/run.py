@@ -6,7 +6,7 @@ window is built and the file list filled before); the command-line time is the w
 start to exit. Runs alternate between the programs so that a change in the machine's load hits all
 alike. Prints medians, the ratio, and the window's memory and longest event-loop stall.
 
-    bench/window/run.py [--corpus DIR] [--runs N] [--tasks rare,common,millions,accented] [--build DIR]
+    bench/window/run.py [--corpus DIR] [--runs N] [--tasks rare,common,millions,accented,where,where-bare] [--build DIR]
                         [--peer DIR] [--again] [--gap SECONDS] [--actions] [--scroll PAGES]
 
 DIR is the corpus written by bench/corpus (default bench/corpus-data); --build (default build/) must
@@ -41,6 +41,8 @@ TASKS = {
     "accented": ("big.list", "Zürich", ["--line-number", "--line"], None),
     # A condition alone (no search text): the records it holds, with their first line's number.
     "where": ("big.list", None, ["--where", "amount>1000 AND city:Berlin", "--line-number", "--line"], None),
+    # The same without line numbers and lines: the window's rows keep the records all the same.
+    "where-bare": ("big.list", None, ["--where", "amount>1000 AND city:Berlin"], None),
 }
 
 

@@ -252,7 +252,7 @@ void RecordSearcher::scan(const char* from, const char* end) {
             const char* target = hit ? lineStartOf(p, hit) : end;
             // A quote that closes a field with more of its text after it is no part of the field's
             // text: the text may hold the literal where the bytes do not ("a"b holds ab).
-            const char* folding = nextFoldingLine(p, target, m_delimiter, m_delimiterInLiteral);
+            const char* folding = nextFoldingLine(p, target, m_delimiter, m_delimiterInLiteral, false);
             const bool candidate = hit || folding != target;
             target = folding;
             const char* spanning = passWholeRecords(p, target, m_delimiter);
