@@ -110,7 +110,9 @@ def grep_env():
     return env
 
 
-def make_tools(args, task, gs_opts, rg_opts, grep_opts, files_list, files, expected_gs, expected_peer):
+def make_tools(args, task, gs_opts, rg_opts, grep_opts, files_list, files, expected_gs, expected_peer, fixed=True):
+    """fixed: the peers search for fixed strings (-F); otherwise their options say how patterns are read."""
+    literal = ["-F"] if fixed else []
     out = args.out
     tools = []
     for threads, suffix in ((2, ""), (1, "-j1")):
@@ -118,11 +120,11 @@ def make_tools(args, task, gs_opts, rg_opts, grep_opts, files_list, files, expec
                                           str(threads), "--output", str(out / f"{task}.gs{suffix}.out")],
                           out / f"{task}.gs{suffix}.out", expected_gs, stdout_to_out=False))
     for threads, suffix in ((2, ""), (1, "-j1")):
-        tools.append(Tool(f"rg{suffix}", ["rg", "-F", "--no-heading", "--with-filename", "--no-config",
+        tools.append(Tool(f"rg{suffix}", ["rg", *literal, "--no-heading", "--with-filename", "--no-config",
                                           f"-j{threads}", *rg_opts, "--", *files],
                           out / f"{task}.rg{suffix}.out", expected_peer))
     if not args.skip_grep:
-        tools.append(Tool("grep", ["grep", "-F", *grep_opts, "--", *files], out / f"{task}.grep.out", expected_peer,
+        tools.append(Tool("grep", ["grep", *literal, *grep_opts, "--", *files], out / f"{task}.grep.out", expected_peer,
                           env=grep_env()))
     if args.floor:
         for threads, suffix in ((2, ""), (1, "-j1")):
@@ -244,6 +246,47 @@ def word_tasks():
     return tasks
 
 
+# Regular expressions of the issue that asked for them, and lists of patterns made from the terms.
+REGEX_RARE_WORD = "Brightw[a-z]+er"
+REGEX_ALTERNATIVES = "(Quillfeather|Marrowdale)"
+REGEX_TOWN = r"\b[A-Z][a-z]+ville\b"
+REGEX_DATE = r"\d{4}-\d{2}-\d{2}"
+REGEX_LISTS = {100: "regex-100.txt", 1000: "regex-1000.txt"}
+
+
+def write_regex_lists(corpus, manifest):
+    """Patterns made from the first terms of the 10,000-term list: each term with [a-z]* in its middle."""
+    terms = (corpus / manifest["terms"]["list_file"]).read_text(encoding="utf-8").split()
+    for count, name in REGEX_LISTS.items():
+        patterns = [t[:len(t) // 2] + "[a-z]*" + t[len(t) // 2:] for t in terms[:count]]
+        (corpus / name).write_text("\n".join(patterns) + "\n", encoding="utf-8")
+
+
+def regex_tasks():
+    """Regular expressions and whole words, beside rg and grep reading patterns (not -F)."""
+    line = ["-n"]
+    tasks = []
+    for key, what, pattern in (("rx", "Brightw[a-z]+er", REGEX_RARE_WORD), ("ra", "two alternatives", REGEX_ALTERNATIVES),
+                               ("rv", "towns ending in ville, word bounds", REGEX_TOWN)):
+        for case, suffix in ((True, ""), (False, "i")):
+            rule = "exact case" if case else "ignore case"
+            tasks.append((key + suffix, f"regex {what} ({pattern}), -n and lines, {rule}", "big",
+                          ["--regex", *gs_line_args(pattern, case=case)],
+                          ["-s" if case else "-i", *line, "-e", pattern],
+                          ["-P", "-H", *([] if case else ["-i"]), *line, "-e", pattern], None, None, False))
+    tasks.append(("rw", "whole word Brightwater, -n and lines, exact case", "big",
+                  ["--word", *gs_line_args("Brightwater")], ["-s", "-w", *line, "-e", "Brightwater"],
+                  ["-H", "-w", *line, "-e", "Brightwater"], None, None, True))
+    tasks.append(("rd", f"regex without literals ({REGEX_DATE}), every line a row, -n and lines", "big",
+                  ["--regex", *gs_line_args(REGEX_DATE)], ["-s", *line, "-e", REGEX_DATE],
+                  ["-P", "-H", *line, "-e", REGEX_DATE], None, None, False))
+    for count, name in REGEX_LISTS.items():
+        tasks.append((f"r{count}", f"{count:,} regexes, -n and lines, exact case", "big",
+                      ["--regex", *gs_line_args(terms_from=name)], ["-s", *line, "-f", name],
+                      ["-E", "-H", *line, "-f", name], None, None, False))
+    return tasks
+
+
 def speed_tasks(manifest):
     t = manifest["terms"]
     big, small = manifest["corpora"]["big"]["planted"], manifest["corpora"]["small"]["planted"]
@@ -280,7 +323,7 @@ def speed_tasks(manifest):
         ("ab", f"{AB_FILES} files of {AB_LINES:,} lines ab, every line a row, -n and lines, exact case", "ab",
          gs_line_args("ab"), ["-s", *line, "-e", "ab"], ["-H", *line, "-e", "ab"], AB_FILES * AB_LINES,
          AB_FILES * AB_LINES),
-    ] + word_tasks()
+    ] + word_tasks() + regex_tasks()
 
 
 def file_encodings(corpus, manifest):
@@ -340,19 +383,20 @@ def same_as_grep(tools, encodings, multiple):
 def run_speed(args, corpus, manifest, selected):
     results = []
     encodings = file_encodings(corpus, manifest)
-    for key, what, corpus_name, gs_opts, rg_opts, grep_opts, exp_gs, exp_peer in speed_tasks(manifest):
+    for key, what, corpus_name, gs_opts, rg_opts, grep_opts, exp_gs, exp_peer, *fixed in speed_tasks(manifest):
         if key not in selected:
             continue
         listing = list_of(manifest, corpus_name)
         files = read_list(corpus, listing)
         print(f"[{key}] {what} ({len(files):,} files)...", flush=True)
-        tools = make_tools(args, key, gs_opts, rg_opts, grep_opts, listing, files, exp_gs, exp_peer)
+        tools = make_tools(args, key, gs_opts, rg_opts, grep_opts, listing, files, exp_gs, exp_peer, *fixed)
         measure(tools, corpus, args.runs, args.timeout)
         for tool in tools:
             if tool.error:
                 print(f"  {tool.name}: {tool.error}")
         by_name = {t.name: t for t in tools}
-        by_name["same"] = same_as_grep(by_name, encodings, key in ("d", "di", "t10k", "t10kc", "t10kci"))
+        by_name["same"] = same_as_grep(by_name, encodings,
+                                       key in ("d", "di", "t10k", "t10kc", "t10kci", "r100", "r1000"))
         results.append((key, what, by_name))
     return results
 
@@ -611,7 +655,8 @@ def main():
                         help="the read limit: gs-read-floor, run beside the tools when it is there")
     parser.add_argument("--runs", type=int, default=5, help="timed rounds per task (after one warm-up round)")
     parser.add_argument("--timeout", type=float, default=60, help="seconds after which a run is stopped")
-    parser.add_argument("--tasks", default="a,b,c,d,e,f,di,ks,t10k,t10kc,t10kci,cy,cyi,gr,gri,ac,aci,un,uni,ab,mem,check",
+    parser.add_argument("--tasks", default="a,b,c,d,e,f,di,ks,t10k,t10kc,t10kci,cy,cyi,gr,gri,ac,aci,un,uni,ab,"
+                                           "rx,rxi,ra,rai,rv,rvi,rw,rd,r100,r1000,mem,check",
                         help="comma-separated subset of the default")
     parser.add_argument("--out", type=Path, default=Path("/tmp/gs-bench"), help="where outputs and the table go")
     parser.add_argument("--skip-grep", action="store_true",
@@ -640,6 +685,7 @@ def main():
         resource.setrlimit(resource.RLIMIT_STACK, (want, hard))
 
     write_terms_with_cyrillic(corpus, manifest)
+    write_regex_lists(corpus, manifest)
     if "ab" in selected:
         write_ab_files(corpus)
     print(f"corpus {corpus} (checksum {manifest['checksum']}), {args.runs} rounds, outputs in {args.out}")

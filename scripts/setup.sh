@@ -3,7 +3,7 @@
 # rsvg-convert and file for the manual pages, icons and package; the validators and lintian for the
 # package checks), skipping apt-get when everything is already there.
 set -eu
-PACKAGES="build-essential cmake ninja-build qt6-base-dev libxlsxwriter-dev libisal-dev libgtest-dev libgmock-dev
+PACKAGES="build-essential cmake ninja-build qt6-base-dev libxlsxwriter-dev libisal-dev libpcre2-dev pkg-config libgtest-dev libgmock-dev
 python3-openpyxl xvfb xauth fonts-dejavu-core imagemagick xdg-utils time
 libpcre2-dev pkg-config sqlite3 python3-csvkit hyperfine
 clang libclang-rt-14-dev help2man librsvg2-bin file desktop-file-utils appstream lintian"

@@ -29,6 +29,8 @@ enum class Control {
     ReturnEntireLine,
     ReturnLineNumber,
     MatchCase,
+    WholeWords,
+    Regex,
     ReturnMatchedTerm,
     HighlightMatches,
     StartOrStopSearch,
@@ -91,6 +93,8 @@ inline constexpr ControlRow kControls[] = {
     {Control::ReturnEntireLine, ControlKind::CheckBox, "Check2", "Return entire line in results", "Form1.Check2_Click"},
     {Control::ReturnLineNumber, ControlKind::CheckBox, "Check3", "Return line number in results", "Form1.Check3_Click"},
     {Control::MatchCase, ControlKind::CheckBox, "Check4", "Match case", "Form1.Check4_Click"},
+    {Control::WholeWords, ControlKind::CheckBox, "CheckWholeWords", "Whole words", "Form1.CheckWholeWords_Click"},
+    {Control::Regex, ControlKind::CheckBox, "CheckRegex", "Regular expression", "Form1.CheckRegex_Click"},
     {Control::ReturnMatchedTerm, ControlKind::CheckBox, "CheckMatchedTerm", "Return matched term in results",
      "Form1.CheckMatchedTerm_Click"},
     {Control::HighlightMatches, ControlKind::CheckBox, "CheckHighlight", "Highlight matches",
@@ -153,6 +157,10 @@ inline constexpr ControlHover kHoverTexts[] = {
     {Control::ReturnLineNumber, "Rows hold the number of the line the text was found in. Setting: Check3"},
     {Control::MatchCase, "Ticked: capitals and small letters must match exactly; unticked: case is ignored. "
                          "Setting: Check4"},
+    {Control::WholeWords, "Ticked: a match counts only where the characters around it are no letters, digits or "
+                          "underscores. Applies to the search text and every term. Setting: WholeWords"},
+    {Control::Regex, "Ticked: the search text and every term are regular expressions (Perl syntax), matched line "
+                     "by line. Setting: Regex"},
     {Control::ReturnMatchedTerm, "Multiple search: a Term column names the term that gave each row. Setting: "
                                  "MatchedTerm"},
     {Control::HighlightMatches, "Draws the search text, or the row's term, highlighted in the Line contents column. "

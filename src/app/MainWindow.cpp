@@ -259,7 +259,7 @@ QWidget* MainWindow::buildOptionPane() {
     m_matchOptionFrame = new QGroupBox(QStringLiteral("Match Option"));
     m_matchOptionFrame->setObjectName(QStringLiteral("Frame1"));
     auto* checks = new QVBoxLayout(m_matchOptionFrame);
-    // Five options in the height that the search options take.
+    // Six rows of options, close together.
     checks->setSpacing(1);
     m_entireLineBox = makeControl<QCheckBox>(Control::ReturnEntireLine);
     m_lineNumberBox = makeControl<QCheckBox>(Control::ReturnLineNumber);
@@ -267,6 +267,14 @@ QWidget* MainWindow::buildOptionPane() {
     checks->addWidget(m_entireLineBox);
     checks->addWidget(m_lineNumberBox);
     checks->addWidget(m_matchCaseBox);
+    // How the search text and terms are read, side by side in one row.
+    auto* reading = new QHBoxLayout;
+    m_wholeWordsBox = makeControl<QCheckBox>(Control::WholeWords);
+    m_regexBox = makeControl<QCheckBox>(Control::Regex);
+    reading->addWidget(m_wholeWordsBox);
+    reading->addWidget(m_regexBox);
+    reading->addStretch(1);
+    checks->addLayout(reading);
     m_matchedTermBox = makeControl<QCheckBox>(Control::ReturnMatchedTerm);
     checks->addWidget(m_matchedTermBox);
     m_highlightBox = makeControl<QCheckBox>(Control::HighlightMatches);
@@ -414,6 +422,8 @@ void MainWindow::runCommand(Control control) {
     case Control::ReturnEntireLine:
     case Control::ReturnLineNumber:
     case Control::MatchCase:
+    case Control::WholeWords:
+    case Control::Regex:
     case Control::ReturnMatchedTerm:
     case Control::HighlightMatches:
         return storeMatchOption(control, trap);

@@ -217,6 +217,8 @@ private:
     QCheckBox* m_entireLineBox = nullptr;  // "Return entire line in results"
     QCheckBox* m_lineNumberBox = nullptr;  // "Return line number in results"
     QCheckBox* m_matchCaseBox = nullptr;   // "Match case"
+    QCheckBox* m_wholeWordsBox = nullptr;  // "Whole words"
+    QCheckBox* m_regexBox = nullptr;       // "Regular expression"
     QCheckBox* m_matchedTermBox = nullptr; // "Return matched term in results"
     QCheckBox* m_highlightBox = nullptr;   // "Highlight matches"
     QTableView* m_resultsView = nullptr;

@@ -8,6 +8,7 @@
 #include "filelist/FileListModel.h"
 #include "results/ResultsModel.h"
 #include "csvwhere/Condition.h"
+#include "search/PatternNotice.h"
 #include "search/SearchOptions.h"
 
 #include <QCheckBox>
@@ -81,6 +82,20 @@ void MainWindow::startOrStopSearch(ErrorTrap& trap) {
         m_dialogs.message(QStringLiteral("You forgot to input search text"));
         return;
     }
+    if (m_regexBox->isChecked()) {
+        // A pattern that PCRE2 refuses stops the search before it starts.
+        gs::search::SearchOptions patterns;
+        patterns.mode = multiple ? gs::search::Mode::Multiple : gs::search::Mode::Single;
+        patterns.text = m_searchText->text().toStdString();
+        for (const QString& term : terms())
+            patterns.terms.push_back(term.toStdString());
+        patterns.matchCase = m_matchCaseBox->isChecked();
+        patterns.regex = true;
+        if (const auto error = gs::search::firstPatternError(patterns)) {
+            m_dialogs.message(QString::fromStdString(error->message()));
+            return;
+        }
+    }
     setBusy(true);
     m_savedCaption = button->text();
     button->setText(kStopCaption);
@@ -98,6 +113,8 @@ void MainWindow::startOrStopSearch(ErrorTrap& trap) {
         options.entireLine = m_entireLineBox->isChecked() || records;
         options.lineNumber = m_lineNumberBox->isChecked() || records;
         options.matchCase = m_matchCaseBox->isChecked();
+        options.regex = m_regexBox->isChecked();
+        options.wholeWords = m_wholeWordsBox->isChecked();
         options.column = m_inColumn->text().toStdString();
         options.where = condition;
         options.matchedTerm = withMatchedTerm();

@@ -77,6 +77,8 @@ void MainWindow::startUp() {
     // Added later than the others: a value other than 1 leaves them off, without a message.
     m_matchedTermBox->setChecked(m_settings.value(SettingKey::MatchedTerm).trimmed() == QLatin1String("1"));
     m_highlightBox->setChecked(m_settings.value(SettingKey::HighlightMatches).trimmed() == QLatin1String("1"));
+    m_regexBox->setChecked(m_settings.value(SettingKey::Regex).trimmed() == QLatin1String("1"));
+    m_wholeWordsBox->setChecked(m_settings.value(SettingKey::WholeWords).trimmed() == QLatin1String("1"));
     showMatchHighlights();
     restoreSplitFields();
     trap.step(__LINE__, [&] { m_searchText->setText(m_settings.value(SettingKey::Text1)); });

@@ -107,6 +107,14 @@ void MainWindow::storeMatchOption(Control option, ErrorTrap& trap) {
         box = m_matchCaseBox;
         key = SettingKey::Check4;
         break;
+    case Control::WholeWords:
+        box = m_wholeWordsBox;
+        key = SettingKey::WholeWords;
+        break;
+    case Control::Regex:
+        box = m_regexBox;
+        key = SettingKey::Regex;
+        break;
     case Control::ReturnMatchedTerm:
         box = m_matchedTermBox;
         key = SettingKey::MatchedTerm;

@@ -3,6 +3,7 @@
 #include "common/ErrorReport.h"
 #include "results/ResultsModel.h"
 #include "search/ColumnNotice.h"
+#include "search/PatternNotice.h"
 #include "search/SearchEngine.h"
 
 #include <QElapsedTimer>
@@ -36,10 +37,11 @@ struct SearchController::Run {
 
     std::mutex mutex;
     std::condition_variable failureAnswered;
-    std::optional<std::size_t> file;        // file being searched, guarded by mutex
-    bool fileChanged = false;               // guarded by mutex
-    std::optional<Failure> failure;         // waiting for the window, guarded by mutex
-    std::vector<std::string> withoutColumn; // files whose header lacks the column, guarded by mutex
+    std::optional<std::size_t> file;         // file being searched, guarded by mutex
+    bool fileChanged = false;                // guarded by mutex
+    std::optional<Failure> failure;          // waiting for the window, guarded by mutex
+    std::vector<std::string> withoutColumn;  // files whose header lacks the column, guarded by mutex
+    std::vector<std::string> atPatternLimit; // files where the pattern gave up on a line, guarded by mutex
 
     std::atomic<std::size_t> filesDone{0};     // files whose search finished
     std::atomic<std::size_t> filesWithRows{0}; // files that gave rows so far
@@ -83,6 +85,10 @@ public:
     void columnMissing(std::size_t, std::string_view path) override {
         std::lock_guard lock(m_run->mutex);
         m_run->withoutColumn.emplace_back(path);
+    }
+    void patternLimitHit(std::size_t, std::string_view path) override {
+        std::lock_guard lock(m_run->mutex);
+        m_run->atPatternLimit.emplace_back(path);
     }
     bool stopRequested() override { return m_run->stop.load(); }
 
@@ -207,9 +213,11 @@ void SearchController::pump() {
             // A long list of such files is cut short: the message box has to fit on the screen.
             constexpr std::size_t kMostNamed = 10;
             std::lock_guard lock(run->mutex);
-            m_columnNotice =
-                QString::fromStdString(gs::search::missingColumnNotice(run->options, run->withoutColumn, kMostNamed))
-                    .trimmed();
+            std::string notice = gs::search::missingColumnNotice(run->options, run->withoutColumn, kMostNamed);
+            const std::string limit = gs::search::patternLimitNotice(run->atPatternLimit, kMostNamed);
+            if (!notice.empty() && !limit.empty())
+                notice += "\n";
+            m_columnNotice = QString::fromStdString(notice + limit).trimmed();
         }
         if (!run->runFailure.isEmpty())
             emit failed(run->runFailure);

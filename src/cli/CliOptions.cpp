@@ -98,6 +98,16 @@ constexpr OptionSpec kOptions[] = {
          s.options.search.matchCase = false;
          return std::nullopt;
      }},
+    {"regex", "PE", "", "", "the text and terms are regular expressions\n(Perl syntax, PCRE2)",
+     [](ParseState& s, const std::string&) -> Error {
+         s.options.search.regex = true;
+         return std::nullopt;
+     }},
+    {"word", "w", "", "", "match whole words only",
+     [](ParseState& s, const std::string&) -> Error {
+         s.options.search.wholeWords = true;
+         return std::nullopt;
+     }},
     {"with-term", "", "", "", "with terms: report the term that gave each row,\nafter the line number",
      [](ParseState& s, const std::string&) -> Error {
          s.options.search.matchedTerm = true;

@@ -328,6 +328,10 @@ void CliSink::columnMissing(std::size_t index, std::string_view path) {
     m_tally.withoutColumn.emplace_back(m_setup.names.shown(index, path));
 }
 
+void CliSink::patternLimitHit(std::size_t index, std::string_view path) {
+    m_tally.atPatternLimit.emplace_back(m_setup.names.shown(index, path));
+}
+
 void CliSink::fileFinished(std::size_t index) {
     if (m_fileRows > 0) {
         writePath(m_setup.names.shown(index, m_setup.files[index]));

@@ -115,6 +115,7 @@ struct RunTally {
     std::size_t filesWithMatch = 0;
     std::uint64_t bytesSearched = 0; // the sizes of the files read, when --stats asks for them
     std::vector<std::string> withoutColumn;
+    std::vector<std::string> atPatternLimit; // files on some line of which the pattern gave up
 };
 
 // Receives the engine's calls on the caller's thread and writes rows, paths or counts to out (none:
@@ -140,6 +141,7 @@ public:
     void matchedText(std::size_t index, std::string_view text, std::uint64_t rows) override;
     void fileFailed(std::size_t index, std::string_view path, const FileError& error) override;
     void columnMissing(std::size_t index, std::string_view path) override;
+    void patternLimitHit(std::size_t index, std::string_view path) override;
     void fileFinished(std::size_t index) override;
 
 private:

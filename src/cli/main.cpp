@@ -15,6 +15,7 @@
 #include "results/TextExport.h"
 #include "results/WorkbookExport.h"
 #include "search/ColumnNotice.h"
+#include "search/PatternNotice.h"
 #include "search/SearchEngine.h"
 
 #include <algorithm>
@@ -80,6 +81,22 @@ void reportColumnMissing(const search::SearchOptions& options, const std::vector
     const std::string notice = search::missingColumnNotice(options, names, names.size());
     if (!notice.empty())
         std::fprintf(stderr, "gridsleuth-cli: %s", notice.c_str());
+}
+
+// Names the files on some line of which the pattern gave up, once, after the run.
+void reportPatternLimit(const std::vector<std::string>& paths) {
+    const std::string notice = search::patternLimitNotice(paths, paths.size());
+    if (!notice.empty())
+        std::fprintf(stderr, "gridsleuth-cli: %s", notice.c_str());
+}
+
+// False, said on standard error, when PCRE2 refuses one of the patterns.
+bool patternsCompile(const search::SearchOptions& options) {
+    if (const auto error = search::firstPatternError(options)) {
+        std::fprintf(stderr, "gridsleuth-cli: %s\n", error->message().c_str());
+        return false;
+    }
+    return true;
 }
 
 // The term list that heads the Term column, or none when rows do not name their term.
@@ -239,6 +256,10 @@ int run(const std::vector<std::string>& args) {
         std::printf("gridsleuth-cli %s\n", config::kVersion);
         return 0;
     }
+    // A pattern PCRE2 refuses ends the run before folders are scanned; those of the term lists are
+    // known only once the lists are read, still before anything is searched.
+    if (!patternsCompile(o.search))
+        return 2;
     if (o.search.hasCondition()) {
         where::ParseError error;
         if (!where::Condition::parse(o.search.where, o.search.matchCase, error)) {
@@ -248,6 +269,8 @@ int run(const std::vector<std::string>& args) {
     }
     cli::RunTally tally;
     if (!collectFiles(o, tally))
+        return 2;
+    if (!o.termsFrom.empty() && !patternsCompile(o.search))
         return 2;
     cli::InputNames names;
     cli::StandardInput standardInput;
@@ -313,6 +336,7 @@ int run(const std::vector<std::string>& args) {
     if (plainOutput && fd != STDOUT_FILENO && ::close(fd) != 0 && writeError == 0)
         writeError = errno;
     reportColumnMissing(o.search, tally.withoutColumn);
+    reportPatternLimit(tally.atPatternLimit);
     if (writeError != 0) {
         std::fprintf(stderr, "gridsleuth-cli: writing to %s failed: %s\n",
                      o.output.empty() ? "standard output" : o.output.c_str(), std::strerror(writeError));

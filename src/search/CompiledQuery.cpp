@@ -1,6 +1,7 @@
 #include "search/CompiledQuery.h"
 
 #include "common/TextDecoding.h"
+#include "search/PatternMatcher.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -298,6 +299,8 @@ void buildAnchors(AnchorSet& set, const std::vector<std::u32string>& terms, bool
 
 } // namespace
 
+CompiledQuery::~CompiledQuery() = default;
+
 CompiledQuery::CompiledQuery(const SearchOptions& options) : m_options(options) {
     std::vector<std::string> texts;
     if (options.mode == Mode::Single)
@@ -306,6 +309,12 @@ CompiledQuery::CompiledQuery(const SearchOptions& options) : m_options(options) 
         texts = options.terms;
     // An empty term would match every line; no way of entering terms produces one.
     std::erase_if(texts, [](const std::string& term) { return term.empty(); });
+    if (options.regex || options.wholeWords) {
+        m_patterns = std::make_unique<PatternQuery>(options, texts);
+        for (auto& text : texts)
+            m_terms.push_back(CompiledTerm{std::move(text), {}, std::nullopt, std::nullopt});
+        return;
+    }
 
     const bool ignoreCase = !options.matchCase;
     std::vector<std::u32string> codePointsOf;

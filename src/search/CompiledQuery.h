@@ -15,6 +15,8 @@
 
 namespace gs::search {
 
+class PatternQuery;
+
 // One term prepared for matching.
 struct CompiledTerm {
     std::string text;                         // UTF-8, as given
@@ -59,10 +61,14 @@ struct AnchorSet {
 class CompiledQuery {
 public:
     explicit CompiledQuery(const SearchOptions& options);
+    ~CompiledQuery();
 
     const SearchOptions& options() const { return m_options; }
     const std::vector<CompiledTerm>& terms() const { return m_terms; } // in term order
     bool hasTerms() const { return !m_terms.empty(); }
+    // A search for regular expressions or whole words: its terms as patterns (the anchors are then
+    // unused); nullptr for a literal search.
+    const PatternQuery* patterns() const { return m_patterns.get(); }
 
     // Ignoring case, two characters outside ASCII fold into ASCII letters: LATIN SMALL LETTER
     // LONG S into s and KELVIN SIGN into k. So anchors in general leave out s and k; text known to
@@ -77,6 +83,7 @@ private:
     std::vector<CompiledTerm> m_terms;
     AnchorSet m_anchors;
     std::unique_ptr<AnchorSet> m_plainAnchors;
+    std::unique_ptr<PatternQuery> m_patterns;
 };
 
 } // namespace gs::search

@@ -237,6 +237,7 @@ void FileHandOver::searchIntoSlot(std::unique_ptr<FileSearcher>& searcher, std::
     std::unique_lock lock(slot.mutex);
     slot.error = std::move(result.error);
     slot.columnMissing = result.columnMissing;
+    slot.patternLimit = result.patternLimit;
     slot.done = true;
     slot.announce(lock);
 }
@@ -256,6 +257,7 @@ void FileHandOver::searchAheadOnCaller(FileSearcher& searcher, std::size_t i, bo
     std::unique_lock lock(slot.mutex);
     slot.error = std::move(result.error);
     slot.columnMissing = result.columnMissing;
+    slot.patternLimit = result.patternLimit;
     slot.done = true;
     slot.announce(lock);
 }
@@ -399,8 +401,10 @@ SearchResult FileHandOver::deliverRows(std::size_t i, FileSearcher& searcher, Se
             if (done) {
                 result.error = std::move(slot.error);
                 result.columnMissing = slot.columnMissing;
+                result.patternLimit = slot.patternLimit;
                 slot.error.reset();
                 slot.columnMissing = false;
+                slot.patternLimit = false;
                 slot.done = false;
             }
             if (done || rest)

@@ -56,6 +56,7 @@ struct FileSlot {
     bool done = false;               // guarded by mutex
     std::optional<FileError> error;  // guarded by mutex
     bool columnMissing = false;      // guarded by mutex
+    bool patternLimit = false;       // guarded by mutex
     bool waiting = false;            // guarded by mutex: the caller's thread sleeps on changed
     std::atomic<bool> unseen{false}; // blocks or done were added since the caller last looked
     // The caller's thread, with nothing else to do, asks for the rest of the file to search it itself.

@@ -83,7 +83,8 @@ std::size_t unfinishedTail(std::string_view piece) {
 
 } // namespace
 
-FileSearcher::FileSearcher(const CompiledQuery& query) : m_query(query), m_matcher(query) {
+FileSearcher::FileSearcher(const CompiledQuery& query)
+    : m_query(query), m_matcher(query, query.options().inColumn()) {
     if (query.options().byRecord()) {
         m_records = std::make_unique<RecordSearcher>(query);
         return;
@@ -105,16 +106,27 @@ SearchResult FileSearcher::search(const std::string& path, RowOutput& out) {
     m_pieceIfUtf8.clear();
     m_pieceIf1252.clear();
     m_headerPending = m_scope.has_value();
+    m_patternLimit = false;
     if (auto error = m_reader.open(path, m_query.options().onePerFile()))
         return {std::move(error)};
-    return searchBlocks(true);
+    return finished(searchBlocks(true));
 }
 
 SearchResult FileSearcher::resume(RowOutput& out) {
     if (m_records)
         return m_records->resume(out);
     m_out = &out;
-    return searchBlocks(false);
+    return finished(searchBlocks(false));
+}
+
+SearchResult FileSearcher::finished(SearchResult result) {
+    if (m_matcher.takePatternLimitHit())
+        m_patternLimit = true;
+    if (m_fieldMatcher && m_fieldMatcher->takePatternLimitHit())
+        m_patternLimit = true;
+    if (!result.paused)
+        result.patternLimit = m_patternLimit;
+    return result;
 }
 
 SearchResult FileSearcher::searchBlocks(bool first) {
@@ -124,8 +136,9 @@ SearchResult FileSearcher::searchBlocks(bool first) {
     // line. A line reported whole is held whole once it is seen to match; if its start was dropped
     // by then, it is read again from there (searched files are regular files). Searching within a
     // column, the pieces are walked field by field, and the column's text in them is searched; the
-    // header line is read whole.
-    const bool piecesPossible = m_query.hasTerms() && (!m_query.options().entireLine || m_reader.canRewind());
+    // header line is read whole. A pattern is run on whole lines, so they are read whole.
+    const bool piecesPossible =
+        m_query.hasTerms() && !m_query.patterns() && (!m_query.options().entireLine || m_reader.canRewind());
     const std::size_t pieceLimit = std::max(m_longLine, 2 * m_matcher.longestMatch());
     for (;;) {
         const bool pieces = piecesPossible && !m_holdingLine && !m_headerPending;

@@ -33,6 +33,7 @@ struct SearchResult {
     std::optional<FileError> error; // the file could not be read (to its end)
     bool paused = false;            // the output asked for a pause: resume() goes on from there
     bool columnMissing = false;     // searching within a column: the file's header has no such column
+    bool patternLimit = false;      // PCRE2 gave up on some line of the file (set once the file is done)
 };
 
 // Searches one file at a time with a fixed amount of memory: the file is read in blocks of whole
@@ -89,6 +90,7 @@ private:
     std::span<const std::uint32_t> termsInField(const char* lineStart, const char* contentEnd);
     std::uint64_t lineNumberAt(const char* lineStart);
     bool stopWanted() const;
+    SearchResult finished(SearchResult result);
 
     const CompiledQuery& m_query;
     std::unique_ptr<RecordSearcher> m_records; // rows are whole records: it searches instead
@@ -101,6 +103,7 @@ private:
     const char* m_blockEnd = nullptr;
     std::vector<std::uint32_t> m_fieldTerms; // the terms in the field of the line being reported
     bool m_headerPending = false;            // the file's first line is still to be read as its header
+    bool m_patternLimit = false;             // PCRE2 gave up on some line of the file so far
     bool m_delimiterInTerms = false;         // a term holds the file's delimiter
     RowOutput* m_out = nullptr;
     const std::atomic<bool>* m_cancelled = nullptr;

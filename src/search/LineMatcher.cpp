@@ -1,6 +1,7 @@
 #include "search/LineMatcher.h"
 
 #include "common/TextDecoding.h"
+#include "search/PatternMatcher.h"
 
 #include <algorithm>
 #include <cstring>
@@ -35,10 +36,18 @@ const char* firstNonAscii(const char* p, const char* end) {
 
 } // namespace
 
-LineMatcher::LineMatcher(const CompiledQuery& query) : m_query(query) {
+LineMatcher::LineMatcher(const CompiledQuery& query, bool candidatesOnly) : m_query(query) {
+    if (query.patterns())
+        m_patterns = std::make_unique<PatternLineMatcher>(*query.patterns(), candidatesOnly);
     // A character takes at most 4 bytes, and folding maps one character to one.
     for (const CompiledTerm& term : query.terms())
         m_longestMatch = std::max(m_longestMatch, 4 * term.text.size());
+}
+
+LineMatcher::~LineMatcher() = default;
+
+bool LineMatcher::takePatternLimitHit() {
+    return m_patterns && m_patterns->takeLimitHit();
 }
 
 bool LineMatcher::anyAnchorIn(const char* begin, const char* end) const {
@@ -61,6 +70,8 @@ bool LineMatcher::anyAnchorIn(const char* begin, const char* end) const {
 Step LineMatcher::searchBlock(const char* begin, const char* end, MatchedLines& lines) {
     if (!m_query.hasTerms() || begin == end)
         return Step::Continue;
+    if (m_patterns)
+        return m_patterns->searchBlock(begin, end, lines);
     m_lines = &lines;
     if (const auto& forms = m_query.terms().front().forms)
         return searchForms(*forms, begin, end);

@@ -4,12 +4,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace gs::search {
+
+class PatternLineMatcher;
 
 // Where the text of the line [lineStart, lineEnd) ends: before the CR of a CR LF. A line that ends
 // at end, the end of what was read, has no LF (the last line of a file without a final break, or a
@@ -42,16 +45,23 @@ public:
 // anchors, and only the lines around them are looked at. One instance per thread.
 class LineMatcher {
 public:
-    explicit LineMatcher(const CompiledQuery& query);
+    // candidatesOnly: a search for patterns reports the lines that may match, untested (a search
+    // within a column tests the fields).
+    explicit LineMatcher(const CompiledQuery& query, bool candidatesOnly = false);
+    ~LineMatcher();
 
     // [begin, end) holds whole lines; the last one may lack its line break only at the file's end.
     Step searchBlock(const char* begin, const char* end, MatchedLines& lines);
 
     // Whether the bytes of a line may be passed over in pieces: every term has an anchor, so a piece
     // without any anchor holds no match and only its last longestMatch() bytes may start one.
-    bool canRuleOutPieces() const { return m_query.hasTerms() && m_query.anchors().allAnchored; }
+    bool canRuleOutPieces() const {
+        return m_query.hasTerms() && !m_query.patterns() && m_query.anchors().allAnchored;
+    }
     bool anyAnchorIn(const char* begin, const char* end) const;
     std::size_t longestMatch() const { return m_longestMatch; }
+    // A search for patterns: whether PCRE2 gave up on some line since last asked.
+    bool takePatternLimitHit();
 
 private:
     Step searchOneAnchor(const char* begin, const char* end);
@@ -74,6 +84,7 @@ private:
     }
 
     const CompiledQuery& m_query;
+    std::unique_ptr<PatternLineMatcher> m_patterns; // a search for patterns goes there
     std::size_t m_longestMatch = 0; // bytes a match of any term may take, in any encoding
     MatchedLines* m_lines = nullptr;
     const AnchorSet* m_anchors = nullptr; // those for the block being searched

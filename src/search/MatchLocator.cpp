@@ -1,6 +1,7 @@
 #include "search/MatchLocator.h"
 
 #include "common/TextDecoding.h"
+#include "search/TermPattern.h"
 
 #include <algorithm>
 
@@ -40,9 +41,17 @@ MatchLocator::MatchLocator(std::vector<std::string> texts, bool matchCase) : m_m
     }
 }
 
+MatchLocator::MatchLocator(std::vector<std::string> texts, bool matchCase, bool regex, bool wholeWords)
+    : MatchLocator(texts, matchCase) {
+    if (!regex && !wholeWords)
+        return;
+    for (const std::string& text : texts)
+        m_patterns.push_back(text.empty() ? nullptr : TermPattern::compile(text, matchCase, regex, wholeWords));
+}
+
 MatchLocator MatchLocator::forSearch(const SearchOptions& options) {
-    MatchLocator locator = options.mode == Mode::Single ? MatchLocator({options.text}, options.matchCase)
-                                                        : MatchLocator(options.terms, options.matchCase);
+    MatchLocator locator(options.mode == Mode::Single ? std::vector<std::string>{options.text} : options.terms,
+                         options.matchCase, options.regex, options.wholeWords);
     if (options.inColumn())
         locator.m_column = options.column;
     return locator;
@@ -53,9 +62,10 @@ std::vector<Utf16Range> MatchLocator::find(std::string_view line, std::size_t in
         return {};
     const Text& text = m_texts[index];
     // Only the bytes that may hold a match starting before the limit are read: a UTF-16 unit takes
-    // at most three bytes, a character of the text at most four.
+    // at most three bytes, a character of the text at most four. A pattern may look anywhere in the
+    // line (its end, what follows a match), so it reads the whole line.
     const std::size_t reach = m_matchCase ? text.bytes.size() : 4 * text.folded.size();
-    if (limit < line.size() / 3)
+    if (m_patterns.empty() && limit < line.size() / 3)
         line = line.substr(0, std::min(line.size(), 3 * limit + 4 + reach));
     // Reported lines are UTF-8; anything else is read as a text widget shows it, each ill-formed
     // sequence one replacement character.
@@ -64,12 +74,16 @@ std::vector<Utf16Range> MatchLocator::find(std::string_view line, std::size_t in
         appendRepairedUtf8(repaired, line, true);
         line = repaired;
     }
+    if (!m_patterns.empty())
+        return m_patterns[index] ? findPattern(line, *m_patterns[index], limit) : std::vector<Utf16Range>{};
     return m_matchCase ? findBytes(line, text.bytes, limit) : findFolded(line, text.folded, limit);
 }
 
 std::optional<std::size_t> MatchLocator::firstMatch(std::string_view line, std::size_t index) const {
     if (index >= m_texts.size() || m_texts[index].bytes.empty())
         return std::nullopt;
+    if (!m_patterns.empty())
+        return m_patterns[index] ? firstPatternMatch(line, *m_patterns[index]) : std::nullopt;
     const Text& text = m_texts[index];
     if (m_matchCase) {
         const std::size_t at = line.find(text.bytes);
@@ -130,6 +144,48 @@ std::vector<Utf16Range> MatchLocator::findBytes(std::string_view line, const std
         addRange(ranges, start, unitsAt(at + text.size()), limit);
     }
     return ranges;
+}
+
+std::vector<Utf16Range> MatchLocator::findPattern(std::string_view line, const TermPattern& pattern,
+                                                  std::size_t limit) const {
+    std::vector<Utf16Range> ranges;
+    std::size_t bytePos = 0;
+    std::size_t unitPos = 0;
+    auto unitsAt = [&](std::size_t byte) {
+        for (; bytePos < byte; ++bytePos)
+            unitPos += unitsOf(static_cast<unsigned char>(line[bytePos]));
+        return unitPos;
+    };
+    PatternScratch scratch;
+    pattern.forEachMatch(line, scratch, [&](std::size_t start, std::size_t end) {
+        const std::size_t from = unitsAt(start);
+        if (from >= limit)
+            return false;
+        if (end > start) // an empty match shows nothing
+            addRange(ranges, from, unitsAt(end), limit);
+        return true;
+    });
+    return ranges;
+}
+
+std::optional<std::size_t> MatchLocator::firstPatternMatch(std::string_view line, const TermPattern& pattern) const {
+    // A pattern reads the line whole; in a line that is not well-formed UTF-8 only the line's start is
+    // known, as the repaired text's offsets are not the line's.
+    std::string repaired;
+    const bool exact = isValidUtf8(line);
+    if (!exact) {
+        appendRepairedUtf8(repaired, line, true);
+        line = repaired;
+    }
+    std::optional<std::size_t> first;
+    PatternScratch scratch;
+    pattern.forEachMatch(line, scratch, [&](std::size_t start, std::size_t end) {
+        if (end == start) // an empty match shows nothing
+            return true;
+        first = exact ? start : 0;
+        return false;
+    });
+    return first;
 }
 
 std::vector<Utf16Range> MatchLocator::findFolded(std::string_view line, const std::u32string& text,

@@ -4,12 +4,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace gs::search {
+
+class TermPattern;
 
 // A piece of a line counted in UTF-16 code units, as text widgets count it.
 struct Utf16Range {
@@ -26,6 +29,9 @@ public:
     MatchLocator() = default; // finds nothing
     // texts: the search text in single mode, the term list in multiple mode.
     MatchLocator(std::vector<std::string> texts, bool matchCase);
+    // Regular expressions, or texts that count as whole words only (or both): the matches of the
+    // patterns as the search ran them.
+    MatchLocator(std::vector<std::string> texts, bool matchCase, bool regex, bool wholeWords);
     static MatchLocator forSearch(const SearchOptions& options);
 
     std::size_t textCount() const { return m_texts.size(); }
@@ -51,7 +57,12 @@ private:
     std::vector<Utf16Range> findBytes(std::string_view line, const std::string& text, std::size_t limit) const;
     std::vector<Utf16Range> findFolded(std::string_view line, const std::u32string& text, std::size_t limit) const;
 
+    std::vector<Utf16Range> findPattern(std::string_view line, const TermPattern& pattern, std::size_t limit) const;
+    std::optional<std::size_t> firstPatternMatch(std::string_view line, const TermPattern& pattern) const;
+
     std::vector<Text> m_texts;
+    // A search for patterns: one per text (nullptr for an invalid one).
+    std::vector<std::shared_ptr<const TermPattern>> m_patterns;
     bool m_matchCase = false;
     std::string m_column;
 };

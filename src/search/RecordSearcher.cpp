@@ -5,6 +5,7 @@
 #include "search/ColumnScope.h"
 #include "search/CompiledQuery.h"
 #include "search/FileSearcher.h"
+#include "search/PatternMatcher.h"
 
 #include <algorithm>
 #include <cstring>
@@ -58,7 +59,8 @@ private:
     RecordSearcher& m_searcher;
 };
 
-RecordSearcher::RecordSearcher(const CompiledQuery& query) : m_query(query) {
+RecordSearcher::RecordSearcher(const CompiledQuery& query)
+    : m_query(query), m_scratch(query.patterns() ? std::make_unique<PatternScratch>() : nullptr) {
     const SearchOptions& options = query.options();
     if (!isBlankText(options.where)) {
         where::ParseError error;
@@ -68,7 +70,8 @@ RecordSearcher::RecordSearcher(const CompiledQuery& query) : m_query(query) {
             m_binding = std::make_unique<where::Condition::Binding>(*m_condition);
     }
     std::optional<std::string> literal = m_condition ? m_condition->requiredLiteral() : std::nullopt;
-    if ((!literal || !usableLiteral(*literal)) && options.mode == Mode::Single && query.hasTerms())
+    // A pattern's text is no literal the record must hold.
+    if ((!literal || !usableLiteral(*literal)) && options.mode == Mode::Single && query.hasTerms() && !query.patterns())
         literal = options.text;
     if (literal && usableLiteral(*literal)) {
         m_prefilter.emplace(*literal, !options.matchCase);
@@ -88,16 +91,23 @@ SearchResult RecordSearcher::search(const std::string& path, RowOutput& out, con
     m_carrying = false;
     m_carry.clear();
     m_linesBefore = 0;
+    m_patternLimit = false;
     if (!isBlankText(m_query.options().where) && !m_condition)
         return {};
     if (auto error = m_reader.open(path, false))
         return {std::move(error)};
-    return searchBlocks();
+    return finished(searchBlocks());
 }
 
 SearchResult RecordSearcher::resume(RowOutput& out) {
     m_out = &out;
-    return searchBlocks();
+    return finished(searchBlocks());
+}
+
+SearchResult RecordSearcher::finished(SearchResult result) const {
+    if (!result.paused)
+        result.patternLimit = m_patternLimit;
+    return result;
 }
 
 bool RecordSearcher::stopWanted() const {
@@ -302,9 +312,18 @@ void RecordSearcher::recordRead(const char* begin, const char* next, std::uint64
             text = decoded(bytes, m_recordText);
         }
         const auto& terms = m_query.terms();
+        const PatternQuery* patterns = m_query.patterns();
         for (std::uint32_t t = 0; t < terms.size(); ++t) {
-            const bool found = options.matchCase ? text.find(terms[t].text) != std::string_view::npos
-                                                 : containsFolded(text, terms[t].folded);
+            bool found = false;
+            if (patterns) {
+                const TermPattern* pattern = patterns->pattern(t);
+                const LineTest test = pattern ? pattern->test(text, false, *m_scratch) : LineTest::NoMatch;
+                m_patternLimit = m_patternLimit || test == LineTest::LimitHit;
+                found = test == LineTest::Match;
+            } else {
+                found = options.matchCase ? text.find(terms[t].text) != std::string_view::npos
+                                          : containsFolded(text, terms[t].folded);
+            }
             if (found) {
                 m_rows.push_back(t);
                 if (!options.matchedTerm)

@@ -18,6 +18,7 @@ namespace gs::search {
 class CompiledQuery;
 class RowOutput;
 struct SearchResult;
+class PatternScratch;
 
 // Searches one file record by record, for a search with a condition on the columns or one that
 // reports whole records: each record after the header line gives a row when it meets the condition
@@ -42,6 +43,8 @@ public:
 private:
     class Fields;
     SearchResult searchBlocks();
+    // The result, with whether a pattern gave up on some record of the file once it is done.
+    SearchResult finished(SearchResult result) const;
     // Reads the header record from the block [begin, end) on (held in m_carry while it goes on past
     // the block); next is where the records start. False when the file lacks a column it needs.
     bool readHeader(const char* begin, const char* end, const char*& next);
@@ -66,6 +69,8 @@ private:
     std::vector<std::string> m_decodedFields; // fields of a Windows-1252 record, as UTF-8
     std::string m_recordText;
     std::vector<std::uint32_t> m_rows;
+    std::unique_ptr<PatternScratch> m_scratch; // a search for patterns: PCRE2's match data
+    bool m_patternLimit = false;               // a pattern gave up on some record of the file so far
     char m_delimiter = ',';
     std::string m_headerLine;                 // the first line, as UTF-8
     std::optional<std::size_t> m_columnIndex; // searching within a column

@@ -106,6 +106,10 @@ SearchSummary SearchEngine::run(const std::vector<std::string>& files, SearchSin
                 sink.columnMissing(i, files[i]);
                 ++summary.filesWithoutColumn;
             }
+            if (result.patternLimit) {
+                sink.patternLimitHit(i, files[i]);
+                ++summary.filesAtPatternLimit;
+            }
             sink.fileFinished(i);
             ++summary.filesSearched;
             handOver.released(i);

@@ -16,6 +16,7 @@ struct SearchSummary {
     std::size_t filesSearched = 0; // files whose search finished (read or failed)
     std::size_t filesFailed = 0;
     std::size_t filesWithoutColumn = 0; // searching within a column: files whose header lacks it
+    std::size_t filesAtPatternLimit = 0; // files on some line of which PCRE2 gave up
     std::uint64_t rows = 0;
     bool stopped = false;
     std::size_t mostHeldBytes = 0; // the most memory that rows of files searched ahead took at once

@@ -24,6 +24,10 @@ struct SearchOptions {
     // "In column": a column named in each file's header line (ignoring case) or its number from 1;
     // a line matches only when the text or a term lies in that field. Blank: the whole line.
     std::string column;
+    // The text and terms are PCRE2 patterns (matched line by line, or within the field).
+    bool regex = false;
+    // A match counts only where the characters just before and after it are not word characters.
+    bool wholeWords = false;
     // "Where": a condition on the named columns of each record (see csvwhere/Condition.h). Blank:
     // none. With it, rows are whole records, one a matching record.
     std::string where;

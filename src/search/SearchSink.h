@@ -46,6 +46,9 @@ public:
     virtual void fileFailed(std::size_t /*index*/, std::string_view /*path*/, const FileError& /*error*/) {}
     // A search within a column: the file's header line has no such column, so it yields no rows.
     virtual void columnMissing(std::size_t /*index*/, std::string_view /*path*/) {}
+    // A search for patterns: PCRE2 gave up on some line of the file (its match or depth limit); the
+    // rest of the file was searched.
+    virtual void patternLimitHit(std::size_t /*index*/, std::string_view /*path*/) {}
     virtual void fileFinished(std::size_t /*index*/) {}
     // Asked after fileStarted and before the file is read: true ends the run there, so the file
     // in progress is always finished and the next one is not searched.

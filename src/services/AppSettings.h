@@ -23,6 +23,8 @@ enum class SettingKey {
     MatchedTerm,
     HighlightMatches,
     SplitFields,
+    Regex,
+    WholeWords,
     Where
 };
 
@@ -33,7 +35,7 @@ public:
         const char* name;
         const char* defaultValue;
     };
-    static constexpr std::array<Entry, 16> kTable{{
+    static constexpr std::array<Entry, 18> kTable{{
         {SettingKey::Check2, "Check2", "0"},
         {SettingKey::Check3, "Check3", "0"},
         {SettingKey::Check4, "Check4", "0"},
@@ -55,6 +57,10 @@ public:
         {SettingKey::InColumn, "InColumn", ""},
         // "Split CSV lines into columns": the workbook holds each line's fields in cells of their own.
         {SettingKey::SplitFields, "SplitFields", "0"},
+        // "Regular expression": the search text and the terms are PCRE2 patterns.
+        {SettingKey::Regex, "Regex", "0"},
+        // "Whole words": a match counts only between characters that are not word characters.
+        {SettingKey::WholeWords, "WholeWords", "0"},
         // "Where": a condition on the named columns of each record; empty: none.
         {SettingKey::Where, "Where", ""},
     }};

@@ -197,6 +197,22 @@ fi
 same_rows "many rows with their terms, one thread and three" --term ab --term 7 --with-term --line-number --line
 same_rows "many files, one row each, one thread and three" --text cd
 
+check "regular expression, both encodings, ignoring case" 0 "crlf.csv:2:1,Zürich
+latin1.csv:2:1,Zürich" -- -P --text '^\d,z.rich$' --line-number --line --files-from list.txt
+
+check "regular expression in a column, anchored at the field" 0 "crlf.csv:3:2,Bern
+latin1.csv:3:2,BERN" -- -E --text '^b' --column city --line-number --line crlf.csv latin1.csv
+
+check "whole words, matching case" 0 "plain.txt:3:Bern" -- -w --match-case --text Bern --line-number --line plain.txt
+
+check "whole words of a pattern" 0 "plain.txt:1:bern bern" -- --word --regex --match-case --text 'b[a-z]+' --line-number --line plain.txt
+
+check "an invalid pattern searches nothing" 2 "" -- --regex --term Bern --term 'a(b' --files-from list.txt
+if [ "$(cat /tmp/gridsleuth-e2e-stderr.$$)" != 'gridsleuth-cli: invalid regular expression "a(b" at position 3: missing closing parenthesis' ]; then
+    echo "FAIL: the invalid pattern is named: $(cat /tmp/gridsleuth-e2e-stderr.$$)"
+    failures=$((failures + 1))
+fi
+
 rm -rf "$exports"
 rm -f "$out" /tmp/gridsleuth-e2e-stderr.$$
 

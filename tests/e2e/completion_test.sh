@@ -33,6 +33,8 @@ expect() {
 expect --ext -- "--extension|"
 expect --line -- "--line|--line-number|"
 expect --ver -- "--version|"
+expect --re -- "--regex|" # listed after its short forms
+expect --wo -- "--word|"
 expect --format "" -- "plain|text|csv|jsonl|"
 expect --where "" -- ""
 expect --extension c -- "csv|"
@@ -46,6 +48,8 @@ expect --color = -- "never|auto|always|"
 expect -j "" -- "1|2|4|8|"
 expect --xlsx "$dir/co" -- "$dir/codes.csv|"
 expect -q -- "-q|"
+expect -E -- "-E|" # one of two short forms of one option
+expect -w -- "-w|"
 expect --files-w -- "--files-with-matches|"
 
 # Every option the help shows with a value has its own case here, so that what follows it is not

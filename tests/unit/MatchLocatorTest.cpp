@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,24 @@ TEST(MatchLocator, TakesTheTextOfTheRunOrTheRowsTerm) {
     EXPECT_EQ(describe(forMultiple.find(line, 3)), ""); // no such term
     EXPECT_EQ(describe(MatchLocator({""}, false).find(line, 0)), "");
     EXPECT_EQ(describe(MatchLocator().find(line, 0)), "");
+}
+
+TEST(MatchLocator, PatternsReadTheWholeLine) {
+    // Only the start of a long line shows, but what a pattern matches there may hang on its end.
+    const std::string longLine = std::string(1000, 'a') + " b";
+    const MatchLocator whole({"^a+$"}, true, true, false);
+    EXPECT_EQ(describe(whole.find(longLine, 0, 10)), "");
+    EXPECT_EQ(describe(whole.find(std::string(1000, 'a'), 0, 10)), "0+10 ");
+
+    const std::string line = std::string(100000, 'a') + " zeta";
+    const MatchLocator regex({"z[a-z]+$"}, true, true, false);
+    EXPECT_EQ(regex.firstMatch(line, 0), std::optional<std::size_t>(100001));
+    EXPECT_EQ(describe(regex.find(line, 0, 100)), "");
+    EXPECT_EQ(regex.firstMatch("zeta beta", 0), std::nullopt);
+    // In a line that is not well-formed UTF-8 only its start is known.
+    EXPECT_EQ(regex.firstMatch("\xFF zeta", 0), std::optional<std::size_t>(0));
+    EXPECT_EQ(MatchLocator({"x*"}, true, true, false).firstMatch("abc", 0), std::nullopt); // empty matches show nothing
+    EXPECT_EQ(MatchLocator({"zeta"}, false, false, true).firstMatch("zetas ZETA", 0), std::optional<std::size_t>(6));
 }
 
 } // namespace

@@ -124,6 +124,26 @@ TEST_F(WhereSearchTest, TermsGiveARowPerRecordOrPerTerm) {
                         "4:1:3,bern,2000,\"two\nlines\"\n");
 }
 
+TEST_F(WhereSearchTest, PatternsAndWholeWordsTestEachRecord) {
+    // A pattern's text is no literal the record must hold; only records that meet the condition count.
+    SearchOptions regex = where("amount<3000", "^\\d,B.rn,");
+    regex.regex = true;
+    EXPECT_EQ(searchRecords(regex, {comma}), "comma.csv:2:1,Bern,1500.50,plain\n"
+                                             "comma.csv:4:3,bern,2000,\"two\nlines\"\n");
+    regex.matchCase = true;
+    EXPECT_EQ(searchRecords(regex, {comma}), "comma.csv:2:1,Bern,1500.50,plain\n");
+    regex.column = "city";
+    regex.text = "^B\\w+$";
+    EXPECT_EQ(searchRecords(regex, {comma}), "comma.csv:2:1,Bern,1500.50,plain\n"
+                                             "comma.csv:3:2,Basel,99,\"quoted, with Bern\"\n");
+
+    SearchOptions words = where("id>0", "ber");
+    words.wholeWords = true;
+    EXPECT_EQ(searchRecords(words, {comma}), "");
+    words.text = "with";
+    EXPECT_EQ(searchRecords(words, {comma}), "comma.csv:3:2,Basel,99,\"quoted, with Bern\"\n");
+}
+
 TEST_F(WhereSearchTest, Windows1252FieldsCompareAsText) {
     const std::string latin = dir.write("latin.csv", "id,city\n1,Z\xFCrich\n2,Zurich\n");
     EXPECT_EQ(searchRecords(where("city=zürich"), {latin}), "latin.csv:2:1,Zürich\n");

@@ -1,10 +1,10 @@
-// window_shots OUTDIR [WIDTH HEIGHT] [--dark] [--terms] [--highlight] [--long-lines] [--records]: saves pictures of the main
-// window at rest, during a search and after it, for looking at the layout; --dark paints it with a
-// dark palette, as a dark desktop theme would; --terms searches for the terms, with the Term column;
+// window_shots OUTDIR [WIDTH HEIGHT] [--dark] [--terms] [--highlight] [--long-lines] [--regex] [--records]: saves
+// pictures of the main window at rest, during a search and after it, for looking at the layout; --dark paints it
+// with a dark palette, as a dark desktop theme would; --terms searches for the terms, with the Term column;
 // --highlight draws the matches highlighted, ignoring case, with a row selected; --long-lines puts
-// long notes that name a town before the city column; --records searches with a condition alone for
-// records whose quoted notes hold line breaks (CR LF and LF), with --highlight beside the search
-// text. Not a test; run by
+// long notes that name a town before the city column; --regex searches for patterns; --records searches
+// with a condition alone for records whose quoted notes hold line breaks (CR LF and LF), with
+// --highlight beside the search text. Not a test; run by
 // hand (offscreen or on a display, QT_SCALE_FACTOR=2 for a high-density screen).
 
 #include "WindowHarness.h"
@@ -75,6 +75,7 @@ int main(int argc, char* argv[]) {
     }
     const bool terms = args.removeAll(QStringLiteral("--terms")) > 0;
     const bool highlight = args.removeAll(QStringLiteral("--highlight")) > 0;
+    const bool regex = args.removeAll(QStringLiteral("--regex")) > 0;
     const bool longLines = args.removeAll(QStringLiteral("--long-lines")) > 0;
     const bool records = args.removeAll(QStringLiteral("--records")) > 0;
     argc = static_cast<int>(args.size());
@@ -95,6 +96,11 @@ int main(int argc, char* argv[]) {
         h.settings->setValue(SettingKey::HighlightMatches, QStringLiteral("1"));
         h.settings->setValue(SettingKey::Text1, QStringLiteral("springfield"));
         h.settings->setValue(SettingKey::FindSets, QStringLiteral("::SPRINGFIELD::ville::Ogdenville"));
+    }
+    if (regex) {
+        h.settings->setValue(SettingKey::Regex, QStringLiteral("1"));
+        h.settings->setValue(SettingKey::Text1, QStringLiteral("^S[a-z]+field$"));
+        h.settings->setValue(SettingKey::FindSets, QStringLiteral("::^spring::[a-z]ville$::Ogden\\w+"));
     }
     if (records) {
         if (!highlight)
