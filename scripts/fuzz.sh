@@ -13,7 +13,7 @@ findings=$PWD/fuzz-findings
 failed=""
 # From a fixed seed and with the runs capped (FUZZ_RUNS), a faster machine tries the same inputs as a
 # slower one instead of going further: a CI run repeats what was fuzzed before it landed.
-for fuzzer in DecoderFuzzer Utf8ValidatorFuzzer ListFileFuzzer NamePatternFuzzer EngineFuzzer ColumnScopeFuzzer ConditionFuzzer PatternFuzzer ArchiveFuzzer; do
+for fuzzer in DecoderFuzzer Utf8ValidatorFuzzer ListFileFuzzer NamePatternFuzzer EngineFuzzer ColumnScopeFuzzer ConditionFuzzer PatternFuzzer RecordPrefilterFuzzer ArchiveFuzzer; do
     work=$(mktemp -d)
     mkdir -p "$findings/$fuzzer"
     echo "fuzzing $fuzzer for ${seconds}s"

@@ -2,7 +2,7 @@
 // the press of "Start Finding" to "Done.", the longest stall of the window's event loop during the
 // run and in the 300 ms after it, the rows found and the memory they take. Run by bench/window/run.py.
 //
-//   window_bench --files-from LIST --text T [--line-number] [--line] [--match-case] [--limit N]
+//   window_bench --files-from LIST [--text T] [--where EXPR] [--line-number] [--line] [--match-case] [--limit N]
 //                [--again] [--actions REMOVE_TEXT] [--scroll PAGES [--highlight]]
 //
 // With --again, the results are then cleared and the same search run once more in the same window,
@@ -128,6 +128,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QString list;
     QString text;
+    QString where;
     bool lineNumber = false;
     bool line = false;
     bool matchCase = false;
@@ -142,6 +143,8 @@ int main(int argc, char* argv[]) {
             list = QString::fromLocal8Bit(argv[++i]);
         else if (arg == "--text" && i + 1 < argc)
             text = QString::fromLocal8Bit(argv[++i]);
+        else if (arg == "--where" && i + 1 < argc)
+            where = QString::fromLocal8Bit(argv[++i]);
         else if (arg == "--limit" && i + 1 < argc)
             limit = std::stol(argv[++i]);
         else if (arg == "--line-number")
@@ -179,6 +182,7 @@ int main(int argc, char* argv[]) {
     AppSettings settings(dir.filePath(QStringLiteral("settings.ini")));
     settings.setValue(SettingKey::Snapshot, QStringLiteral("-"));
     settings.setValue(SettingKey::Text1, text);
+    settings.setValue(SettingKey::Where, where);
     settings.setValue(SettingKey::Check2, line ? QStringLiteral("1") : QStringLiteral("0"));
     settings.setValue(SettingKey::Check3, lineNumber ? QStringLiteral("1") : QStringLiteral("0"));
     settings.setValue(SettingKey::Check4, matchCase ? QStringLiteral("1") : QStringLiteral("0"));

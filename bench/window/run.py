@@ -6,7 +6,7 @@ window is built and the file list filled before); the command-line time is the w
 start to exit. Runs alternate between the programs so that a change in the machine's load hits all
 alike. Prints medians, the ratio, and the window's memory and longest event-loop stall.
 
-    bench/window/run.py [--corpus DIR] [--runs N] [--tasks rare,common,millions,accented] [--build DIR]
+    bench/window/run.py [--corpus DIR] [--runs N] [--tasks rare,common,millions,accented,where,where-bare] [--build DIR]
                         [--peer DIR] [--again] [--gap SECONDS] [--actions] [--scroll PAGES]
 
 DIR is the corpus written by bench/corpus (default bench/corpus-data); --build (default build/) must
@@ -39,13 +39,22 @@ TASKS = {
     "common": ("big.list", "Brightwater", ["--line-number", "--line", "--match-case"], None),
     "millions": ("big.list", ",", ["--line-number", "--line"], 1000),
     "accented": ("big.list", "Zürich", ["--line-number", "--line"], None),
+    # A condition alone (no search text): the records it holds, with their first line's number.
+    "where": ("big.list", None, ["--where", "amount>1000 AND city:Berlin", "--line-number", "--line"], None),
+    # The same without line numbers and lines: the window's rows keep the records all the same.
+    "where-bare": ("big.list", None, ["--where", "amount>1000 AND city:Berlin"], None),
 }
 
 
 def run_window(window, text, options, files, corpus, env, extra=()):
-    out = subprocess.run([window, "--text", text, *options, "--files-from", files, *extra], cwd=corpus,
+    out = subprocess.run([window, *text_options(text), *options, "--files-from", files, *extra], cwd=corpus,
                          env=env, check=True, capture_output=True, text=True).stdout
     return dict(line.split(" ", 1) for line in out.strip().splitlines())
+
+
+def text_options(text):
+    """The search text's option, none for a task with a condition alone."""
+    return [] if text is None else ["--text", text]
 
 
 def half_text(paths):
@@ -109,7 +118,7 @@ def main():
                 if tool == "cli":
                     started = time.perf_counter()
                     used = resource.getrusage(resource.RUSAGE_CHILDREN)
-                    subprocess.run([cli, "--text", text, *options, "--files-from", files, "--output", "/dev/null"],
+                    subprocess.run([cli, *text_options(text), *options, "--files-from", files, "--output", "/dev/null"],
                                    cwd=args.corpus, env=env, check=False)
                     if run > 0:
                         cli_times.append(time.perf_counter() - started)
@@ -122,7 +131,8 @@ def main():
                         reports[tool].append(report)
         cli_median = statistics.median(cli_times)
         last = reports["window"][-1]
-        print(f"{name}: \"{text}\" {' '.join(options)}, {last['files']} files, {last['rows']} rows")
+        shown = "" if text is None else f"\"{text}\" "
+        print(f"{name}: {shown}{' '.join(options)}, {last['files']} files, {last['rows']} rows")
         cpu_median = statistics.median(cli_cpu)
         print(f"  cli median {cli_median:.3f} s  {[round(t, 3) for t in cli_times]}; processor {cpu_median:.3f} s")
         for label, runs in reports.items():

@@ -107,8 +107,11 @@ void MainWindow::startOrStopSearch(ErrorTrap& trap) {
         options.text = m_searchText->text().toStdString();
         for (const QString& term : terms())
             options.terms.push_back(term.toStdString());
-        options.entireLine = m_entireLineBox->isChecked();
-        options.lineNumber = m_lineNumberBox->isChecked();
+        // The rows of a condition keep their records for the exports of records, whatever the
+        // list shows of them.
+        const bool records = !gs::search::isBlankText(condition);
+        options.entireLine = m_entireLineBox->isChecked() || records;
+        options.lineNumber = m_lineNumberBox->isChecked() || records;
         options.matchCase = m_matchCaseBox->isChecked();
         options.regex = m_regexBox->isChecked();
         options.wholeWords = m_wholeWordsBox->isChecked();
@@ -142,7 +145,8 @@ void MainWindow::resetResultColumns() {
         for (const QString& term : terms())
             termList.push_back(term.toStdString());
     }
-    m_results->reset(m_entireLineBox->isChecked(), m_lineNumberBox->isChecked(), std::move(termList));
+    m_results->reset(m_entireLineBox->isChecked(), m_lineNumberBox->isChecked(), std::move(termList),
+                     !gs::search::isBlankText(m_where->text().toStdString()));
     for (int column = 0; column < m_results->columnCount(); ++column)
         m_resultsView->horizontalHeader()->resizeSection(column, twipsToPixels(m_results->widthTwips(column)));
 }

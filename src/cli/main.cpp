@@ -326,7 +326,7 @@ int run(const std::vector<std::string>& args) {
     // The aligned table and the workbook need every row before they write: the rows are kept.
     const bool keepRows = o.format == cli::Format::Text || !o.xlsx.empty();
     results::ResultTable table;
-    table.reset(o.search.entireLine, o.search.lineNumber, termColumn(o.search));
+    table.reset(o.search.entireLine, o.search.lineNumber, termColumn(o.search), o.search.hasCondition());
     std::optional<cli::Colours> colours;
     if (plainOutput && colourWanted(o))
         colours.emplace(o.search);

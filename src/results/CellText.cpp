@@ -45,6 +45,22 @@ std::string mendedUtf8(std::string_view text) {
     return out;
 }
 
+std::string_view withLineBreaksMarked(std::string_view text, std::string& scratch) {
+    std::size_t lf = text.find('\n');
+    if (lf == std::string_view::npos)
+        return text;
+    scratch.clear();
+    std::size_t from = 0;
+    for (; lf != std::string_view::npos; lf = text.find('\n', from)) {
+        const std::size_t end = lf > from && text[lf - 1] == '\r' ? lf - 1 : lf;
+        scratch.append(text.substr(from, end - from));
+        scratch.append(kLineBreakMark);
+        from = lf + 1;
+    }
+    scratch.append(text.substr(from));
+    return scratch;
+}
+
 std::size_t prefixWithinUtf16Units(std::string_view text, std::size_t maxUnits) {
     if (text.size() <= maxUnits)
         return text.size(); // never more units than bytes

@@ -19,6 +19,12 @@ bool isValidText(std::string_view text);
 // (appendRepairedUtf8: the maximal part of an ill-formed sequence is one mark).
 std::string mendedUtf8(std::string_view text);
 
+// A line break in a record's cell (LF, or CR LF: a quoted field may hold one) as the layouts of
+// rows in lines write it: one mark, so that the row stays on its line and its columns line up.
+inline constexpr std::string_view kLineBreakMark = "\u21B5";
+// text with each line break replaced by the mark, in scratch; text itself when it holds none.
+std::string_view withLineBreaksMarked(std::string_view text, std::string& scratch);
+
 // How many bytes of valid UTF-8 text fit in maxUnits UTF-16 code units, cut between characters.
 std::size_t prefixWithinUtf16Units(std::string_view text, std::size_t maxUnits);
 

@@ -65,14 +65,20 @@ void writeRecords(const ResultSource& source, std::ostream& out, RecordFormat fo
         contents = textColumn ? std::string(source.cell(r, *textColumn, scratch)) : std::string();
         where::RecordRow row;
         row.path = pathText;
-        if (lineColumn) {
-            std::uint64_t line = 0;
-            std::from_chars(lineText.data(), lineText.data() + lineText.size(), line);
-            row.line = line;
-        }
         row.term = termColumn ? &term : nullptr;
-        if (textColumn)
-            row.text = contents;
+        if (source.keepsRecords()) {
+            // The rows hold their records whatever the columns show.
+            row.line = source.recordLineNumber(r);
+            row.text = source.recordText(r);
+        } else {
+            if (lineColumn) {
+                std::uint64_t line = 0;
+                std::from_chars(lineText.data(), lineText.data() + lineText.size(), line);
+                row.line = line;
+            }
+            if (textColumn)
+                row.text = contents;
+        }
         const auto found = headers.find(pathText);
         const where::FileHeader& header = found != headers.end() ? found->second : kNoHeader;
         if (format == RecordFormat::Csv)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,6 +22,15 @@ public:
     // with the same scratch.
     virtual std::string_view cell(std::size_t row, std::size_t column, std::string& scratch) const = 0;
     virtual bool isMarked(std::size_t row) const = 0;
+
+    // Whether each row keeps its record (of a search with a condition): its text and the number of
+    // its first line, whatever columns are shown. Then the two below give them, and the columns
+    // need not hold them.
+    virtual bool keepsRecords() const { return false; }
+    virtual std::string_view recordText(std::size_t /*row*/) const { return {}; }
+    virtual std::uint64_t recordLineNumber(std::size_t /*row*/) const { return 0; }
+    // Whether the rows are records, whose text may hold line breaks (inside quoted fields).
+    virtual bool holdsRecords() const { return keepsRecords(); }
 };
 
 // A ResultSource over plain rows, for tests and small tables.
@@ -41,10 +51,13 @@ public:
         return column < cells.size() ? std::string_view(cells[column]) : std::string_view();
     }
     bool isMarked(std::size_t row) const override { return m_rows[row].marked; }
+    bool holdsRecords() const override { return m_records; }
+    void setHoldsRecords(bool records) { m_records = records; }
 
 private:
     std::vector<std::string> m_headers;
     std::vector<Row> m_rows;
+    bool m_records = false;
 };
 
 } // namespace gs::results

@@ -51,12 +51,13 @@ std::vector<ResultTable::Column> ResultTable::columnsFor(bool entireLine, bool l
     return {{"Results", 7300}};
 }
 
-void ResultTable::reset(bool entireLine, bool lineNumber, std::vector<std::string> terms) {
+void ResultTable::reset(bool entireLine, bool lineNumber, std::vector<std::string> terms, bool keepRecords) {
     if (terms.size() > kMostTerms)
         throw std::length_error("Too many terms for the Term column");
     m_columns = columnsFor(entireLine, lineNumber, !terms.empty());
     m_entireLine = entireLine;
     m_lineNumber = lineNumber;
+    m_keepRecords = keepRecords;
     m_terms = terms.empty() ? nullptr : std::make_shared<const std::vector<std::string>>(std::move(terms));
     // A feed still attached belongs to a search whose rows are no longer wanted; it keeps the
     // blocks it writes to alive by itself.
@@ -175,10 +176,10 @@ void ResultTable::appendRow(std::uint32_t pathId, std::uint64_t lineNumber, std:
     if (m_rowCount % kRowsPerChunk == 0 && m_rowCount / kRowsPerChunk == m_rowChunks.size())
         m_rowChunks.push_back(allocateBlock(kBlockSize));
     Row& row = rowAt(m_rowCount);
-    row.lineNumber = m_lineNumber ? lineNumber : 0;
+    row.lineNumber = m_lineNumber || m_keepRecords ? lineNumber : 0;
     row.term = keptTerm(term);
     row.pathId = pathId;
-    const std::string_view kept = m_entireLine ? line : std::string_view();
+    const std::string_view kept = m_entireLine || m_keepRecords ? line : std::string_view();
     row.text = storeText(kept);
     row.length = static_cast<std::uint32_t>(kept.size());
     ++m_rowCount;
@@ -205,7 +206,8 @@ std::shared_ptr<RowFeed> ResultTable::attachFeed(std::shared_ptr<const std::vect
         startChunk = unsharedChunk(m_rowChunks.size() - 1);
     }
     m_feedTaken = m_rowCount;
-    m_feed.reset(new RowFeed(m_rowCount, std::move(startChunk), pathBase, m_entireLine, m_lineNumber));
+    m_feed.reset(new RowFeed(m_rowCount, std::move(startChunk), pathBase, m_entireLine || m_keepRecords,
+                             m_lineNumber || m_keepRecords));
     checkInvariants();
     return m_feed;
 }
@@ -338,6 +340,7 @@ ResultSnapshot ResultTable::snapshot(std::size_t rowCount) const {
         s.m_headers.push_back(column.header);
     s.m_entireLine = m_entireLine;
     s.m_lineNumber = m_lineNumber;
+    s.m_keepRecords = m_keepRecords;
     s.m_terms = m_terms;
     s.m_rowCount = std::min(rowCount, m_rowCount);
     s.m_blocks = m_blocks;
@@ -362,6 +365,11 @@ std::string_view ResultSnapshot::cell(std::size_t row, std::size_t column, std::
     return ResultTable::cellOf(rowAt(row), column, m_lineNumber, m_entireLine, m_terms, m_paths, scratch);
 }
 
+std::string_view ResultSnapshot::recordText(std::size_t row) const {
+    const Row& r = rowAt(row);
+    return r.length == 0 ? std::string_view() : std::string_view(r.text, r.length);
+}
+
 std::size_t ResultTable::memoryBytes() const {
     std::size_t bytes =
         m_rowChunks.size() * kBlockSize + m_paths.capacity() * sizeof(PathRef) + m_checked.capacity() / 8;
@@ -370,9 +378,9 @@ std::size_t ResultTable::memoryBytes() const {
     return bytes;
 }
 
-RowFeed::RowFeed(std::size_t start, Block startChunk, std::uint32_t pathBase, bool entireLine, bool lineNumber)
-    : m_start(start), m_next(start), m_chunk(std::move(startChunk)), m_pathBase(pathBase), m_entireLine(entireLine),
-      m_lineNumber(lineNumber), m_finished(start) {
+RowFeed::RowFeed(std::size_t start, Block startChunk, std::uint32_t pathBase, bool keepLine, bool keepNumber)
+    : m_start(start), m_next(start), m_chunk(std::move(startChunk)), m_pathBase(pathBase), m_keepLine(keepLine),
+      m_keepNumber(keepNumber), m_finished(start) {
     BlockStore::instance().addWriter();
 }
 
@@ -388,10 +396,10 @@ void RowFeed::append(std::size_t path, std::uint64_t lineNumber, std::string_vie
         m_newChunks.push_back(m_chunk);
     }
     Row& row = reinterpret_cast<Row*>(m_chunk.get())[slot];
-    row.lineNumber = m_lineNumber ? lineNumber : 0;
+    row.lineNumber = m_keepNumber ? lineNumber : 0;
     row.term = ResultTable::keptTerm(term);
     row.pathId = m_pathBase + static_cast<std::uint32_t>(path);
-    if (m_entireLine && !line.empty()) {
+    if (m_keepLine && !line.empty()) {
         // The first rows' text in ordinary pages: a search that finds a few rows keeps a few pages.
         row.text = m_text.store(line, true, [this](Block block, std::size_t size) {
             std::lock_guard lock(m_mutex);

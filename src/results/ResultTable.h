@@ -58,11 +58,13 @@ public:
 
     // Drops every row and sets the columns for the reporting options: "Results", then "Line number"
     // when lineNumber, then "Term" when there are terms (the term list of a multiple search whose
-    // rows name their term), then "Line contents" when entireLine. Detaches the feed.
-    void reset(bool entireLine, bool lineNumber, std::vector<std::string> terms = {});
+    // rows name their term), then "Line contents" when entireLine. Detaches the feed. keepRecords:
+    // every row keeps its line and line number, shown or not (for the exports of records).
+    void reset(bool entireLine, bool lineNumber, std::vector<std::string> terms = {}, bool keepRecords = false);
     const std::vector<Column>& columns() const { return m_columns; }
     bool hasLineNumber() const { return m_lineNumber; }
     bool hasLine() const { return m_entireLine; }
+    bool keepsRecords() const { return m_keepRecords; }
     bool hasTerm() const { return m_terms != nullptr; }
     // The position of the "Line contents" column, when hasLine().
     std::size_t lineColumn() const { return termColumn() + (m_terms ? 1 : 0); }
@@ -74,7 +76,8 @@ public:
     // A path that rows refer to; the id stays valid until the next reset() or clearRows(), or a
     // detachFeed() that leaves no rows.
     std::uint32_t addPath(std::string_view path);
-    // Appends a row, checked. lineNumber and line are kept only when their column is present; term
+    // Appends a row, checked. lineNumber and line are kept only when their column is present (or
+    // records are kept); term
     // (the index of the term that gave the row, 0 in single mode) always. Not while a feed is attached.
     void appendRow(std::uint32_t pathId, std::uint64_t lineNumber, std::string_view line, std::uint32_t term = 0);
 
@@ -91,6 +94,7 @@ public:
 
     std::size_t rowCount() const { return m_rowCount; }
     std::string_view path(std::size_t row) const;
+    // The row's line number and line, 0 and empty unless their column is present or records are kept.
     std::uint64_t lineNumber(std::size_t row) const { return rowAt(row).lineNumber; }
     std::string_view line(std::size_t row) const;
     // The text of the row's term; empty without a Term column.
@@ -185,8 +189,9 @@ private:
     static std::uint32_t keptTerm(std::uint32_t term) { return term < kNoTerm ? term : kNoTerm; }
 
     std::vector<Column> m_columns;
-    bool m_entireLine = false;
-    bool m_lineNumber = false;
+    bool m_entireLine = false;  // the line's column is shown
+    bool m_lineNumber = false;  // the line number's column is shown
+    bool m_keepRecords = false; // rows keep both, shown or not
     Terms m_terms; // shared with snapshots and feeds; null without a Term column
 
     std::vector<Block> m_blocks;           // text blocks, owned; rows point into them
@@ -216,6 +221,9 @@ public:
     std::size_t rowCount() const override { return m_rowCount; }
     std::string_view cell(std::size_t row, std::size_t column, std::string& scratch) const override;
     bool isMarked(std::size_t row) const override { return m_checked[row]; }
+    bool keepsRecords() const override { return m_keepRecords; }
+    std::string_view recordText(std::size_t row) const override;
+    std::uint64_t recordLineNumber(std::size_t row) const override { return rowAt(row).lineNumber; }
 
     std::string_view path(std::size_t row) const { return pathText(rowAt(row).pathId); }
     // The id of the row's path: rows with equal ids have equal paths.
@@ -236,6 +244,7 @@ private:
     std::vector<std::string> m_headers;
     bool m_entireLine = false;
     bool m_lineNumber = false;
+    bool m_keepRecords = false;
     ResultTable::Terms m_terms;
     std::vector<ResultTable::Block> m_blocks;
     std::vector<ResultTable::PathRef> m_paths;
@@ -268,15 +277,16 @@ private:
     using Row = ResultTable::Row;
     using Block = ResultTable::Block;
 
-    RowFeed(std::size_t start, Block startChunk, std::uint32_t pathBase, bool entireLine, bool lineNumber);
+    // keepLine, keepNumber: whether rows keep their line and their line number.
+    RowFeed(std::size_t start, Block startChunk, std::uint32_t pathBase, bool keepLine, bool keepNumber);
     // Appending thread only.
     const std::size_t m_start; // the table position of the feed's first row
     std::size_t m_next;        // position of the next row
     Block m_chunk;             // the row chunk that holds position m_next, when started
     ResultTable::TextFiller m_text;
     const std::uint32_t m_pathBase;
-    const bool m_entireLine;
-    const bool m_lineNumber;
+    const bool m_keepLine;
+    const bool m_keepNumber;
 
     std::atomic<std::size_t> m_finished; // position after the last finished row
 

@@ -306,7 +306,8 @@ void ResultsCommands::copyRows(const std::vector<int>& rows) {
             copied.cells.push_back(m_model.cellText(row, column).toStdString());
         cells.push_back(std::move(copied));
     }
-    const gs::results::TextGrid grid(std::move(headers), std::move(cells));
+    gs::results::TextGrid grid(std::move(headers), std::move(cells));
+    grid.setHoldsRecords(m_model.table().keepsRecords());
     if (QClipboard* clipboard = QGuiApplication::clipboard())
         clipboard->setText(fromUtf8(gs::results::clipboardText(grid)));
 }

@@ -27,13 +27,22 @@ std::size_t utf16Length(std::string_view utf8) {
     return units;
 }
 
+// A line break in a cell (a record's quoted field may hold one) shows as this mark: the row keeps
+// to one line, and the text after the break stays in view.
+constexpr char16_t kLineBreakMark = u'\u21B5';
+
 // The start of text up to limit UTF-16 units, followed by an ellipsis when cut: only the bytes
 // that make those units are converted, so a line of megabytes costs no more than a short one.
+// Each line break (LF, or CR LF) is one mark.
 QString startOf(std::string_view text, qsizetype limit) {
     // A UTF-16 unit takes at most three bytes of UTF-8 (a pair of them four): these bytes hold more
     // than limit units whole, or all of text.
     const std::size_t head = std::min(text.size(), 3 * static_cast<std::size_t>(limit) + 4);
     QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(head));
+    if (shown.contains(QLatin1Char('\n'))) {
+        shown.replace(QStringLiteral("\r\n"), QString(QChar(kLineBreakMark)));
+        shown.replace(QLatin1Char('\n'), QChar(kLineBreakMark));
+    }
     if (shown.size() <= limit && head == text.size())
         return shown;
     qsizetype cut = std::min(shown.size(), limit);
@@ -41,6 +50,20 @@ QString startOf(std::string_view text, qsizetype limit) {
         --cut;
     shown.truncate(cut);
     return shown + QChar(0x2026);
+}
+
+// The UTF-16 positions in text of the CRs that a line break mark takes together with their LF,
+// among text's first units units.
+std::vector<int> joinedCarriageReturns(std::string_view text, std::size_t units) {
+    std::vector<int> at;
+    std::size_t position = 0;
+    for (std::size_t i = 0; i < text.size() && position < units; ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            at.push_back(static_cast<int>(position));
+        position += (byte & 0xC0) == 0x80 ? 0 : byte >= 0xF0 ? 2 : 1;
+    }
+    return at;
 }
 
 } // namespace
@@ -93,11 +116,11 @@ QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int 
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
-void ResultsModel::reset(bool entireLine, bool lineNumber, std::vector<std::string> terms) {
+void ResultsModel::reset(bool entireLine, bool lineNumber, std::vector<std::string> terms, bool keepRecords) {
     beginResetModel();
     m_shownFrom.clear();
     m_columnOf.clear();
-    m_table.reset(entireLine, lineNumber, std::move(terms));
+    m_table.reset(entireLine, lineNumber, std::move(terms), keepRecords);
     m_shown = 0;
     endResetModel();
 }
@@ -137,6 +160,26 @@ void ResultsModel::removeRows(std::vector<int> rows) {
 }
 
 ResultsModel::MatchRanges ResultsModel::matchRanges(int row) const {
+    MatchRanges ranges = matchRangesInLine(row);
+    const std::string_view shown = m_table.line(static_cast<std::size_t>(row)).substr(shownFrom(row));
+    if (ranges.isEmpty() || shown.find("\r\n") == std::string_view::npos)
+        return ranges;
+    // The cell shows a CR LF as one mark: a match after one starts a unit sooner.
+    const int shift = shownFrom(row) ? 1 : 0;
+    const std::vector<int> joined = joinedCarriageReturns(shown, kMatchRangesLimit);
+    const auto moved = [&](int position) {
+        const auto before = std::lower_bound(joined.begin(), joined.end(), position - shift) - joined.begin();
+        return position - static_cast<int>(before);
+    };
+    for (auto& [start, length] : ranges) {
+        const int end = moved(start + length);
+        start = moved(start);
+        length = end - start;
+    }
+    return ranges;
+}
+
+ResultsModel::MatchRanges ResultsModel::matchRangesInLine(int row) const {
     MatchRanges ranges;
     if (!m_locator)
         return ranges;

@@ -35,8 +35,8 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    // Removes every row and column and sets the columns for the reporting options.
-    void reset(bool entireLine, bool lineNumber, std::vector<std::string> terms = {});
+    // Removes every row and column and sets the columns for the reporting options (see ResultTable::reset).
+    void reset(bool entireLine, bool lineNumber, std::vector<std::string> terms = {}, bool keepRecords = false);
     // Rows appended here stay hidden from the view until publish().
     gs::results::ResultTable& table() { return m_table; }
     const gs::results::ResultTable& table() const { return m_table; }
@@ -77,6 +77,8 @@ public:
     int widthTwips(int column) const;
 
 private:
+    // matchRanges() in the units of the line's text as it stands, before line breaks become marks.
+    MatchRanges matchRangesInLine(int row) const;
     bool isLineColumn(int column) const;
     // Where the part of a row's line that the list shows starts, in bytes: 0, or a little before the
     // first match when matches are highlighted and none lies within the part from the start.

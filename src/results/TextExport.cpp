@@ -23,6 +23,12 @@ void checkCancel(const std::atomic<bool>* cancel) {
         throw ExportCancelled();
 }
 
+// The text a cell is laid out with: the rows of records (whose quoted fields may hold line breaks)
+// have each line break marked, so that a row keeps to its line; other cells are written unchanged.
+std::string_view laidOut(const ResultSource& source, std::string_view cell, std::string& scratch) {
+    return source.holdsRecords() ? withLineBreaksMarked(cell, scratch) : cell;
+}
+
 void appendPadded(std::string& line, std::string_view text, std::size_t width) {
     line.append(text);
     const std::size_t length = characterCount(text);
@@ -36,6 +42,7 @@ template <typename LineEnd>
 void appendMarkedRows(const ResultSource& source, const std::vector<std::size_t>& widths, std::string& text,
                       const std::atomic<bool>* cancel, LineEnd lineEnd) {
     std::string scratch;
+    std::string marked;
     const std::size_t rows = source.rowCount();
     for (std::size_t r = 0; r < rows; ++r) {
         if ((r & 0x3FF) == 0)
@@ -43,7 +50,7 @@ void appendMarkedRows(const ResultSource& source, const std::vector<std::size_t>
         if (!source.isMarked(r))
             continue;
         for (std::size_t c = 0; c < widths.size(); ++c) {
-            appendPadded(text, source.cell(r, c, scratch), widths[c]);
+            appendPadded(text, laidOut(source, source.cell(r, c, scratch), marked), widths[c]);
             text.push_back('\t');
         }
         lineEnd(r);
@@ -83,6 +90,7 @@ std::string writingText(const std::string& shortName) {
 std::vector<std::size_t> columnWidths(const ResultSource& source, bool withHeaders, const std::atomic<bool>* cancel) {
     std::vector<std::size_t> widths;
     std::string scratch;
+    std::string marked;
     const std::size_t rows = source.rowCount();
     for (std::size_t c = 0; c < source.columnCount(); ++c) {
         std::size_t width = withHeaders ? characterCount(source.header(c)) : 0;
@@ -90,9 +98,10 @@ std::vector<std::size_t> columnWidths(const ResultSource& source, bool withHeade
             if ((r & 0xFFFF) == 0)
                 checkCancel(cancel);
             const std::string_view text = source.cell(r, c, scratch);
-            // A cell cannot hold more characters than bytes: most are skipped without counting.
+            // A cell cannot hold more characters than bytes, nor once its line breaks are marked:
+            // most are skipped without counting.
             if (text.size() > width)
-                width = std::max(width, characterCount(text));
+                width = std::max(width, characterCount(laidOut(source, text, marked)));
         }
         widths.push_back(width);
     }
@@ -106,7 +115,9 @@ std::uint64_t alignedTextSize(const ResultSource& source, const std::vector<std:
     std::uint64_t lineBase = 2;
     for (const std::size_t width : widths)
         lineBase += width + 1;
-    const auto extraBytes = [](std::string_view text) -> std::uint64_t {
+    std::string marked;
+    const auto extraBytes = [&](std::string_view cell) -> std::uint64_t {
+        const std::string_view text = laidOut(source, cell, marked);
         return text.size() - std::min(text.size(), characterCount(text));
     };
     std::uint64_t total = lineBase;

@@ -13,7 +13,8 @@
 #include <vector>
 
 // The column-aligned text layouts of the results: the saved text file and the clipboard text.
-// Qt-free; runs on any thread over a source that does not change meanwhile.
+// Cells are written as they are, except that in the rows of records each line break is written as
+// kLineBreakMark (CellText.h). Qt-free; runs on any thread over a source that does not change meanwhile.
 namespace gs::results {
 
 // An export stopped because its cancel flag was set.

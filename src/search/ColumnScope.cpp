@@ -200,24 +200,41 @@ __attribute__((target("avx2"), flatten)) const char* passRecordsAvx2(const char*
 // Whether the quote at q, in [from, to) where from starts a line, may be folded away between two
 // characters of its field's text: it is neither the last of its line's content or followed by a
 // delimiter (nothing of its field follows), nor the first of its line (nothing precedes it there).
-bool quoteFolds(const char* from, const char* to, const char* q, char delimiter, bool delimiterInTerms) {
+// Without quotes in the terms, a quote beside another one does not count either: what it is
+// folded away between holds a quote.
+bool quoteFolds(const char* from, const char* to, const char* q, char delimiter, bool delimiterInTerms,
+                bool quoteInTerms) {
     const char next = q + 1 < to ? q[1] : '\n';
     if (next == '\n' || next == delimiter || (next == '\r' && (q + 2 >= to || q[2] == '\n')))
         return false;
     const char prev = q > from ? q[-1] : '\n';
     if (prev == '\n')
         return false;
+    if (!quoteInTerms && (next == '"' || prev == '"'))
+        return false;
     return prev != delimiter || delimiterInTerms;
 }
 
 template <typename Stretch>
-const char* findFoldingLine(const char* from, const char* to, char delimiter, bool delimiterInTerms) {
+const char* findFoldingLine(const char* from, const char* to, char delimiter, bool delimiterInTerms,
+                            bool quoteInTerms = true) {
     for (const char* base = from; base < to; base += 64) {
-        std::uint64_t quotes = to - base >= 64 ? Stretch::quotes(base)
-                                               : masksPlain(base, static_cast<std::size_t>(to - base), '"').quotes;
+        const bool whole = to - base >= 64;
+        const auto length = static_cast<std::size_t>(to - base);
+        std::uint64_t quotes = whole ? Stretch::quotes(base) : masksPlain(base, length, '"').quotes;
+        if (quotes && !quoteInTerms) {
+            // Most quotes open or close a field, or are doubled: the byte before or after them is
+            // a line break, a delimiter or a quote. Only the others are looked at one by one (a
+            // quote at either end of the stretch always).
+            const Masks m = whole ? Stretch::masks(base, delimiter) : masksPlain(base, length, delimiter);
+            const std::uint64_t delimiters = m.starts & ~m.breaks;
+            const std::uint64_t endsAfter = (m.quotes | m.starts) >> 1;
+            const std::uint64_t endsBefore = (m.quotes | m.breaks | (delimiterInTerms ? 0 : delimiters)) << 1;
+            quotes &= ~endsAfter & ~endsBefore;
+        }
         for (; quotes; quotes &= quotes - 1) {
             const char* q = base + std::countr_zero(quotes);
-            if (quoteFolds(from, to, q, delimiter, delimiterInTerms))
+            if (quoteFolds(from, to, q, delimiter, delimiterInTerms, quoteInTerms))
                 return lineStartOf(from, q);
         }
     }
@@ -226,8 +243,9 @@ const char* findFoldingLine(const char* from, const char* to, char delimiter, bo
 
 #ifdef GS_X86
 __attribute__((target("avx2"), flatten)) const char* findFoldingLineAvx2(const char* from, const char* to,
-                                                                           char delimiter, bool delimiterInTerms) {
-    return findFoldingLine<Avx2Stretch>(from, to, delimiter, delimiterInTerms);
+                                                                           char delimiter, bool delimiterInTerms,
+                                                                           bool quoteInTerms) {
+    return findFoldingLine<Avx2Stretch>(from, to, delimiter, delimiterInTerms, quoteInTerms);
 }
 #endif
 
@@ -241,12 +259,17 @@ const char* passWholeRecords(const char* from, const char* to, char delimiter) {
     return passRecords<PlainStretch>(from, to, delimiter);
 }
 
-const char* ColumnScope::nextFoldingLine(const char* from, const char* to, bool delimiterInTerms) const {
+const char* nextFoldingLine(const char* from, const char* to, char delimiter, bool delimiterInTerms,
+                            bool quoteInTerms) {
 #ifdef GS_X86
     if (haveAvx2())
-        return findFoldingLineAvx2(from, to, m_delimiter, delimiterInTerms);
+        return findFoldingLineAvx2(from, to, delimiter, delimiterInTerms, quoteInTerms);
 #endif
-    return findFoldingLine<PlainStretch>(from, to, m_delimiter, delimiterInTerms);
+    return findFoldingLine<PlainStretch>(from, to, delimiter, delimiterInTerms, quoteInTerms);
+}
+
+const char* ColumnScope::nextFoldingLine(const char* from, const char* to, bool delimiterInTerms) const {
+    return search::nextFoldingLine(from, to, m_delimiter, delimiterInTerms, true);
 }
 
 bool ColumnScope::readHeader(std::string_view header) {

@@ -13,6 +13,12 @@ namespace gs::search {
 // starts, or to when every record up to there ends on its own line.
 const char* passWholeRecords(const char* from, const char* to, char delimiter);
 
+// From a line start: the start of the first line in [from, to) with a quote that a field's text
+// folds away between two of its characters (see ColumnScope::nextFoldingLine), or to. Without
+// quoteInTerms, quotes beside quotes are passed over (no text without a quote spans them).
+const char* nextFoldingLine(const char* from, const char* to, char delimiter, bool delimiterInTerms,
+                            bool quoteInTerms);
+
 // Follows the records of one delimited file through the blocks of its lines, so that a search can
 // look at one column of the lines it finds: the header line names the column and gives the
 // delimiter, and the record state (which field, inside quotes or not) is carried from line to line.

@@ -73,8 +73,10 @@ RecordSearcher::RecordSearcher(const CompiledQuery& query)
     // A pattern's text is no literal the record must hold.
     if ((!literal || !usableLiteral(*literal)) && options.mode == Mode::Single && query.hasTerms() && !query.patterns())
         literal = options.text;
-    if (literal && usableLiteral(*literal))
+    if (literal && usableLiteral(*literal)) {
         m_prefilter.emplace(*literal, !options.matchCase);
+        m_literal = *literal;
+    }
 }
 
 RecordSearcher::~RecordSearcher() = default;
@@ -143,20 +145,19 @@ SearchResult RecordSearcher::searchBlocks() {
         m_countedTo = begin;
         m_encoding.forgetDecoded();
         const char* from = begin;
-        if (m_headerPending) {
-            m_headerPending = false;
-            if (!readHeader(begin, end, from))
-                return {std::nullopt, false, true};
-        }
-        if (m_carrying)
-            from = continueCarry(from, end);
-        if (!m_carrying)
-            scan(from, end);
-        if (m_carrying && m_reader.atEnd()) {
-            // A quote still open at the end of the file: the record ends with it.
-            m_carrying = false;
-            m_fields.readAll(m_carry, m_delimiter);
-            recordRead(m_carry.data(), m_carry.data() + m_carry.size(), m_carryLine);
+        if (m_headerPending && !readHeader(begin, end, from))
+            return {std::nullopt, false, true};
+        if (!m_headerPending) {
+            if (m_carrying)
+                from = continueCarry(from, end);
+            if (!m_carrying)
+                scan(from, end);
+            if (m_carrying && m_reader.atEnd()) {
+                // A quote still open at the end of the file: the record ends with it.
+                m_carrying = false;
+                m_fields.readAll(m_carry, m_delimiter);
+                recordRead(m_carry.data(), m_carry.data() + m_carry.size(), m_carryLine);
+            }
         }
         m_encoding.blockSearched(m_reader, out);
         if (m_query.options().lineNumber)
@@ -170,17 +171,39 @@ SearchResult RecordSearcher::searchBlocks() {
 }
 
 bool RecordSearcher::readHeader(const char* begin, const char* end, const char*& next) {
-    const char* lineEnd = static_cast<const char*>(std::memchr(begin, '\n', static_cast<std::size_t>(end - begin)));
-    std::string_view firstLine(begin, static_cast<std::size_t>((lineEnd ? lineEnd : end) - begin));
     std::string scratch;
-    const std::string firstText(decoded(firstLine, scratch));
-    m_delimiter = csv::detectDelimiter(firstText);
-    const char* headerEnd = csv::recordEnd(begin, end, m_delimiter);
-    if (!headerEnd)
-        headerEnd = end; // a header record longer than a block is cut there
-    next = headerEnd;
-    std::string_view bytes = recordBytes(begin, headerEnd);
+    if (!m_carrying) {
+        const char* lineEnd = static_cast<const char*>(std::memchr(begin, '\n', static_cast<std::size_t>(end - begin)));
+        std::string_view firstLine(begin, static_cast<std::size_t>((lineEnd ? lineEnd : end) - begin));
+        m_headerLine = decoded(firstLine, scratch);
+        m_delimiter = csv::detectDelimiter(m_headerLine);
+        m_delimiterInLiteral = m_literal.find(m_delimiter) != std::string::npos;
+    }
+    // A quote left open in the header carries it on into the next block, as it does any record.
+    std::size_t before = 0;
+    if (m_carrying) {
+        before = m_carry.size();
+        m_carry.append(begin, end);
+    }
+    const char* const headerBegin = m_carrying ? m_carry.data() : begin;
+    const char* const available = m_carrying ? m_carry.data() + m_carry.size() : end;
+    const char* headerEnd = csv::recordEnd(headerBegin, available, m_delimiter);
+    if (!headerEnd) {
+        if (!m_reader.atEnd() && static_cast<std::size_t>(available - headerBegin) <= kMostRecordBytes) {
+            if (!m_carrying)
+                m_carry.assign(begin, end);
+            m_carrying = true;
+            next = end;
+            return true;
+        }
+        headerEnd = available; // it ends with the file, or with this block past the most a record may hold
+    }
+    next = begin + (static_cast<std::size_t>(headerEnd - headerBegin) - before);
+    std::string_view bytes = recordBytes(headerBegin, headerEnd);
     std::string text(decoded(bytes, scratch));
+    m_carrying = false;
+    m_carry.clear();
+    m_headerPending = false;
     if (std::string_view(text).starts_with(kUtf8Bom))
         text.erase(0, kUtf8Bom.size());
     csv::RecordFields names;
@@ -189,7 +212,7 @@ bool RecordSearcher::readHeader(const char* begin, const char* end, const char*&
         return false;
     m_columnIndex.reset();
     if (m_query.options().inColumn()) {
-        m_columnIndex = csv::columnIndex(firstText, m_delimiter, m_query.options().column);
+        m_columnIndex = csv::columnIndex(m_headerLine, m_delimiter, m_query.options().column);
         if (!m_columnIndex)
             return false;
     }
@@ -227,13 +250,23 @@ void RecordSearcher::scan(const char* from, const char* end) {
     if (finder && !m_query.options().matchCase && holdsFoldingIntoAscii(from, end))
         finder = nullptr;
     const char* p = from;
+    const char* hit = nullptr;
+    bool hitKnown = false; // hit is the first occurrence at or after p (none when null)
     while (p < end) {
         const char* start = p;
         if (finder) {
-            const char* hit = finder->find(p, end);
+            if (!hitKnown || (hit && hit < p)) {
+                hit = finder->find(p, end);
+                hitKnown = true;
+            }
             const char* target = hit ? lineStartOf(p, hit) : end;
+            // A quote that closes a field with more of its text after it is no part of the field's
+            // text: the text may hold the literal where the bytes do not ("a"b holds ab).
+            const char* folding = nextFoldingLine(p, target, m_delimiter, m_delimiterInLiteral, false);
+            const bool candidate = hit || folding != target;
+            target = folding;
             const char* spanning = passWholeRecords(p, target, m_delimiter);
-            if (spanning == target && !hit)
+            if (spanning == target && !candidate)
                 return;
             if (spanning != target) {
                 // A record that goes on past its line starts before the line of the text.

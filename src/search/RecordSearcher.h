@@ -45,6 +45,8 @@ private:
     SearchResult searchBlocks();
     // The result, with whether a pattern gave up on some record of the file once it is done.
     SearchResult finished(SearchResult result) const;
+    // Reads the header record from the block [begin, end) on (held in m_carry while it goes on past
+    // the block); next is where the records start. False when the file lacks a column it needs.
     bool readHeader(const char* begin, const char* end, const char*& next);
     void scan(const char* from, const char* end);
     const char* continueCarry(const char* begin, const char* end);
@@ -59,6 +61,8 @@ private:
     std::unique_ptr<where::Condition> m_condition; // none: every record meets it
     std::unique_ptr<where::Condition::Binding> m_binding;
     std::optional<LiteralFinder> m_prefilter;
+    std::string m_literal; // what the prefilter finds
+    bool m_delimiterInLiteral = false;
     FileReader m_reader;
     PendingEncoding m_encoding;
     csv::RecordFields m_fields;
@@ -68,6 +72,7 @@ private:
     std::unique_ptr<PatternScratch> m_scratch; // a search for patterns: PCRE2's match data
     bool m_patternLimit = false;               // a pattern gave up on some record of the file so far
     char m_delimiter = ',';
+    std::string m_headerLine;                 // the first line, as UTF-8
     std::optional<std::size_t> m_columnIndex; // searching within a column
     bool m_first = true;
     bool m_headerPending = true;

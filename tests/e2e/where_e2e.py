@@ -75,6 +75,15 @@ with tempfile.TemporaryDirectory() as tmp:
          "fields": {"id": "3", "city": "bern", "amount": "2000", "note": "été"}},
     ])
 
+    # The aligned table: a record's quoted line break is a mark, so each row keeps to its line.
+    r = run("--where", "amount>1000 AND city:BERN", "--line", "--format", "text", "a.csv", cwd=tmp)
+    check("aligned table of records", r.stdout.decode("utf-8").split("\r\n"), [
+        "Results\tLine contents" + " " * 25 + "\t",
+        'a.csv  \t1,Bern,1500.50,"two\u21b5lines, ""quoted"""\t',
+        "a.csv  \t3,bern,2000,été" + " " * 23 + "\t",
+        "",
+    ])
+
     # A condition alone, plain output: a row per record; a file without the column is named once.
     r = run("--where", "city:bern", "--line-number", "a.csv", "nocity.csv", "b.csv", "nocity.csv", cwd=tmp)
     check("condition alone", r.stdout.decode(), "a.csv:2\na.csv:5\nb.csv:2\n")

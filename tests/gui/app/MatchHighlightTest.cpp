@@ -135,6 +135,11 @@ void MatchHighlightTest::rangesFollowTheRunAndTheRow_data() {
     QTest::newRow("ill-formed bytes read as Qt reads them")
         << "ALPHA" << false << false << illFormed << 0 << QStringList{"alpha", "alpha"};
     QTest::newRow("nothing") << "alpha" << false << false << QByteArray("beta") << 0 << QStringList();
+    QTest::newRow("a record's line breaks, CR LF and LF, each shown as one mark")
+        << "alpha" << false << false << QByteArray("1,\"alpha\r\nalpha\",\"x\ny\"\r\nALPHA") << 0
+        << QStringList{"alpha", "alpha", "ALPHA"};
+    QTest::newRow("a record's line break in the part shown around a match far in")
+        << "alpha" << false << false << QByteArray(5000, 'y') + "\r\n\r\nalpha" << 0 << QStringList{"alpha"};
 }
 
 void MatchHighlightTest::rangesFollowTheRunAndTheRow() {
@@ -159,8 +164,9 @@ void MatchHighlightTest::rangesFollowTheRunAndTheRow() {
     const int lineColumn = model.columnCount() - 1;
     const QVariant value = model.data(model.index(0, lineColumn), ResultsModel::MatchRangesRole);
     QVERIFY(value.isValid());
-    // The ranges pick out the matches from the text the list shows.
+    // The ranges pick out the matches from the text the list shows, on one line.
     const QString shown = model.data(model.index(0, lineColumn)).toString();
+    QVERIFY(!shown.contains(QLatin1Char('\n')) && !shown.contains(QLatin1Char('\r')));
     QStringList found;
     for (const auto& [start, length] : value.value<Ranges>())
         found << shown.mid(start, length);

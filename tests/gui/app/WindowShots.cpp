@@ -1,8 +1,10 @@
-// window_shots OUTDIR [WIDTH HEIGHT] [--dark] [--terms] [--highlight] [--long-lines] [--regex]: saves pictures
-// of the main window at rest, during a search and after it, for looking at the layout; --dark paints it
+// window_shots OUTDIR [WIDTH HEIGHT] [--dark] [--terms] [--highlight] [--long-lines] [--regex] [--records]: saves
+// pictures of the main window at rest, during a search and after it, for looking at the layout; --dark paints it
 // with a dark palette, as a dark desktop theme would; --terms searches for the terms, with the Term column;
 // --highlight draws the matches highlighted, ignoring case, with a row selected; --long-lines puts
-// long notes that name a town before the city column; --regex searches for patterns. Not a test; run by
+// long notes that name a town before the city column; --regex searches for patterns; --records searches
+// with a condition alone for records whose quoted notes hold line breaks (CR LF and LF), with
+// --highlight beside the search text. Not a test; run by
 // hand (offscreen or on a display, QT_SCALE_FACTOR=2 for a high-density screen).
 
 #include "WindowHarness.h"
@@ -75,6 +77,7 @@ int main(int argc, char* argv[]) {
     const bool highlight = args.removeAll(QStringLiteral("--highlight")) > 0;
     const bool regex = args.removeAll(QStringLiteral("--regex")) > 0;
     const bool longLines = args.removeAll(QStringLiteral("--long-lines")) > 0;
+    const bool records = args.removeAll(QStringLiteral("--records")) > 0;
     argc = static_cast<int>(args.size());
     const QString out = argc > 1 ? args.at(1) : QStringLiteral(".");
     QDir().mkpath(out);
@@ -99,6 +102,12 @@ int main(int argc, char* argv[]) {
         h.settings->setValue(SettingKey::Text1, QStringLiteral("^S[a-z]+field$"));
         h.settings->setValue(SettingKey::FindSets, QStringLiteral("::^spring::[a-z]ville$::Ogden\\w+"));
     }
+    if (records) {
+        if (!highlight)
+            h.settings->setValue(SettingKey::Text1, QString());
+        h.settings->setValue(SettingKey::InColumn, QString());
+        h.settings->setValue(SettingKey::Where, QStringLiteral("city:Springfield AND balance>850"));
+    }
     h.open();
     h.window->resize(argc > 3 ? args.at(2).toInt() : 1040, argc > 3 ? args.at(3).toInt() : 800);
 
@@ -109,7 +118,7 @@ int main(int argc, char* argv[]) {
             h.dir.filePath(QStringLiteral("customers-region-%1.csv").arg(f + 1, 2, 10, QLatin1Char('0')));
         QFile file(path);
         file.open(QIODevice::WriteOnly);
-        file.write(longLines ? "id,name,notes,city,joined,balance\n" : "id,name,email,city,joined,balance\n");
+        file.write(longLines || records ? "id,name,notes,city,joined,balance\n" : "id,name,email,city,joined,balance\n");
         // Long notes that name a town too: the city column lies past what the list shows.
         const QString notes =
             QStringLiteral("\"Called about the delivery to the Springfield depot, then again, \"\"twice\"\", to confirm"
@@ -122,7 +131,10 @@ int main(int argc, char* argv[]) {
                            .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
                            .arg(i % 900)
                            .arg(i % 100, 2, 10, QLatin1Char('0'))
-                           .arg(longLines ? notes : QStringLiteral("customer%1@example.com").arg(i + f * 10000))
+                           .arg(records ? (i % 2 ? QStringLiteral("\"Called twice,\r\nthen sent on\"")
+                                                 : QStringLiteral("\"Left at\nthe depot\""))
+                                : longLines ? notes
+                                            : QStringLiteral("customer%1@example.com").arg(i + f * 10000))
                            .toUtf8());
         }
         files << path;

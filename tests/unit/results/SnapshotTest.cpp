@@ -95,3 +95,25 @@ TEST(ResultSnapshot, KeepsItsRowsWhileASearchFeedsTheTable) {
     table.detachFeed();
     EXPECT_EQ(rowsOf(during), rowsDuring);
 }
+
+TEST(ResultSnapshot, RowsKeepTheirRecordsWhateverTheColumnsShow) {
+    // Rows appended on the table's thread and through a feed alike; without keepRecords a hidden
+    // column's text is not stored at all.
+    for (const bool keepRecords : {true, false}) {
+        SCOPED_TRACE(keepRecords ? "records kept" : "records not kept");
+        ResultTable table;
+        table.reset(false, false, {}, keepRecords);
+        table.appendRow(table.addPath("/a.csv"), 4, "1,\"two\nlines\"");
+        const auto feed = table.attachFeed(std::make_shared<const std::vector<std::string>>(1, "/b.csv"));
+        feed->append(0, 7, "2,x");
+        table.detachFeed();
+
+        const ResultSnapshot s = table.snapshot();
+        EXPECT_EQ(rowsOf(s), (std::vector<std::string>{"/a.csv|x", "/b.csv|x"}));
+        EXPECT_EQ(s.keepsRecords(), keepRecords);
+        EXPECT_EQ(s.recordText(0), keepRecords ? "1,\"two\nlines\"" : "");
+        EXPECT_EQ(s.recordLineNumber(0), keepRecords ? 4u : 0u);
+        EXPECT_EQ(s.recordText(1), keepRecords ? "2,x" : "");
+        EXPECT_EQ(s.recordLineNumber(1), keepRecords ? 7u : 0u);
+    }
+}

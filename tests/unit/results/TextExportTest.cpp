@@ -112,6 +112,19 @@ TEST(AlignedText, RefusedBeforeWritingWhenTheFileSystemLacksTheRoom) {
     EXPECT_EQ(readFile(existing).size(), size);
 }
 
+TEST(AlignedText, LineBreaksInRecordsAreMarkedSoThatEachRowKeepsToItsLine) {
+    // A quoted field's line break, CR LF or LF, is one character wide; a lone CR is no line break.
+    TextGrid records({"Results", "Line contents"},
+                     {{{"/a", "1,\"two\r\nlines\""}}, {{"/b", "2,\"x\ny\",\"z\rw\""}}, {{"/c", "3"}}});
+    records.setHoldsRecords(true);
+    EXPECT_EQ(aligned(records), "Results\tLine contents\t\r\n"
+                                "/a     \t1,\"two\u21B5lines\"\t\r\n"
+                                "/b     \t2,\"x\u21B5y\",\"z\rw\"\t\r\n"
+                                "/c     \t3            \t\r\n");
+    EXPECT_EQ(alignedTextSize(records, columnWidths(records, true)), aligned(records).size());
+    EXPECT_EQ(clipboardText(records), "/a\t1,\"two\u21B5lines\"\r\n/b\t2,\"x\u21B5y\",\"z\rw\"\r\n/c\t3\r\n");
+}
+
 TEST(ClipboardText, WorkedExampleAndEdgeCases) {
     struct Case {
         const char* name;

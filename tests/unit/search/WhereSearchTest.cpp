@@ -182,4 +182,38 @@ TEST_F(WhereSearchTest, BlockEdgesChangeNothing) {
               searchInBlocks(where("(city:Bern OR city:Bern) AND amount>500"), path, 64));
 }
 
+TEST_F(WhereSearchTest, MalformedQuotesGiveTheRowsOfReadingEveryRecord) {
+    // Each condition needs its literal (only records around it are read) and is tested against its
+    // own OR with itself, which needs nothing (every record is read).
+    struct Case {
+        const char* name;
+        const char* records; // after the header line h1,h2
+        const char* condition;
+        const char* rows;
+    };
+    const Case cases[] = {
+        {"text after a closing quote stays with the field", "1,x\n2,\"a\"b\n3,y\n", "h2:ab", "3:0:2,\"a\"b\n"},
+        {"the same in the first field, compared whole", "\"a\"b,1\n", "h1=ab", "2:0:\"a\"b,1\n"},
+        {"the field spans lines before its closing quote", "1,\",\na\"b\n2,z\n", "h2:ab", "2:0:1,\",\na\"b\n"},
+        {"a delimiter before the closing quote, in the literal", "1,\"a,\"b\n", "h2:\"a,b\"", "2:0:1,\"a,\"b\n"},
+        {"a quote inside an unquoted field opens nothing", "1,x\"y\n2,ab\n3,\"q\n", "h2:ab", "3:0:2,ab\n"},
+        {"a quote never closed runs to the end", "1,\"open\n2,ab\n3,z", "h2:ab", "2:0:1,\"open\n2,ab\n3,z\n"},
+        {"a doubled quote keeps one quote", "1,\"a\"\"b\"\n2,ab\n", "h2:ab", "3:0:2,ab\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.write("malformed.csv", std::string("h1,h2\n") + c.records);
+        const std::string condition = c.condition;
+        const std::string everyRecord = "(" + condition + ") OR (" + condition + ")";
+        const std::string read = searchInBlocks(where(everyRecord), path, gs::search::FileSearcher::kBlockSize);
+        EXPECT_EQ(read, c.rows);
+        for (const std::size_t block : {gs::search::FileSearcher::kBlockSize, std::size_t{8}})
+            EXPECT_EQ(searchInBlocks(where(condition), path, block), read) << "blocks of " << block;
+    }
+    // A quote left open in the header makes the rest of the file the header, whatever the blocks.
+    const std::string openHeader = dir.write("open-header.csv", "h1,\"h2\nab,1\nab,2\n");
+    for (const std::size_t block : {gs::search::FileSearcher::kBlockSize, std::size_t{8}})
+        EXPECT_EQ(searchInBlocks(where("h1:ab OR h1:x"), openHeader, block), "") << "blocks of " << block;
+}
+
 } // namespace
