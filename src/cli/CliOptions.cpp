@@ -23,7 +23,7 @@ struct ParseState {
 
 using Error = std::optional<std::string>;
 
-struct OptionSpec {
+struct OptionRow {
     std::string_view name;   // the long name, without "--"
     std::string_view shorts; // its one-letter names, if any
     std::string_view value;  // what the value is called in the help; empty: the option takes none
@@ -58,7 +58,7 @@ Error parseDateOption(std::string_view option, const std::string& v, std::option
 }
 
 // One entry per option: adding an option is adding its entry. The help lists them in this order.
-constexpr OptionSpec kOptions[] = {
+constexpr OptionRow kOptions[] = {
     {"text", "", "T", "a value", "search for T (one search text)",
      [](ParseState& s, const std::string& v) -> Error {
          s.options.search.text = v;
@@ -269,24 +269,24 @@ constexpr OptionSpec kOptions[] = {
      }},
 };
 
-const OptionSpec* findLong(std::string_view name) {
-    for (const OptionSpec& spec : kOptions) {
-        if (spec.name == name)
-            return &spec;
+const OptionRow* findLong(std::string_view name) {
+    for (const OptionRow& option : kOptions) {
+        if (option.name == name)
+            return &option;
     }
     return nullptr;
 }
 
-const OptionSpec* findShort(char letter) {
-    for (const OptionSpec& spec : kOptions) {
-        if (spec.shorts.find(letter) != std::string_view::npos)
-            return &spec;
+const OptionRow* findShort(char letter) {
+    for (const OptionRow& option : kOptions) {
+        if (option.shorts.find(letter) != std::string_view::npos)
+            return &option;
     }
     return nullptr;
 }
 
-Error needsValue(std::string_view spelled, const OptionSpec& spec) {
-    return "option " + std::string(spelled) + " needs " + std::string(spec.needs);
+Error needsValue(std::string_view spelled, const OptionRow& option) {
+    return "option " + std::string(spelled) + " needs " + std::string(option.needs);
 }
 
 // What the options say together, once all are read.
@@ -378,11 +378,11 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
         if (arg[1] == '-') {
             const std::size_t equals = arg.find('=');
             const std::string spelled = arg.substr(0, equals);
-            const OptionSpec* spec = findLong(std::string_view(spelled).substr(2));
-            if (!spec)
+            const OptionRow* option = findLong(std::string_view(spelled).substr(2));
+            if (!option)
                 return fail("unknown option " + spelled);
             std::string value;
-            if (spec->value.empty()) {
+            if (option->value.empty()) {
                 if (equals != std::string::npos)
                     return fail("option " + spelled + " takes no value");
             } else if (equals != std::string::npos) {
@@ -390,29 +390,29 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
             } else if (i + 1 < args.size()) {
                 value = args[++i];
             } else {
-                return fail(needsValue(spelled, *spec));
+                return fail(needsValue(spelled, *option));
             }
-            if (Error error = spec->apply(state, value))
+            if (Error error = option->apply(state, value))
                 return fail(std::move(error));
             continue;
         }
         // One or more short options; one that takes a value takes the rest of the word, or the next.
         for (std::size_t at = 1; at < arg.size(); ++at) {
             const std::string spelled{'-', arg[at]};
-            const OptionSpec* spec = findShort(arg[at]);
-            if (!spec)
+            const OptionRow* option = findShort(arg[at]);
+            if (!option)
                 return fail("unknown option " + spelled);
             std::string value;
-            if (!spec->value.empty()) {
+            if (!option->value.empty()) {
                 if (at + 1 < arg.size())
                     value = arg.substr(at + 1);
                 else if (i + 1 < args.size())
                     value = args[++i];
                 else
-                    return fail(needsValue(spelled, *spec));
+                    return fail(needsValue(spelled, *option));
                 at = arg.size();
             }
-            if (Error error = spec->apply(state, value))
+            if (Error error = option->apply(state, value))
                 return fail(std::move(error));
         }
     }
@@ -453,20 +453,20 @@ std::string usageText() {
                        "Options:\n";
     std::vector<std::string> heads;
     std::size_t width = 0;
-    for (const OptionSpec& spec : kOptions) {
+    for (const OptionRow& option : kOptions) {
         std::string head = "  ";
-        for (char letter : spec.shorts) {
+        for (char letter : option.shorts) {
             head += '-';
             head += letter;
             head += ", ";
         }
-        if (spec.shorts.empty())
+        if (option.shorts.empty())
             head += "    ";
         head += "--";
-        head += spec.name;
-        if (!spec.value.empty()) {
+        head += option.name;
+        if (!option.value.empty()) {
             head += ' ';
-            head += spec.value;
+            head += option.value;
         }
         width = std::max(width, head.size());
         heads.push_back(std::move(head));
