@@ -214,6 +214,10 @@ Step PatternLineMatcher::searchBlockWithPattern(const char* begin, const char* e
         const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(m_scratch.data());
         const char* start = begin + std::min(ovector[0], ovector[1]);
         const char* stop = begin + std::max(ovector[0], ovector[1]);
+        // An empty match after the block's last line end belongs to no line of the block: the
+        // next line starts there, in the next block, or the file ends.
+        if (start == end && end[-1] == '\n')
+            break;
         const char* lineStart = lineStartOf(pos, start);
         const char* lineEnd = lineEndOf(start, end);
         const char* contentEnd = contentEndOf(lineStart, lineEnd, end);

@@ -255,14 +255,21 @@ TEST_F(PatternSearchTest, BlockEdgesChangeNothing) {
             text += std::to_string(number) + ":" + std::to_string(term) + "\n";
         }
     };
-    const std::vector<std::pair<std::string, bool>> cases = {
-        {"Brightw[a-z]+er", false}, {"\\d{4}-\\d{2}-\\d\\d", false}, {"^\\d+5,", false},    {"Caf\xC3\xA9$", false},
-        {"water,2024", false},      {"bright water", true},          {"(?<!\\d)0,", false}, {"CAF\xC3\x89", false}};
-    for (const auto& [pattern, words] : cases) {
+    struct Case {
+        std::string pattern;
+        bool regex;
+        bool words;
+    };
+    const std::vector<Case> cases = {
+        {"Brightw[a-z]+er", true, false}, {"\\d{4}-\\d{2}-\\d\\d", true, false}, {"^\\d+5,", true, false},
+        {"Caf\xC3\xA9$", true, false},   {"water,2024", true, false},              {"bright water", false, true},
+        {"(?<!\\d)0,", true, false},     {"CAF\xC3\x89", true, false},
+        {"Q|", true, true}}; // empty between two non-word characters only, as after a block's last line
+    for (const auto& [pattern, regex, words] : cases) {
         for (const bool matchCase : {true, false}) {
             SCOPED_TRACE(pattern + (matchCase ? " matching case" : " ignoring case"));
-            const SearchOptions options = patternSearch({pattern}, !words, words, matchCase);
-            const auto term = gs::search::TermPattern::compile(pattern, matchCase, !words, words);
+            const SearchOptions options = patternSearch({pattern}, regex, words, matchCase);
+            const auto term = gs::search::TermPattern::compile(pattern, matchCase, regex, words);
             ASSERT_NE(term, nullptr);
             gs::search::PatternScratch scratch;
             std::string expected;
