@@ -69,17 +69,15 @@ public:
         while (got == 0) {
             if (m_state->block_state == ISAL_BLOCK_FINISH)
                 return finish(m_state->crc);
-            const std::uint64_t inBefore = m_consumed;
-            if (m_state->avail_in == 0) {
-                const std::uint64_t left = m_place.compressedSize - m_consumed;
-                if (left == 0)
-                    return fail("unexpected end of compressed data");
+            const std::uint64_t left = m_place.compressedSize - m_consumed;
+            if (m_state->avail_in == 0 && left > 0) {
                 std::size_t have = 0;
                 if (auto error = readData(m_block.data(), static_cast<std::size_t>(std::min<std::uint64_t>(kInputBlock, left)), have))
                     return error;
                 m_state->next_in = reinterpret_cast<unsigned char*>(m_block.data());
                 m_state->avail_in = static_cast<std::uint32_t>(have);
             }
+            // With all the input taken, the inflater may still hold output: it is asked once more.
             const std::uint32_t availBefore = m_state->avail_in;
             m_state->next_out = reinterpret_cast<unsigned char*>(into);
             m_state->avail_out = static_cast<std::uint32_t>(std::min<std::size_t>(size, UINT32_MAX));
@@ -88,10 +86,8 @@ public:
                 return fail("damaged compressed data");
             got = static_cast<std::size_t>(m_state->next_out - reinterpret_cast<unsigned char*>(into));
             m_produced += got;
-            // Data that neither gives bytes nor takes any would hold the loop for ever.
-            if (got == 0 && m_state->avail_in == availBefore && m_consumed == inBefore &&
-                m_state->block_state != ISAL_BLOCK_FINISH)
-                return fail("damaged compressed data");
+            if (got == 0 && m_state->avail_in == availBefore && m_state->block_state != ISAL_BLOCK_FINISH)
+                return fail(availBefore == 0 ? "unexpected end of compressed data" : "damaged compressed data");
         }
         return std::nullopt;
     }
