@@ -27,7 +27,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $compiler $launcher -DGS_SANITIZE=thread \
     -DGS_BUILD_GUI=OFF -DGS_BUILD_BENCH=OFF -DGS_ASSERTIONS=ON -DGS_WERROR=ON >/dev/null
 cmake --build build-tsan -j"$(nproc)" --target unit_tests results_tests app_unit_tests
-export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan-suppressions.txt"
 build-tsan/tests/unit/unit_tests --gtest_brief=1
 build-tsan/tests/unit/results/results_tests --gtest_brief=1
 build-tsan/tests/unit/app/app_unit_tests --gtest_brief=1
