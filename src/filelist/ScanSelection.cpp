@@ -32,12 +32,12 @@ ScanSelection::ScanSelection(FolderRules rules) : m_rules(std::move(rules)) {
     for (const std::string& extension : m_rules.names.extensions)
         m_extensions.emplace_back(FolderScan::patternForExtension(extension));
     const ScanFilters& filters = m_rules.filters;
-    const bool oneExtension = m_rules.names.extensions.size() == 1 && m_rules.names.patterns.empty();
-    // Archives and name patterns need every name; the extension is then checked here.
-    m_listingPattern = oneExtension && !m_rules.archives && filters.include.empty()
-                           ? FolderScan::patternForExtension(m_rules.names.extensions.front())
-                           : std::string("*.*");
-    m_listingDecides = m_listingPattern != "*.*" && filters.exclude.empty() && !filters.needsStatus();
+    // Archives, several extensions and name patterns need every name; the names are then checked here.
+    const bool oneExtension = m_rules.names.extensions.size() == 1 && m_rules.names.patterns.empty() &&
+                              !m_rules.archives && filters.include.empty();
+    m_listingPattern =
+        oneExtension ? FolderScan::patternForExtension(m_rules.names.extensions.front()) : std::string("*.*");
+    m_listingDecides = oneExtension && filters.exclude.empty() && !filters.needsStatus();
 }
 
 bool ScanSelection::extensionMatches(std::string_view name) const {

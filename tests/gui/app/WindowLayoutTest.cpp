@@ -201,14 +201,14 @@ void WindowLayoutTest::tabFollowsTheWindowTopToBottom() {
     QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
     f.find<QWidget>("ListView1")->setFocus();
     QStringList visited{QApplication::focusWidget()->objectName()};
-    for (int i = 0; i < 37; ++i) {
+    for (int i = 0; i < 38; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         visited << QApplication::focusWidget()->objectName();
     }
     // Of the two option buttons only the chosen one takes part in the Tab order.
     const QStringList expected{
-        "ListView1",    "PushButton3",     "PushButton4",  "PushButton5",      "PushButton9",      "PushButton10",
-        "PushButton7",  "Option3",         "Text1",        "Combo1",           "PushButton18",     "PushButton19",
+        "ListView1",    "PushButton3",     "PushButton4",  "ButtonScanFilters", "PushButton5",     "PushButton9",
+        "PushButton10", "PushButton7",  "Option3",         "Text1",        "Combo1",           "PushButton18",     "PushButton19",
         "PushButton20", "PushButton22",    "InColumn",     "TextWhere",        "Check2",           "Check3",
         "Check4",       "CheckWholeWords", "CheckRegex",   "CheckMatchedTerm", "CheckHighlight",   "CheckArchives",
         "PushButton1",
