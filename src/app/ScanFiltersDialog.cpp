@@ -33,6 +33,7 @@ ScanFiltersDialog::ScanFiltersDialog(AppSettings& settings, DialogService& dialo
         "these filters. An empty field filters nothing."));
     about->setWordWrap(true);
     layout->addWidget(about);
+    layout->addSpacing(6);
 
     m_exclude = new QPlainTextEdit;
     m_exclude->setObjectName(QStringLiteral("ScanExclude"));
@@ -64,7 +65,11 @@ ScanFiltersDialog::ScanFiltersDialog(AppSettings& settings, DialogService& dialo
     layout->addWidget(buttons);
 
     setTexts(scanfilters::load(settings));
-    resize(480, sizeHint().height());
+    // Wrapped labels take their height from the width: the width first, then the height for it.
+    setMinimumWidth(480);
+    adjustSize();
+    if (layout->hasHeightForWidth())
+        resize(width(), layout->totalHeightForWidth(width()));
 }
 
 gs::ScanFilterTexts ScanFiltersDialog::texts() const {

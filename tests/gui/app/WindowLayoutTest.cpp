@@ -180,11 +180,11 @@ void WindowLayoutTest::splitterSharesTheHeightOfTheLists() {
     const int filesBefore = files->height();
     const int resultsBefore = results->height();
     QList<int> sizes = splitter->sizes();
-    sizes[0] += 60; // within the room the results pane's button column leaves
-    sizes[1] -= 60;
+    sizes[0] += 30; // within the room the results pane's button column leaves
+    sizes[1] -= 30;
     splitter->setSizes(sizes);
-    QTRY_COMPARE(files->height(), filesBefore + 60);
-    QCOMPARE(results->height(), resultsBefore - 60);
+    QTRY_COMPARE(files->height(), filesBefore + 30);
+    QCOMPARE(results->height(), resultsBefore - 30);
 
     // Growing the window gives the room to the lists; the option frames keep their height.
     auto* options = f.find<QWidget>("Frame2");
