@@ -90,7 +90,7 @@ public:
         }
         m_run->feed->append(row.fileIndex, row.lineNumber, row.line, row.term);
     }
-    void fileFinished(std::size_t) override { m_run->filesDone.fetch_add(1, std::memory_order_relaxed); }
+    void fileFinished(std::size_t, std::uint64_t) override { m_run->filesDone.fetch_add(1, std::memory_order_relaxed); }
     void fileFailed(std::size_t, std::string_view path, const gs::FileError& error) override {
         std::unique_lock lock(m_run->mutex);
         m_run->failure = Failure{std::string(path), error.description};

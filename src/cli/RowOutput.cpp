@@ -10,7 +10,6 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -315,7 +314,6 @@ void CliSink::matched(const search::ResultRow& row) {
 }
 
 void CliSink::fileFailed(std::size_t index, std::string_view path, const FileError& error) {
-    m_failedFile = index;
     if (m_setup.out && m_setup.out->failed())
         return; // the failed write is what the run ends with
     m_tally.error = true;
@@ -332,7 +330,7 @@ void CliSink::patternLimitHit(std::size_t index, std::string_view path) {
     m_tally.atPatternLimit.emplace_back(m_setup.names.shown(index, path));
 }
 
-void CliSink::fileFinished(std::size_t index) {
+void CliSink::fileFinished(std::size_t index, std::uint64_t bytesRead) {
     if (m_fileRows > 0) {
         writePath(m_setup.names.shown(index, m_setup.files[index]));
         m_setup.out->append(m_rows.afterPath());
@@ -341,11 +339,7 @@ void CliSink::fileFinished(std::size_t index) {
         m_setup.out->append('\n');
         m_fileRows = 0;
     }
-    if (m_setup.options.stats && index != m_failedFile) {
-        struct stat info {};
-        if (::stat(m_setup.files[index].c_str(), &info) == 0 && S_ISREG(info.st_mode))
-            m_tally.bytesSearched += static_cast<std::uint64_t>(info.st_size);
-    }
+    m_tally.bytesSearched += bytesRead;
 }
 
 } // namespace gs::cli

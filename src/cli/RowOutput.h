@@ -113,7 +113,7 @@ struct RunTally {
     bool found = false; // at least one row
     std::uint64_t rows = 0;
     std::size_t filesWithMatch = 0;
-    std::uint64_t bytesSearched = 0; // the sizes of the files read, when --stats asks for them
+    std::uint64_t bytesSearched = 0; // the text read (decompressed, for compressed files and members)
     std::vector<std::string> withoutColumn;
     std::vector<std::string> atPatternLimit; // files on some line of which the pattern gave up
 };
@@ -142,7 +142,7 @@ public:
     void fileFailed(std::size_t index, std::string_view path, const FileError& error) override;
     void columnMissing(std::size_t index, std::string_view path) override;
     void patternLimitHit(std::size_t index, std::string_view path) override;
-    void fileFinished(std::size_t index) override;
+    void fileFinished(std::size_t index, std::uint64_t bytesRead) override;
 
 private:
     // Counts the row; true for the first row of its file.
@@ -155,7 +155,6 @@ private:
     PlainRows m_rows;
     std::size_t m_lastFileWithRow = SIZE_MAX;
     std::uint64_t m_fileRows = 0; // rows of the file in progress, for -c
-    std::size_t m_failedFile = SIZE_MAX;
     std::size_t m_tableFile = SIZE_MAX;
     std::uint32_t m_tablePath = 0;
 };

@@ -197,13 +197,33 @@ void ResultsCommands::startFilter(const std::string& text, bool containing, cons
 
 // The text file
 
-void ResultsCommands::saveResultsAsTextFile() {
-    const QString name = m_services.dialogs.saveFile(kSaveTitle, kTextFilter);
+// The name of a file to write, from the save dialog: empty when the user cancels or does not want
+// an existing file overwritten.
+QString ResultsCommands::chooseFileToWrite(const QString& filter) {
+    const QString name = m_services.dialogs.saveFile(kSaveTitle, filter);
     if (name.isEmpty())
-        return;
+        return {};
     if (gs::FileExists(name.toStdString()) &&
         !m_services.dialogs.question(QStringLiteral("Are you sure you wish to overwrite ") + name +
                                      QStringLiteral(" ?")))
+        return {};
+    return name;
+}
+
+// A file written by a job: "Done." or the job's error, under the command's place.
+void ResultsCommands::finishWriting(Job& job, const char* errorPlace) {
+    if (job.error.empty()) {
+        m_services.dialogs.message(kDone);
+    } else {
+        emit progressChanged(0, QStringLiteral("Progress Bar"));
+        reportError(fromUtf8(job.error), errorPlace, job.errorLine);
+    }
+    m_services.busy.end();
+}
+
+void ResultsCommands::saveResultsAsTextFile() {
+    const QString name = chooseFileToWrite(kTextFilter);
+    if (name.isEmpty())
         return;
     m_services.busy.begin();
     auto snapshot = std::make_shared<gs::results::ResultSnapshot>(m_model.snapshot());
@@ -214,15 +234,7 @@ void ResultsCommands::saveResultsAsTextFile() {
                 *snapshot, path,
                 [this, &job](double value, const std::string& text) { postProgress(job, value, text); }, &job.cancel);
         },
-        [this](Job& job) {
-            if (job.error.empty()) {
-                m_services.dialogs.message(kDone);
-            } else {
-                emit progressChanged(0, QStringLiteral("Progress Bar"));
-                reportError(fromUtf8(job.error), kTextExportPlace, job.errorLine);
-            }
-            m_services.busy.end();
-        });
+        [this](Job& job) { finishWriting(job, kTextExportPlace); });
 }
 
 // The records, as CSV or JSON Lines
@@ -238,12 +250,8 @@ void ResultsCommands::saveRecordsAsJsonLinesFile() {
 void ResultsCommands::saveRecords(bool csv) {
     const QString filter = csv ? QStringLiteral("CSV Files (*.csv)|*.csv|All Files (*.*)|*.*|")
                                : QStringLiteral("JSON Lines Files (*.jsonl)|*.jsonl|All Files (*.*)|*.*|");
-    const QString name = m_services.dialogs.saveFile(kSaveTitle, filter);
+    const QString name = chooseFileToWrite(filter);
     if (name.isEmpty())
-        return;
-    if (gs::FileExists(name.toStdString()) &&
-        !m_services.dialogs.question(QStringLiteral("Are you sure you wish to overwrite ") + name +
-                                     QStringLiteral(" ?")))
         return;
     m_services.busy.begin();
     auto snapshot = std::make_shared<gs::results::ResultSnapshot>(m_model.snapshot());
@@ -256,14 +264,7 @@ void ResultsCommands::saveRecords(bool csv) {
                 [this, &job](double value, const std::string& text) { postProgress(job, value, text); }, &job.cancel);
         },
         [this, csv](Job& job) {
-            if (job.error.empty()) {
-                m_services.dialogs.message(kDone);
-            } else {
-                emit progressChanged(0, QStringLiteral("Progress Bar"));
-                reportError(fromUtf8(job.error), csv ? "Main.SaveRecordsAsCsv" : "Main.SaveRecordsAsJsonLines",
-                            job.errorLine);
-            }
-            m_services.busy.end();
+            finishWriting(job, csv ? "Main.SaveRecordsAsCsv" : "Main.SaveRecordsAsJsonLines");
         });
 }
 

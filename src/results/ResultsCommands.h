@@ -82,6 +82,8 @@ private:
     void removeResults(bool containing, const char* errorPlace);
     void startFilter(const std::string& text, bool containing, const char* errorPlace);
     void saveRecords(bool csv);
+    QString chooseFileToWrite(const QString& filter);
+    void finishWriting(Job& job, const char* errorPlace);
     // Writes the workbook to target, or when that is empty to a new file in the workbook folder
     // named after stamp, and opens it when open.
     void startWorkbook(const QString& target, bool open, const char* errorPlace, const QString& stamp = {});

@@ -238,6 +238,7 @@ void FileHandOver::searchIntoSlot(std::unique_ptr<FileSearcher>& searcher, std::
     slot.error = std::move(result.error);
     slot.columnMissing = result.columnMissing;
     slot.patternLimit = result.patternLimit;
+    slot.bytesRead = result.bytesRead;
     slot.done = true;
     slot.announce(lock);
 }
@@ -258,6 +259,7 @@ void FileHandOver::searchAheadOnCaller(FileSearcher& searcher, std::size_t i, bo
     slot.error = std::move(result.error);
     slot.columnMissing = result.columnMissing;
     slot.patternLimit = result.patternLimit;
+    slot.bytesRead = result.bytesRead;
     slot.done = true;
     slot.announce(lock);
 }
@@ -402,6 +404,7 @@ SearchResult FileHandOver::deliverRows(std::size_t i, FileSearcher& searcher, Se
                 result.error = std::move(slot.error);
                 result.columnMissing = slot.columnMissing;
                 result.patternLimit = slot.patternLimit;
+                result.bytesRead = slot.bytesRead;
                 slot.error.reset();
                 slot.columnMissing = false;
                 slot.patternLimit = false;

@@ -57,6 +57,7 @@ struct FileSlot {
     std::optional<FileError> error;  // guarded by mutex
     bool columnMissing = false;      // guarded by mutex
     bool patternLimit = false;       // guarded by mutex
+    std::uint64_t bytesRead = 0;     // guarded by mutex
     bool waiting = false;            // guarded by mutex: the caller's thread sleeps on changed
     std::atomic<bool> unseen{false}; // blocks or done were added since the caller last looked
     // The caller's thread, with nothing else to do, asks for the rest of the file to search it itself.

@@ -54,6 +54,8 @@ public:
     std::string_view buffered() const { return {m_buffer.data(), m_have}; }
     // The most bytes the buffer held at once since the file was opened.
     std::size_t peakBuffered() const { return m_peakHave; }
+    // How far into the file (its decompressed text) reading got.
+    std::uint64_t bytesRead() const { return m_read; }
     // Reads in blocks of this many bytes from the next file on (for tests of block edges).
     void setBlockSize(std::size_t bytes) { m_blockSize = bytes; }
 

@@ -124,8 +124,10 @@ SearchResult FileSearcher::finished(SearchResult result) {
         m_patternLimit = true;
     if (m_fieldMatcher && m_fieldMatcher->takePatternLimitHit())
         m_patternLimit = true;
-    if (!result.paused)
+    if (!result.paused) {
         result.patternLimit = m_patternLimit;
+        result.bytesRead = m_reader.bytesRead();
+    }
     return result;
 }
 

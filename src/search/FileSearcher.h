@@ -34,6 +34,7 @@ struct SearchResult {
     bool paused = false;            // the output asked for a pause: resume() goes on from there
     bool columnMissing = false;     // searching within a column: the file's header has no such column
     bool patternLimit = false;      // PCRE2 gave up on some line of the file (set once the file is done)
+    std::uint64_t bytesRead = 0;    // of the file's text (decompressed), once the file is done
 };
 
 // Searches one file at a time with a fixed amount of memory: the file is read in blocks of whole

@@ -105,8 +105,10 @@ SearchResult RecordSearcher::resume(RowOutput& out) {
 }
 
 SearchResult RecordSearcher::finished(SearchResult result) const {
-    if (!result.paused)
+    if (!result.paused) {
         result.patternLimit = m_patternLimit;
+        result.bytesRead = m_reader.bytesRead();
+    }
     return result;
 }
 

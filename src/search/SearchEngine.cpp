@@ -111,7 +111,7 @@ SearchSummary SearchEngine::run(const std::vector<std::string>& files, SearchSin
                 sink.patternLimitHit(i, files[i]);
                 ++summary.filesAtPatternLimit;
             }
-            sink.fileFinished(i);
+            sink.fileFinished(i, result.bytesRead);
             ++summary.filesSearched;
             handOver.released(i);
         }

@@ -49,7 +49,8 @@ public:
     // A search for patterns: PCRE2 gave up on some line of the file (its match or depth limit); the
     // rest of the file was searched.
     virtual void patternLimitHit(std::size_t /*index*/, std::string_view /*path*/) {}
-    virtual void fileFinished(std::size_t /*index*/) {}
+    // bytesRead: how much of the file's text (decompressed, for a compressed file or a member) was read.
+    virtual void fileFinished(std::size_t /*index*/, std::uint64_t /*bytesRead*/) {}
     // Asked after fileStarted and before the file is read: true ends the run there, so the file
     // in progress is always finished and the next one is not searched.
     virtual bool stopRequested() { return false; }

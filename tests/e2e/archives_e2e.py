@@ -111,6 +111,13 @@ with tempfile.TemporaryDirectory() as tmp:
         got = run("-z", *args, "big1252.zip", cwd=tmp)
         check(f"{args}: a long member read again", got.stdout.replace(b"big1252.zip!/", b""), expected.stdout)
 
+    # --stats counts the text searched, not the compressed bytes.
+    text_size = sum(len(ORIGINALS[n]) for n in ("cities.csv", "many.csv"))
+    for names in (["orig/cities.csv.gz", "orig/many.csv.xz"], ["orig/cities.csv", "orig/many.csv"]):
+        r = run("-z", "--stats", "-c", "Bern", *names, cwd=tmp)
+        check(f"--stats over {names}: the bytes of the text",
+              re.search(r", (\d+) bytes searched", r.stderr.decode()).group(1), str(text_size))
+
     # Without --archives a compressed file is searched as the bytes it is.
     r = run("-l", "Bern", "orig/cities.csv.gz", cwd=tmp)
     check("without --archives, compressed bytes hold no row", r.returncode, 1)

@@ -5,6 +5,7 @@
 // the program ends them (LF, CR LF). The column is named by a header name or a number, both case
 // rules, single and multiple mode; files are read whole and in tiny blocks. Rows must agree.
 
+#include "FuzzFiles.h"
 #include "FuzzInput.h"
 #include "Reference.h"
 #include "common/CsvFields.h"
@@ -13,10 +14,7 @@
 #include "search/FileSearcher.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <optional>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -235,25 +233,6 @@ public:
     }
 };
 
-const std::filesystem::path& folder() {
-    static const std::filesystem::path dir = [] {
-        std::filesystem::path base =
-            std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
-        auto d = base / ("gs-column-fuzz-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(d);
-        return d;
-    }();
-    return dir;
-}
-
-std::string utf8Text(std::string_view bytes) {
-    if (reference::isValidUtf8(bytes))
-        return std::string(bytes);
-    std::string out;
-    gs::appendWindows1252AsUtf8(out, bytes);
-    return out;
-}
-
 } // namespace
 
 // Input: a flags byte, then the column, the terms (split at \1) and the file's text, split at \0.
@@ -269,14 +248,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     o.column = utf8Text(input.piece('\0'));
     if (o.column.find('\n') != std::string::npos || trimmed(o.column).empty())
         return 0;
-    std::string_view termBytes = input.piece('\0');
-    while (!termBytes.empty()) {
-        const std::size_t at = termBytes.find('\1');
-        std::string term = utf8Text(termBytes.substr(0, at));
-        if (!term.empty() && term.find('\n') == std::string::npos && o.terms.size() < 8)
-            o.terms.push_back(std::move(term));
-        termBytes.remove_prefix(at == std::string_view::npos ? termBytes.size() : at + 1);
-    }
+    o.terms = splitTexts(input.piece('\0'), 8);
     if (o.terms.empty())
         return 0;
     if (o.mode == Mode::Single) {
@@ -286,8 +258,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return 0;
     }
     const std::string content = (marked ? std::string("\xEF\xBB\xBF") : std::string()) + std::string(input.rest());
-    const auto path = folder() / "f.csv";
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(content.data(), std::streamsize(content.size()));
+    const auto path = scratchFolder("column") / "f.csv";
+    writeFile(path, content);
 
     const std::string expected = expectedRows(o, content);
     const gs::search::CompiledQuery query(o);

@@ -3,6 +3,7 @@
 // contents placed across the engine's read blocks. Rows must agree in content and order. Each file
 // is also searched with tiny read blocks, so that its long lines are passed in pieces.
 
+#include "FuzzFiles.h"
 #include "FuzzInput.h"
 #include "Reference.h"
 #include "common/TextDecoding.h"
@@ -10,9 +11,6 @@
 #include "search/FileSearcher.h"
 #include "search/SearchEngine.h"
 
-#include <filesystem>
-#include <unistd.h>
-#include <fstream>
 #include <vector>
 
 namespace {
@@ -33,14 +31,6 @@ public:
         text += std::to_string(index) + " failed " + error.description + "\n";
     }
 };
-
-std::string utf8Term(std::string_view bytes) {
-    if (reference::isValidUtf8(bytes))
-        return std::string(bytes);
-    std::string out;
-    gs::appendWindows1252AsUtf8(out, bytes);
-    return out;
-}
 
 // Ignoring case, text is compared by its folded code points, written back as UTF-8: a run of code
 // points lies in another exactly where its UTF-8 bytes lie in the other's, so each line and each term
@@ -112,17 +102,6 @@ public:
     }
 };
 
-const std::filesystem::path& folder() {
-    static const std::filesystem::path dir = [] {
-        std::filesystem::path base =
-            std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
-        auto d = base / ("gs-engine-fuzz-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(d);
-        return d;
-    }();
-    return dir;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -137,14 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const unsigned threads = (flags & 16) ? 2 : 1;
     const bool acrossBlocks = flags & 32;
 
-    std::string_view termBytes = input.piece('\0');
-    while (!termBytes.empty()) {
-        const std::size_t at = termBytes.find('\1');
-        std::string term = utf8Term(termBytes.substr(0, at));
-        if (!term.empty() && term.find('\n') == std::string::npos && o.terms.size() < 16)
-            o.terms.push_back(std::move(term));
-        termBytes.remove_prefix(at == std::string_view::npos ? termBytes.size() : at + 1);
-    }
+    o.terms = splitTexts(input.piece('\0'), 16);
     if (o.terms.empty())
         return 0;
     if (o.mode == Mode::Single) {
@@ -166,8 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string_view body = input.piece('\2');
         std::string content =
             acrossBlocks && f == 0 ? padded(mark, body, (layout >> 6) * 3 + 1) : std::string(mark) + std::string(body);
-        const auto path = folder() / ("f" + std::to_string(f) + ".csv");
-        std::ofstream(path, std::ios::binary | std::ios::trunc).write(content.data(), std::streamsize(content.size()));
+        const auto path = scratchFolder("engine") / ("f" + std::to_string(f) + ".csv");
+        writeFile(path, content);
         contents.push_back(std::move(content));
         paths.push_back(path.string());
     }

@@ -3,6 +3,7 @@
 // run over a whole block must find what it finds line by line, and encodings, both case rules, one
 // and two threads and tiny read blocks must not change the rows.
 
+#include "FuzzFiles.h"
 #include "FuzzInput.h"
 #include "Reference.h"
 #include "common/TextDecoding.h"
@@ -12,10 +13,6 @@
 #include "search/SearchEngine.h"
 #include "search/TermPattern.h"
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -44,14 +41,6 @@ public:
     }
 };
 
-std::string utf8Text(std::string_view bytes) {
-    if (reference::isValidUtf8(bytes))
-        return std::string(bytes);
-    std::string out;
-    gs::appendWindows1252AsUtf8(out, bytes);
-    return out;
-}
-
 std::string expectedRows(const SearchOptions& o, const std::vector<std::string>& files, std::size_t firstIndex) {
     const std::vector<std::string> texts = o.mode == Mode::Single ? std::vector<std::string>{o.text} : o.terms;
     std::vector<std::unique_ptr<gs::search::TermPattern>> patterns;
@@ -72,17 +61,6 @@ std::string expectedRows(const SearchOptions& o, const std::vector<std::string>&
     return out;
 }
 
-const std::filesystem::path& folder() {
-    static const std::filesystem::path dir = [] {
-        std::filesystem::path base =
-            std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
-        auto d = base / ("gs-pattern-fuzz-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(d);
-        return d;
-    }();
-    return dir;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -98,15 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     o.matchedTerm = true;
     const unsigned threads = (flags & 8) ? 2 : 1;
 
-    std::vector<std::string> texts;
-    std::string_view termBytes = input.piece('\0');
-    while (!termBytes.empty() && texts.size() < 8) {
-        const std::size_t at = termBytes.find('\1');
-        std::string text = utf8Text(termBytes.substr(0, at));
-        if (!text.empty() && text.find('\n') == std::string::npos)
-            texts.push_back(std::move(text));
-        termBytes.remove_prefix(at == std::string_view::npos ? termBytes.size() : at + 1);
-    }
+    const std::vector<std::string> texts = splitTexts(input.piece('\0'), 8);
     if (texts.empty())
         return 0;
     if (texts.size() == 1 && !(flags & 16)) {
@@ -127,8 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t f = 0; f < 3 && (f == 0 || !input.empty()); ++f) {
         const std::string_view mark = kMarks[(marks >> (2 * f)) & 3];
         std::string content = std::string(mark) + std::string(input.piece('\2'));
-        const auto path = folder() / ("f" + std::to_string(f) + ".csv");
-        std::ofstream(path, std::ios::binary | std::ios::trunc).write(content.data(), std::streamsize(content.size()));
+        const auto path = scratchFolder("pattern") / ("f" + std::to_string(f) + ".csv");
+        writeFile(path, content);
         contents.push_back(std::move(content));
         paths.push_back(path.string());
     }

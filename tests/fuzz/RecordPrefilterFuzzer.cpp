@@ -4,14 +4,12 @@
 // none; the same search without the literal's shortcut (the test OR'ed with itself, the text given
 // as a term) reads every record. Files are read whole and in tiny blocks.
 
+#include "FuzzFiles.h"
 #include "FuzzInput.h"
 #include "search/CompiledQuery.h"
 #include "search/FileSearcher.h"
 
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -46,17 +44,6 @@ std::string quotedValue(std::string_view value) {
     return out + "\"";
 }
 
-const std::filesystem::path& folder() {
-    static const std::filesystem::path dir = [] {
-        std::filesystem::path base =
-            std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
-        auto d = base / ("gs-prefilter-fuzz-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(d);
-        return d;
-    }();
-    return dir;
-}
-
 } // namespace
 
 // Input: a flags byte, the literal, then the file's text (header line first), split at \0.
@@ -88,8 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         slow.where = "(" + test + ") OR (" + test + ")";
     }
     const std::string content(input.rest());
-    const auto path = folder() / "f.csv";
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(content.data(), std::streamsize(content.size()));
+    const auto path = scratchFolder("prefilter") / "f.csv";
+    writeFile(path, content);
 
     const std::string expected = rowsOf(slow, path.string(), gs::search::FileSearcher::kBlockSize);
     if (rowsOf(fast, path.string(), gs::search::FileSearcher::kBlockSize) != expected)
