@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,18 @@ private:
 };
 
 std::uint64_t countNewlines(const char* begin, const char* end);
+
+// The start of the line that holds at, looking back no further than from.
+inline const char* lineStartOf(const char* from, const char* at) {
+    const void* nl = at > from ? ::memrchr(from, '\n', static_cast<std::size_t>(at - from)) : nullptr;
+    return nl ? static_cast<const char*>(nl) + 1 : from;
+}
+
+// The LF that ends the line holding at, or end.
+inline const char* lineEndOf(const char* at, const char* end) {
+    const void* nl = at < end ? std::memchr(at, '\n', static_cast<std::size_t>(end - at)) : nullptr;
+    return nl ? static_cast<const char*>(nl) : end;
+}
 
 // Whether [begin, end) holds, as UTF-8, one of the two characters outside ASCII that fold into
 // ASCII letters: LATIN SMALL LETTER LONG S (C5 BF, to s) or KELVIN SIGN (E2 84 AA, to k).

@@ -1,6 +1,7 @@
 #include "search/ColumnScope.h"
 
 #include "common/CpuFeatures.h"
+#include "search/ByteSearch.h"
 
 #include <algorithm>
 #include <bit>
@@ -14,11 +15,6 @@ namespace {
 const char* find(const char* from, const char* to, char c) {
     const void* at = from < to ? std::memchr(from, c, static_cast<std::size_t>(to - from)) : nullptr;
     return at ? static_cast<const char*>(at) : to;
-}
-
-const char* lineStartOf(const char* from, const char* at) {
-    const void* nl = at > from ? ::memrchr(from, '\n', static_cast<std::size_t>(at - from)) : nullptr;
-    return nl ? static_cast<const char*>(nl) + 1 : from;
 }
 
 // The bits above bit i.

@@ -11,16 +11,6 @@ namespace gs::search {
 
 namespace {
 
-const char* lineStartOf(const char* from, const char* at) {
-    const void* nl = at > from ? ::memrchr(from, '\n', static_cast<std::size_t>(at - from)) : nullptr;
-    return nl ? static_cast<const char*>(nl) + 1 : from;
-}
-
-const char* lineEndOf(const char* at, const char* end) {
-    const void* nl = at < end ? std::memchr(at, '\n', static_cast<std::size_t>(end - at)) : nullptr;
-    return nl ? static_cast<const char*>(nl) : end;
-}
-
 // The first byte from p that is not ASCII, or end.
 const char* firstNonAscii(const char* p, const char* end) {
     for (; end - p >= 8; p += 8) {

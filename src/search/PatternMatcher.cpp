@@ -14,16 +14,6 @@ namespace gs::search {
 
 namespace {
 
-const char* lineStartOf(const char* from, const char* at) {
-    const void* nl = at > from ? ::memrchr(from, '\n', static_cast<std::size_t>(at - from)) : nullptr;
-    return nl ? static_cast<const char*>(nl) + 1 : from;
-}
-
-const char* lineEndOf(const char* at, const char* end) {
-    const void* nl = at < end ? std::memchr(at, '\n', static_cast<std::size_t>(end - at)) : nullptr;
-    return nl ? static_cast<const char*>(nl) : end;
-}
-
 void sortUnique(std::vector<std::uint32_t>& terms) {
     std::sort(terms.begin(), terms.end());
     terms.erase(std::unique(terms.begin(), terms.end()), terms.end());

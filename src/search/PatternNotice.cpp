@@ -1,7 +1,6 @@
 #include "search/PatternNotice.h"
 
-#include <algorithm>
-#include <unordered_set>
+#include "search/FileNotice.h"
 
 namespace gs::search {
 
@@ -19,22 +18,13 @@ std::optional<PatternError> firstPatternError(const SearchOptions& options) {
 }
 
 std::string patternLimitNotice(const std::vector<std::string>& listed, std::size_t mostNames) {
-    std::vector<std::string> paths;
-    std::unordered_set<std::string_view> seen;
-    for (const std::string& path : listed) {
-        if (seen.insert(path).second)
-            paths.push_back(path);
-    }
+    const std::vector<std::string> paths = distinctPaths(listed);
     if (paths.empty())
         return {};
     const bool one = paths.size() == 1;
     std::string text = "The regular expression was too complex for some lines of " + std::to_string(paths.size()) +
                        (one ? " file" : " files") + " (PCRE2's match or depth limit); those lines gave no rows:\n";
-    const std::size_t named = std::min(paths.size(), mostNames);
-    for (std::size_t i = 0; i < named; ++i)
-        text += paths[i] + "\n";
-    if (named < paths.size())
-        text += "and " + std::to_string(paths.size() - named) + " more.\n";
+    appendNamedFiles(text, paths, mostNames);
     return text;
 }
 

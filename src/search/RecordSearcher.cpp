@@ -16,11 +16,6 @@ namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
-const char* lineStartOf(const char* from, const char* at) {
-    const void* nl = at > from ? ::memrchr(from, '\n', static_cast<std::size_t>(at - from)) : nullptr;
-    return nl ? static_cast<const char*>(nl) + 1 : from;
-}
-
 // The record's bytes without the line break that ends it.
 std::string_view recordBytes(const char* begin, const char* next) {
     const char* end = next;
