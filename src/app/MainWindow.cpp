@@ -146,8 +146,8 @@ void MainWindow::buildControls() {
     // Both button columns get the same width, with room around the longest caption.
     int columnWidth = 0;
     const Control columnButtons[] = {Control::AddFilesFromDialog,         Control::AddFilesFromFolder,
-                                     Control::EditScanFilters,            Control::AddFilesFromListFile,
-                                     Control::RemoveFilesContaining,
+                                     Control::EditScanFilters,
+                                     Control::AddFilesFromListFile,       Control::RemoveFilesContaining,
                                      Control::RemoveFilesNotContaining,   Control::ClearFileList,
                                      Control::SaveResultsAsTextFile,      Control::CopyResultsToClipboard,
                                      Control::SaveResultsAsWorkbook,      Control::OpenSelectedResult,
@@ -197,8 +197,9 @@ QWidget* MainWindow::buildFilePane() {
 
     layout->addLayout(
         buttonColumn({makeButton(Control::AddFilesFromDialog), makeButton(Control::AddFilesFromFolder),
-                      makeButton(Control::EditScanFilters), makeButton(Control::AddFilesFromListFile), nullptr, makeButton(Control::RemoveFilesContaining),
-                      makeButton(Control::RemoveFilesNotContaining), nullptr, makeButton(Control::ClearFileList)}));
+                      makeButton(Control::EditScanFilters), makeButton(Control::AddFilesFromListFile), nullptr,
+                      makeButton(Control::RemoveFilesContaining), makeButton(Control::RemoveFilesNotContaining),
+                      nullptr, makeButton(Control::ClearFileList)}));
     return pane;
 }
 

@@ -48,8 +48,8 @@ void MainWindow::showScanFilterState() {
     QPushButton* filters = button(Control::EditScanFilters);
     const QString caption = QString::fromUtf8(controlRow(Control::EditScanFilters).caption);
     // "Scan filters..." becomes "Scan filters (2)...": files missing from a scan have a reason in sight.
-    filters->setText(inUse == 0 ? caption
-                                : QString(caption).replace(QStringLiteral("..."), QStringLiteral(" (%1)...").arg(inUse)));
+    filters->setText(
+        inUse == 0 ? caption : QString(caption).replace(QStringLiteral("..."), QStringLiteral(" (%1)...").arg(inUse)));
     QString hover = QString::fromUtf8(gs::app::hoverText(Control::EditScanFilters));
     if (inUse > 0) {
         QStringList used;

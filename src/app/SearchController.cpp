@@ -34,7 +34,7 @@ struct SearchController::Run {
     // members are listed; the search thread reads them only after that.
     std::shared_ptr<const std::vector<std::string>> files;
     std::shared_ptr<gs::search::ArchiveInputs> archives; // searching compressed files and archives
-    std::vector<std::string> entries; // with archives: the file list, for the search thread to list
+    std::vector<std::string> entries;                    // with archives: the file list, for the search thread to list
     MemberRules memberRules;
     std::function<void()> listingProbe;
     std::atomic<bool> stop{false};
@@ -44,8 +44,8 @@ struct SearchController::Run {
     // thread takes them in by their count.
     std::shared_ptr<gs::results::RowFeed> feed;
 
-    std::atomic<bool> listing{false};     // the search thread lists the members of archives
-    std::atomic<std::size_t> looked{0};   // entries of the file list looked at while listing
+    std::atomic<bool> listing{false};   // the search thread lists the members of archives
+    std::atomic<std::size_t> looked{0}; // entries of the file list looked at while listing
     std::size_t entryCount = 0;
 
     std::mutex mutex;

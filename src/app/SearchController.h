@@ -59,9 +59,9 @@ public:
         std::size_t files = 0;         // files the run was given (archives counted by their members)
         std::size_t filesWithRows = 0;
         qint64 elapsedMs = 0;
-        bool listing = false;       // the members of archives are being listed; nothing is searched yet
-        std::size_t looked = 0;     // while listing: entries of the file list looked at
-        std::size_t entries = 0;    // while listing: entries of the file list
+        bool listing = false;    // the members of archives are being listed; nothing is searched yet
+        std::size_t looked = 0;  // while listing: entries of the file list looked at
+        std::size_t entries = 0; // while listing: entries of the file list
     };
     // What the current run has done so far, or what the last run did once it has ended.
     RunCounts counts() const;

@@ -28,9 +28,9 @@ private:
 
 } // namespace
 
-std::vector<search::ArchiveInputs::Input> expandFolderArguments(const std::vector<std::string>& paths,
-                                                                const std::shared_ptr<const ScanSelection>& selection,
-                                                                const std::function<void(const FolderFailure&)>& failed) {
+std::vector<search::ArchiveInputs::Input>
+expandFolderArguments(const std::vector<std::string>& paths, const std::shared_ptr<const ScanSelection>& selection,
+                      const std::function<void(const FolderFailure&)>& failed) {
     std::vector<search::ArchiveInputs::Input> files;
     for (const std::string& path : paths) {
         if (!IsFolder(path)) {

@@ -15,8 +15,8 @@ namespace gs::cli {
 // becomes the files of its tree that the selection takes (by default those ending in .csv), in the
 // order and by the rules of the window's folder scan. Folders that cannot be read go to failed, in
 // the order met. Each input says whether a folder scan found it.
-std::vector<search::ArchiveInputs::Input> expandFolderArguments(const std::vector<std::string>& paths,
-                                                                const std::shared_ptr<const ScanSelection>& selection,
-                                                                const std::function<void(const FolderFailure&)>& failed);
+std::vector<search::ArchiveInputs::Input>
+expandFolderArguments(const std::vector<std::string>& paths, const std::shared_ptr<const ScanSelection>& selection,
+                      const std::function<void(const FolderFailure&)>& failed);
 
 } // namespace gs::cli

@@ -245,7 +245,8 @@ bool collectFiles(cli::CliOptions& o, cli::RunTally& tally, search::ArchiveInput
             inputs.push_back({std::move(path), false});
     }
     if (o.archives) {
-        o.files = archives.expand(inputs, [&selection](std::string_view name) { return selection->memberWanted(name); });
+        o.files =
+            archives.expand(inputs, [&selection](std::string_view name) { return selection->memberWanted(name); });
     } else {
         o.files.clear();
         o.files.reserve(inputs.size());

@@ -163,11 +163,9 @@ void FileListCommands::runQueue() {
         m_model.appendPaths(std::exchange(files, {}));
         m_activeBusy = job.busy;
         m_active = std::make_unique<FolderScanJob>(std::move(job.path), job.selection, m_batching);
-        m_active->start(
-            [this, selection = job.selection](std::vector<std::string>&& batch) {
-                appendScanned(std::move(batch), selection);
-            },
-            [this](std::vector<gs::FolderFailure>&& failures) { scanDone(std::move(failures)); });
+        m_active->start([this, selection = job.selection](
+                            std::vector<std::string>&& batch) { appendScanned(std::move(batch), selection); },
+                        [this](std::vector<gs::FolderFailure>&& failures) { scanDone(std::move(failures)); });
     }
     forgetScanned(files);
     m_model.appendPaths(std::move(files));

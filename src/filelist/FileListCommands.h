@@ -68,9 +68,9 @@ signals:
 
 private:
     struct Job {
-        std::string path;                                 // a file to append, or a folder to scan
+        std::string path;                                   // a file to append, or a folder to scan
         std::shared_ptr<const gs::ScanSelection> selection; // null: append path
-        bool busy = false;                                // the busy pointer shows until the scan ends
+        bool busy = false;                                  // the busy pointer shows until the scan ends
     };
 
     // The selection of a scan that takes names: the scan filters and "Archives" as they are now.

@@ -197,8 +197,8 @@ std::optional<std::string> ScanFilterTexts::parse(ScanFilters& filters) const {
         return error;
     // A range that holds nothing would leave every file out without a word.
     if (filters.minSize && filters.maxSize && *filters.minSize > *filters.maxSize)
-        return std::string("Minimum size: ") + quoted(minSize) + " is larger than the maximum size " +
-               quoted(maxSize) + ", so no file would be added.";
+        return std::string("Minimum size: ") + quoted(minSize) + " is larger than the maximum size " + quoted(maxSize) +
+               ", so no file would be added.";
     if (auto error = date(newer, "Modified after", filters.newer))
         return error;
     if (auto error = date(older, "Modified before", filters.older))

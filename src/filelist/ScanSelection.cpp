@@ -64,9 +64,9 @@ bool ScanSelection::fileWanted(const std::string& path, std::string_view relativ
         if (!filters.included(relative, archives) && !(archives && search::isArchiveName(name)))
             return false;
     } else if (!extensionMatches(name) && !patternMatches(relative, archives)) {
-        const bool taken = archives && (search::isArchiveName(name) ||
-                                        (search::streamKindOf(name) != search::StreamKind::None &&
-                                         extensionMatches(search::withoutCompressionSuffix(name))));
+        const bool taken =
+            archives && (search::isArchiveName(name) || (search::streamKindOf(name) != search::StreamKind::None &&
+                                                         extensionMatches(search::withoutCompressionSuffix(name))));
         if (!taken)
             return false;
     }

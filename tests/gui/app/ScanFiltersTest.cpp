@@ -58,8 +58,8 @@ void answerModal(const std::function<void(QWidget*)>& answer) {
     deadline->start(10000);
 }
 
-void fill(QWidget* dialog, const QString& exclude, const QString& minSize, const QString& maxSize,
-          const QString& newer, const QString& older) {
+void fill(QWidget* dialog, const QString& exclude, const QString& minSize, const QString& maxSize, const QString& newer,
+          const QString& older) {
     dialog->findChild<QPlainTextEdit*>(QStringLiteral("ScanExclude"))->setPlainText(exclude);
     dialog->findChild<QLineEdit*>(QStringLiteral("ScanMinSize"))->setText(minSize);
     dialog->findChild<QLineEdit*>(QStringLiteral("ScanMaxSize"))->setText(maxSize);
@@ -100,7 +100,8 @@ void ScanFiltersTest::dialogRefusesWhatItCannotRead_data() {
     QTest::newRow("size") << QStringList{"", "ten", "", "", ""} << "Minimum size: \"ten\" is not a size.";
     QTest::newRow("size range") << QStringList{"", "2M", "1K", "", ""}
                                 << "Minimum size: \"2M\" is larger than the maximum size \"1K\"";
-    QTest::newRow("date") << QStringList{"", "", "", "", "2024-02-30"} << "Modified before: \"2024-02-30\" is not a date.";
+    QTest::newRow("date") << QStringList{"", "", "", "", "2024-02-30"}
+                          << "Modified before: \"2024-02-30\" is not a date.";
     QTest::newRow("date range") << QStringList{"", "", "", "2024-05-01", "2024-01-01"}
                                 << "Modified after: \"2024-05-01\" is not earlier than";
 }
@@ -189,8 +190,8 @@ void ScanFiltersTest::folderScanTakesTheListAndPassesTheFilters() {
     WindowHarness h;
     const QString folder = h.dir.filePath(QStringLiteral("data"));
     QVERIFY(QDir().mkpath(folder + QStringLiteral("/sub/backup")));
-    for (const char* name : {"a.csv", "b.TSV", "c.txt", "orders-1.dat", "x-old.csv", "sub/d.csv", "sub/backup/e.csv",
-                             "~lock.csv"})
+    for (const char* name :
+         {"a.csv", "b.TSV", "c.txt", "orders-1.dat", "x-old.csv", "sub/d.csv", "sub/backup/e.csv", "~lock.csv"})
         writeFile(folder + QLatin1Char('/') + QLatin1String(name), "1\n");
     writeFile(folder + QStringLiteral("/big.csv"), QByteArray(3000, 'x'));
     QVERIFY(h.settings->setValue(SettingKey::ScanExclude, QStringLiteral("*-old.csv; sub/backup/*")));

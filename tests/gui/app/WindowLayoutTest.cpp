@@ -207,8 +207,9 @@ void WindowLayoutTest::tabFollowsTheWindowTopToBottom() {
     }
     // Of the two option buttons only the chosen one takes part in the Tab order.
     const QStringList expected{
-        "ListView1",    "PushButton3",     "PushButton4",  "ButtonScanFilters", "PushButton5",     "PushButton9",
-        "PushButton10", "PushButton7",  "Option3",         "Text1",        "Combo1",           "PushButton18",     "PushButton19",
+        "ListView1",    "PushButton3",     "PushButton4",  "ButtonScanFilters",
+        "PushButton5",  "PushButton9",     "PushButton10",
+        "PushButton7",  "Option3",         "Text1",        "Combo1",           "PushButton18",     "PushButton19",
         "PushButton20", "PushButton22",    "InColumn",     "TextWhere",        "Check2",           "Check3",
         "Check4",       "CheckWholeWords", "CheckRegex",   "CheckMatchedTerm", "CheckHighlight",   "CheckArchives",
         "PushButton1",

@@ -101,9 +101,9 @@ TEST(ScanFilterTexts, ValidationNamesTheField) {
 class ScanSelectionTree : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name : {"a.csv", "b.TSV", "c.txt", "orders-1.csv", "orders-old.csv", "sub/d.csv",
-                                 "sub/old/e.csv", "sub/orders-2.txt", "x.csv.gz", "y.txt.gz", "t.tar.gz", "z.zip",
-                                 "noext", "~lock.csv"})
+        for (const char* name :
+             {"a.csv", "b.TSV", "c.txt", "orders-1.csv", "orders-old.csv", "sub/d.csv", "sub/old/e.csv",
+              "sub/orders-2.txt", "x.csv.gz", "y.txt.gz", "t.tar.gz", "z.zip", "noext", "~lock.csv"})
             tree.file(name);
         tree.file("big.csv", std::string(5000, 'x'));
         // a.csv is old: changed on 2020-01-01.
@@ -186,9 +186,8 @@ TEST(ScanSelection, MembersOfScannedArchives) {
         bool wanted;
     };
     const Case cases[] = {
-        {"a.csv", true},          {"data/2024/A.CSV", true}, {"notes.txt", false},
-        {"orders-1.txt", true},   {"x-old.csv", false},      {"dir/x-old.csv", false},
-        {"csv", false},           {"a.csv.bak", false},
+        {"a.csv", true},      {"data/2024/A.CSV", true}, {"notes.txt", false}, {"orders-1.txt", true},
+        {"x-old.csv", false}, {"dir/x-old.csv", false},  {"csv", false},       {"a.csv.bak", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.member);
