@@ -6,7 +6,7 @@ set -eu
 PACKAGES="build-essential cmake ninja-build qt6-base-dev libxlsxwriter-dev libisal-dev libpcre2-dev pkg-config libgtest-dev libgmock-dev
 python3-openpyxl xvfb xauth fonts-dejavu-core imagemagick xdg-utils time
 libpcre2-dev pkg-config sqlite3 python3-csvkit hyperfine
-libarchive-dev libzstd-dev liblzma-dev libbz2-dev gzip bzip2 xz-utils zstd zip libarchive-tools
+libarchive-dev libminizip-dev libzstd-dev liblzma-dev libbz2-dev gzip bzip2 xz-utils zstd zip libarchive-tools
 clang libclang-rt-14-dev help2man librsvg2-bin file desktop-file-utils appstream lintian"
 missing=""
 for p in $PACKAGES; do

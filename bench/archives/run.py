@@ -6,6 +6,7 @@ in a rotating order, so that the noise of a shared machine hits them all alike. 
 bench/README.md.
 
 Usage: bench/archives/run.py [--corpus DIR] [--work DIR] [--cli PATH] [--runs N] [--term T]
+       [--no-zgrep] [--before OLDER_CLI]
 """
 
 import argparse
@@ -66,6 +67,22 @@ def peak_kib(command):
     return int(r.stderr.strip().splitlines()[-1])
 
 
+def same_rows_text(out, key):
+    """The rows a command wrote, each file named by its plain name only (orders-0001.csv for
+    gz/orders-0001.csv.gz and corpus.zip!/big/orders-0001.csv), to compare the formats' rows with
+    those of the plain search."""
+    path = out / (key.replace(" ", "_").replace("/", "_").replace("*", "") + ".txt")
+    rows = []
+    with open(path, "rb") as f:
+        for line in f:
+            name, sep, rest = line.partition(b":")
+            name = name.rsplit(b"/", 1)[-1]
+            if name.endswith(b".gz"):
+                name = name[:-3]
+            rows.append(name + sep + rest)
+    return rows
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--corpus", default=str(ROOT / "bench" / "corpus-data"))
@@ -74,6 +91,7 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--term", default="Thornquist")
     parser.add_argument("--no-zgrep", action="store_true", help="leave zgrep out (it takes long)")
+    parser.add_argument("--before", help="another gridsleuth-cli (an older build) run on the zip and the tar too")
     args = parser.parse_args()
     for tool in ("rg", "zgrep", "bsdtar", "zstd", "/usr/bin/time"):
         if shutil.which(tool) is None:
@@ -91,6 +109,9 @@ def main():
         "gs -z corpus.tar.zst": f"{cli} -z -j2 --text {term} --line-number --line --match-case corpus.tar.zst",
         "gs plain big/": f"{cli} -j2 --text {term} --line-number --line --match-case {corpus}/big/",
     }
+    if args.before:
+        for name in ("corpus.zip", "corpus.tar.zst"):
+            commands[f"before: gs -z {name}"] = commands[f"gs -z {name}"].replace(cli, args.before, 1)
     if not args.no_zgrep:
         commands["zgrep gz/*.gz"] = f"zgrep -F -H -n {term} {gz_files}"
     os.chdir(work)
@@ -114,11 +135,15 @@ def main():
                 cpus[key].append(cpu)
     med = {k: statistics.median(v) for k, v in walls.items()}
     print(f"\n{args.runs} interleaved rounds, term {term}, medians:\n")
-    print(f"| {'command':<22} | wall s | cpu s | rows | peak MiB |")
-    print("|---|---:|---:|---:|---:|")
+    print(f"| {'command':<22} | wall s | cpu s | rows | same rows | peak MiB |")
+    print("|---|---:|---:|---:|---|---:|")
+    plain = same_rows_text(out, "gs plain big/")
     for key in keys:
         peak = peak_kib(commands[key]) / 1024
-        print(f"| {key:<22} | {med[key]:.2f} | {statistics.median(cpus[key]):.2f} | {rows[key]} | {peak:.0f} |")
+        mine = same_rows_text(out, key)
+        # A folder is searched in the order its scan gives, ripgrep's in any order.
+        same = "yes" if mine == plain else "in other order" if sorted(mine) == sorted(plain) else "no"
+        print(f"| {key:<22} | {med[key]:.2f} | {statistics.median(cpus[key]):.2f} | {rows[key]} | {same} | {peak:.0f} |")
     gz = med["gs -z gz/"]
     print()
     print(f"gs -z gz/ / rg -z gz/:              {gz / med['rg -z gz/']:.2f}x (target at most 1.0x)")

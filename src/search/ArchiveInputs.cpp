@@ -273,6 +273,12 @@ bool ArchiveInputs::listArchive(const std::string& path, bool filtered, const Me
     m_archives.push_back(path);
     std::vector<std::string> names;
     std::unordered_map<std::string, std::size_t> firstAt; // a name's place in names
+    const auto zipPlaces = endsWithAnyCase(path, ".zip") ? listZipMembers(path)
+                                                         : std::unordered_map<std::string, ZipMemberPlace>{};
+    const auto placeOf = [&zipPlaces](const std::string& name) {
+        const auto found = zipPlaces.find(name);
+        return found == zipPlaces.end() ? std::nullopt : std::optional(found->second);
+    };
     struct archive_entry* entry = nullptr;
     for (std::uint64_t index = 0;; ++index) {
         if (stopRequested && stopRequested())
@@ -305,13 +311,14 @@ bool ArchiveInputs::listArchive(const std::string& path, bool filtered, const Me
         }
         if (const auto known = firstAt.find(shown); known != firstAt.end()) {
             m_wanted.erase({archive, m_members[shown].index});
-            m_members[shown] = Member{archive, index};
+            m_members[shown] = Member{archive, index, std::nullopt};
             m_wanted.insert({archive, index});
             continue;
         }
         firstAt.emplace(shown, names.size());
-        m_members[shown] = Member{archive, index};
-        m_wanted.insert({archive, index});
+        m_members[shown] = Member{archive, index, placeOf(name)};
+        if (!m_members[shown].zip)
+            m_wanted.insert({archive, index});
         names.push_back(std::move(shown));
     }
     files.insert(files.end(), std::make_move_iterator(names.begin()), std::make_move_iterator(names.end()));
@@ -481,6 +488,8 @@ private:
 std::optional<FileError> openMember(const ArchiveInputs& inputs, const ArchiveInputs::Member& member,
                                     std::unique_ptr<ByteSource>& inner) {
     const std::string& archivePath = inputs.archivePath(member.archive);
+    if (member.zip)
+        return openZipMember(archivePath, *member.zip, inner);
     ArchiveInputs::Taken taken = inputs.takeCursor(member.archive, member.index);
     if (taken.stashed) {
         inner = std::make_unique<HeldMember>(std::move(taken.stashed->bytes), taken.stashed->consumed, std::nullopt);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "search/CompressedInput.h"
+#include "search/ZipMembers.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -83,6 +84,8 @@ public:
     struct Member {
         std::size_t archive; // index in archives()
         std::uint64_t index; // entry index in the archive
+        // A zip member that any thread reads on its own, without the archive's cursors.
+        std::optional<ZipMemberPlace> zip;
     };
     // An input to expand: a file named by the user, or one a folder scan found (whose archive
     // members must then pass memberWanted, by the member's name without a compression suffix).
@@ -150,7 +153,7 @@ private:
         bool kept;                         // by a member searched through it
     };
     using MemberKey = std::pair<std::size_t, std::uint64_t>; // archive, entry index
-    std::set<MemberKey> m_wanted;                            // the members in the expanded list
+    std::set<MemberKey> m_wanted;                            // the members in the expanded list read by cursors
     mutable std::mutex m_cursorMutex;
     mutable std::condition_variable m_cursorGiven;
     mutable std::vector<std::unique_ptr<ArchiveCursor>> m_cursors; // idle, guarded by m_cursorMutex

@@ -120,3 +120,92 @@ TEST(ArchiveInputs, MemberFilterAppliesToArchivesFromFolders) {
     ArchiveInputs scanned;
     EXPECT_EQ(scanned.expand({{archive, true}}, csvOnly), (std::vector<std::string>{archive + "!/a.csv"}));
 }
+
+// A zip's stored and deflated members are read by any thread on their own; the other methods go
+// through libarchive. Every way gives the rows of the files zipped, with one thread or two. The big
+// member takes several blocks of compressed input, the long one inflates to far more than it takes
+// (all its input is used up while output is still to come), the empty one has none.
+TEST(ArchiveInputs, ZipMembersOfEveryMethodGiveTheRowsOfTheOriginals) {
+    TempDir dir;
+    shell("cd " + dir.path("") +
+          " && seq 1 400000 | awk '{ print $1 (NR % 997 == 0 ? \",Bern\" : \",x\") }' > big.csv"
+          " && printf '1,Bern\\n2,x\\n3,Bern' > small.csv && : > empty.csv"
+          " && { printf '1,'; head -c 5000000 /dev/zero | tr '\\0' x; printf 'Bern\\n2,Bern\\n'; } > long.csv"
+          " && zip -q deflate.zip big.csv small.csv empty.csv long.csv"
+          " && zip -q -0 stored.zip big.csv small.csv empty.csv long.csv"
+          " && zip -q -Z bzip2 bzip2.zip big.csv small.csv empty.csv long.csv"
+          " && bsdtar --format zip -cf streamed.zip big.csv small.csv empty.csv long.csv"
+          " && python3 -c 'import zipfile as z; f = z.ZipFile(\"mixed.zip\", \"w\");"
+          " f.write(\"big.csv\", compress_type=z.ZIP_LZMA); f.write(\"small.csv\", compress_type=z.ZIP_STORED);"
+          " f.write(\"empty.csv\", compress_type=z.ZIP_DEFLATED); f.write(\"long.csv\", compress_type=z.ZIP_DEFLATED);"
+          " f.close()'");
+    const std::vector<std::string> plain{dir.path("big.csv"), dir.path("small.csv"), dir.path("empty.csv"),
+                                         dir.path("long.csv")};
+    ArchiveInputs none;
+    const std::string expected = searchAll(plain, none, 1);
+    ASSERT_EQ(std::count(expected.begin(), expected.end(), '\n'), 401 + 2 + 2);
+
+    struct Case {
+        const char* zip;
+        std::vector<bool> direct; // big, small, empty, long: read without libarchive
+    };
+    const Case cases[] = {
+        {"deflate.zip", {true, true, true, true}},
+        {"stored.zip", {true, true, true, true}},
+        {"streamed.zip", {true, true, true, true}},
+        // zip stores what bzip2 would not make smaller
+        {"bzip2.zip", {false, true, true, false}},
+        {"mixed.zip", {false, true, true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zip);
+        ArchiveInputs inputs;
+        const std::string archive = dir.path(c.zip);
+        const auto files = inputs.expand({{archive}}, {});
+        ASSERT_EQ(files, (std::vector<std::string>{archive + "!/big.csv", archive + "!/small.csv", archive + "!/empty.csv",
+                                                   archive + "!/long.csv"}));
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            EXPECT_EQ(inputs.memberOf(files[i])->zip.has_value(), c.direct[i]) << files[i];
+            // Read in small pieces, as a reader with a short buffer asks.
+            std::unique_ptr<ByteSource> source;
+            ASSERT_FALSE(openInput(&inputs, files[i], source));
+            ASSERT_TRUE(source);
+            std::string bytes;
+            char piece[4096];
+            for (std::size_t got = 1; got > 0;) {
+                ASSERT_FALSE(source->read(piece, sizeof piece, got)) << files[i] << " after " << bytes.size();
+                bytes.append(piece, got);
+            }
+            EXPECT_TRUE(bytes == slurp(plain[i])) << files[i];
+        }
+        EXPECT_EQ(searchAll(files, inputs, 1), expected);
+        EXPECT_EQ(searchAll(files, inputs, 2), expected);
+        EXPECT_TRUE(inputs.notices().empty());
+    }
+}
+
+// A zip member whose data no longer matches its CRC is named as failed, with one thread or two,
+// and the archive's other members are searched: a stored member changed in place, and a deflated
+// one whose recorded CRC was changed.
+TEST(ArchiveInputs, ZipMemberWithABadCrcIsNamed) {
+    TempDir dir;
+    shell("cd " + dir.path("") +
+          " && printf '1,Bern\\n2,Bern\\n' > stored.csv && printf '3,Bern\\n' > ok.csv"
+          " && seq 1 2000 | sed 's/$/,Bern/' > deflated.csv"
+          " && zip -q -0 bad.zip stored.csv ok.csv && zip -q bad.zip deflated.csv"
+          " && python3 -c 'import struct; d = bytearray(open(\"bad.zip\", \"rb\").read());"
+          " d[d.find(b\"2,Bern\")] = 0x39;"
+          " name = d.rfind(b\"deflated.csv\", 0, d.find(b\"PK\\x01\\x02\"));"
+          " local = d.rfind(b\"PK\\x03\\x04\", 0, name); d[local + 14] ^= 1;"
+          " central = d.rfind(b\"PK\\x01\\x02\", 0, d.rfind(b\"deflated.csv\")); d[central + 16] ^= 1;"
+          " open(\"bad.zip\", \"wb\").write(d)'");
+    const std::string archive = dir.path("bad.zip");
+    for (const unsigned threads : {1u, 2u}) {
+        SCOPED_TRACE(threads);
+        ArchiveInputs inputs;
+        const auto files = inputs.expand({{archive}}, {});
+        ASSERT_EQ(files.size(), 3u);
+        ASSERT_TRUE(inputs.memberOf(files[0])->zip && inputs.memberOf(files[2])->zip);
+        EXPECT_EQ(searchAll(files, inputs, threads), "failed stored.csv 0\nok.csv:1:3,Bern\nfailed deflated.csv 0\n");
+    }
+}
