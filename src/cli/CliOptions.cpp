@@ -209,8 +209,8 @@ constexpr OptionRow kOptions[] = {
      }},
     {"stats", "", "", "",
      "after the run, on standard error: the rows, the\n"
-     "files searched, the files with a match, their bytes\n"
-     "and the seconds taken",
+     "files searched, the files with a match, the bytes of\n"
+     "text searched and the seconds taken",
      [](ParseState& s, const std::string&) -> Error {
          s.options.stats = true;
          return std::nullopt;
