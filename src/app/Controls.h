@@ -12,6 +12,7 @@ enum class Control {
     FileList,
     AddFilesFromDialog,
     AddFilesFromFolder,
+    EditScanFilters,
     AddFilesFromListFile,
     RemoveFilesContaining,
     RemoveFilesNotContaining,
@@ -74,6 +75,8 @@ inline constexpr ControlRow kControls[] = {
     {Control::AddFilesFromDialog, ControlKind::PushButton, "PushButton3", "Add CSV File(s)", "Form1.PushButton3_Click"},
     {Control::AddFilesFromFolder, ControlKind::PushButton, "PushButton4", "Add All CSV File(s) In Folder",
      "Form1.PushButton4_Click"},
+    {Control::EditScanFilters, ControlKind::PushButton, "ButtonScanFilters", "Scan filters...",
+     "Form1.ButtonScanFilters_Click"},
     {Control::AddFilesFromListFile, ControlKind::PushButton, "PushButton5", "Load List Of Files From Text File",
      "Form1.PushButton5_Click"},
     {Control::RemoveFilesContaining, ControlKind::PushButton, "PushButton9", "Remove Filenames Containing X",
@@ -139,7 +142,11 @@ inline constexpr ControlHover kHoverTexts[] = {
     {Control::AddFilesFromDialog, "Choose files to add to the file list"},
     {Control::AddFilesFromFolder,
      "Add the files of a folder and its subfolders that end in an extension you give (csv unless you choose "
-     "another)"},
+     "another). Several are separated by ; (csv;tsv); an entry with *, ? or [ is a pattern on the file name "
+     "(orders-*.csv). The scan filters apply. Setting: Extension"},
+    {Control::EditScanFilters,
+     "Leave files out of folder scans, dropped folders included: name patterns, a size range and a range of "
+     "modification dates. Settings: ScanExclude, ScanMinSize, ScanMaxSize, ScanNewer, ScanOlder"},
     {Control::AddFilesFromListFile, "Add the files named in a text file, one path per line"},
     {Control::RemoveFilesContaining, "Remove from the file list every file whose path contains a text you give"},
     {Control::RemoveFilesNotContaining,

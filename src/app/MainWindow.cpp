@@ -86,6 +86,7 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     buildResultsMenu();
     connectControls();
     startUp();
+    showScanFilterState();
 }
 
 MainWindow::~MainWindow() {
@@ -145,6 +146,7 @@ void MainWindow::buildControls() {
     // Both button columns get the same width, with room around the longest caption.
     int columnWidth = 0;
     const Control columnButtons[] = {Control::AddFilesFromDialog,         Control::AddFilesFromFolder,
+                                     Control::EditScanFilters,
                                      Control::AddFilesFromListFile,       Control::RemoveFilesContaining,
                                      Control::RemoveFilesNotContaining,   Control::ClearFileList,
                                      Control::SaveResultsAsTextFile,      Control::CopyResultsToClipboard,
@@ -195,8 +197,9 @@ QWidget* MainWindow::buildFilePane() {
 
     layout->addLayout(
         buttonColumn({makeButton(Control::AddFilesFromDialog), makeButton(Control::AddFilesFromFolder),
-                      makeButton(Control::AddFilesFromListFile), nullptr, makeButton(Control::RemoveFilesContaining),
-                      makeButton(Control::RemoveFilesNotContaining), nullptr, makeButton(Control::ClearFileList)}));
+                      makeButton(Control::EditScanFilters), makeButton(Control::AddFilesFromListFile), nullptr,
+                      makeButton(Control::RemoveFilesContaining), makeButton(Control::RemoveFilesNotContaining),
+                      nullptr, makeButton(Control::ClearFileList)}));
     return pane;
 }
 
@@ -394,6 +397,8 @@ void MainWindow::runCommand(Control control) {
         return addFilesFromDialog(trap);
     case Control::AddFilesFromFolder:
         return addFilesFromFolder(trap);
+    case Control::EditScanFilters:
+        return editScanFilters(trap);
     case Control::AddFilesFromListFile:
         return addFilesFromListFile(trap);
     case Control::RemoveFilesContaining:

@@ -151,6 +151,9 @@ private:
     // File list commands (MainWindowFileList.cpp).
     void addFilesFromDialog(ErrorTrap& trap);
     void addFilesFromFolder(ErrorTrap& trap);
+    void editScanFilters(ErrorTrap& trap);
+    // "Scan filters...": its caption counts the filters in use and its hover text names them.
+    void showScanFilterState();
     void addFilesFromListFile(ErrorTrap& trap);
     void clearFileList(ErrorTrap& trap);
     void removeFilesContaining(ErrorTrap& trap);

@@ -5,6 +5,7 @@
 #include "services/DialogService.h"
 #include "services/ErrorTrap.h"
 #include "app/SearchController.h"
+#include "filelist/FileListCommands.h"
 #include "filelist/FileListModel.h"
 #include "results/ResultsModel.h"
 #include "csvwhere/Condition.h"
@@ -122,7 +123,11 @@ void MainWindow::startOrStopSearch(ErrorTrap& trap) {
         m_results->setMatchLocator(
             std::make_shared<const gs::search::MatchLocator>(gs::search::MatchLocator::forSearch(options)));
     });
-    started = started && trap.step(__LINE__, [&] { m_search->start(std::move(options), m_fileList->paths(), m_archivesBox->isChecked()); });
+    started = started && trap.step(__LINE__, [&] {
+        const bool archives = m_archivesBox->isChecked();
+        m_search->start(std::move(options), m_fileList->paths(), archives,
+                        archives ? m_fileListCommands->scannedArchives() : SearchController::MemberRules());
+    });
     if (!started) {
         // Nothing runs that would end it; a run the controller took on before failing counts as stopped.
         m_search->requestStop();
@@ -160,6 +165,12 @@ void MainWindow::showProgress(int percent, const QString& text) {
 
 void MainWindow::showRunCounts(bool ended, bool stopped) {
     const SearchController::RunCounts counts = m_search->counts();
+    if (!ended && counts.listing) {
+        m_statusLine->setText(QStringLiteral("Searching: listing the members of archives, %L1 of %L2 files looked at")
+                                  .arg(counts.looked)
+                                  .arg(counts.entries));
+        return;
+    }
     if (!ended) {
         m_statusLine->setText(QStringLiteral("Searching: %L1 of %L2 files searched, %L3 rows")
                                   .arg(counts.filesSearched)

@@ -1,9 +1,11 @@
 #include "app/SearchController.h"
 
 #include "common/ErrorReport.h"
+#include "common/PathHelpers.h"
 #include "results/ResultsModel.h"
 #include "search/ArchiveInputs.h"
 #include "search/ColumnNotice.h"
+#include "search/CompressedInput.h"
 #include "search/PatternNotice.h"
 #include "search/SearchEngine.h"
 
@@ -28,8 +30,13 @@ struct Failure {
 // What a run shares between the window's thread and its search thread.
 struct SearchController::Run {
     gs::search::SearchOptions options;
+    // The files searched: set on the window's thread, at the start or, with archives, once their
+    // members are listed; the search thread reads them only after that.
     std::shared_ptr<const std::vector<std::string>> files;
     std::shared_ptr<gs::search::ArchiveInputs> archives; // searching compressed files and archives
+    std::vector<std::string> entries;                    // with archives: the file list, for the search thread to list
+    MemberRules memberRules;
+    std::function<void()> listingProbe;
     std::atomic<bool> stop{false};
     std::atomic<bool> abort{false};
     std::thread thread;
@@ -37,8 +44,17 @@ struct SearchController::Run {
     // thread takes them in by their count.
     std::shared_ptr<gs::results::RowFeed> feed;
 
+    std::atomic<bool> listing{false};   // the search thread lists the members of archives
+    std::atomic<std::size_t> looked{0}; // entries of the file list looked at while listing
+    std::size_t entryCount = 0;
+
     std::mutex mutex;
     std::condition_variable failureAnswered;
+    std::condition_variable feedAttached;    // the listed files have their feed, or never will
+    bool attached = false;                   // guarded by mutex
+    bool refused = false;                    // the run was replaced before its feed came, guarded by mutex
+    std::optional<std::string> listingPath;  // archive being listed, guarded by mutex
+    bool listingChanged = false;             // guarded by mutex
     std::optional<std::size_t> file;         // file being searched, guarded by mutex
     bool fileChanged = false;                // guarded by mutex
     std::optional<Failure> failure;          // waiting for the window, guarded by mutex
@@ -108,7 +124,43 @@ SearchController::~SearchController() {
     abortAll();
 }
 
-void SearchController::start(gs::search::SearchOptions options, std::vector<std::string> files, bool archives) {
+namespace {
+
+// Called on the search thread: the file list with every archive replaced by the members to search.
+// Returns nothing useful once the run is asked to stop.
+std::vector<std::string> listMembers(SearchController::MemberRules& rules, std::vector<std::string>& entries,
+                                     gs::search::ArchiveInputs& archives, const std::function<bool()>& stopRequested,
+                                     const std::function<void(std::size_t, const std::string*)>& progress) {
+    std::vector<std::string> files;
+    files.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        std::string& path = entries[i];
+        if (!gs::search::isArchiveName(path)) {
+            files.push_back(std::move(path));
+            continue;
+        }
+        if (stopRequested())
+            break;
+        progress(i, &path);
+        // Files the user added to the list are searched whole; the archives of a folder scan give
+        // the members that the scan would have taken as files.
+        const auto rule = rules.find(path);
+        const bool scanned = rule != rules.end();
+        gs::search::ArchiveInputs::MemberFilter filter;
+        if (scanned) {
+            filter = [selection = rule->second](std::string_view name) { return selection->memberWanted(name); };
+        }
+        std::vector<std::string> members = archives.expand({{path, scanned}}, filter, stopRequested);
+        files.insert(files.end(), std::make_move_iterator(members.begin()), std::make_move_iterator(members.end()));
+        progress(i + 1, nullptr);
+    }
+    return files;
+}
+
+} // namespace
+
+void SearchController::start(gs::search::SearchOptions options, std::vector<std::string> files, bool archives,
+                             MemberRules memberRules) {
     if (m_current) {
         // The older run may still be finishing a file; its rows would belong to the old results.
         {
@@ -116,21 +168,25 @@ void SearchController::start(gs::search::SearchOptions options, std::vector<std:
             m_current->abort = true;
         }
         m_current->failureAnswered.notify_all();
+        m_current->feedAttached.notify_all();
         m_current.reset();
     }
     m_columnNotice.clear();
     auto run = std::make_shared<Run>();
     run->options = std::move(options);
     if (archives) {
-        // Files the user added to the list are searched whole: every member of their archives.
-        std::vector<gs::search::ArchiveInputs::Input> inputs;
-        inputs.reserve(files.size());
-        for (std::string& file : files)
-            inputs.push_back({std::move(file), false});
+        // Until the members are listed the run has no files; a feed without any stands in, so
+        // that nothing of an older run reaches the results meanwhile.
         run->archives = std::make_shared<gs::search::ArchiveInputs>();
-        files = run->archives->expand(inputs, {});
+        run->entries = std::move(files);
+        run->entryCount = run->entries.size();
+        run->memberRules = std::move(memberRules);
+        run->listingProbe = m_listingProbe;
+        run->listing = true;
+        run->files = std::make_shared<const std::vector<std::string>>();
+    } else {
+        run->files = std::make_shared<const std::vector<std::string>>(std::move(files));
     }
-    run->files = std::make_shared<const std::vector<std::string>>(std::move(files));
     run->feed = m_model.table().attachFeed(run->files);
     run->clock.start();
     m_current = run;
@@ -139,11 +195,13 @@ void SearchController::start(gs::search::SearchOptions options, std::vector<std:
         bool stopped = true;
         std::string failure;
         try {
-            gs::search::EngineConfig config{threads, &run->abort};
-            config.inputs = run->archives.get();
-            gs::search::SearchEngine engine(run->options, config);
-            RunSink sink(*this, run);
-            stopped = engine.run(*run->files, sink).stopped;
+            if (!run->archives || listArchives(run)) {
+                gs::search::EngineConfig config{threads, &run->abort};
+                config.inputs = run->archives.get();
+                gs::search::SearchEngine engine(run->options, config);
+                RunSink sink(*this, run);
+                stopped = engine.run(*run->files, sink).stopped;
+            }
         } catch (...) {
             // The engine has ended every thread of its own; the rows written so far stay.
             failure = gs::describeException(std::current_exception());
@@ -156,6 +214,50 @@ void SearchController::start(gs::search::SearchOptions options, std::vector<std:
     m_timer.start();
 }
 
+bool SearchController::listArchives(const std::shared_ptr<Run>& run) {
+    const auto stopRequested = [&run] {
+        if (run->listingProbe)
+            run->listingProbe();
+        return run->stop.load() || run->abort.load();
+    };
+    const auto progress = [&run](std::size_t looked, const std::string* archive) {
+        run->looked.store(looked, std::memory_order_relaxed);
+        if (archive) {
+            std::lock_guard lock(run->mutex);
+            run->listingPath = *archive;
+            run->listingChanged = true;
+        }
+    };
+    auto files = std::make_shared<const std::vector<std::string>>(
+        listMembers(run->memberRules, run->entries, *run->archives, stopRequested, progress));
+    run->entries = {};
+    if (run->stop.load() || run->abort.load()) {
+        run->listing = false;
+        return false;
+    }
+    QMetaObject::invokeMethod(
+        this, [this, run, files] { attachListed(run, files); }, Qt::QueuedConnection);
+    std::unique_lock lock(run->mutex);
+    run->feedAttached.wait(lock, [&run] { return run->attached || run->refused || run->abort.load(); });
+    return run->attached && !run->abort.load();
+}
+
+void SearchController::attachListed(const std::shared_ptr<Run>& run,
+                                    std::shared_ptr<const std::vector<std::string>> files) {
+    {
+        std::lock_guard lock(run->mutex);
+        if (run == m_current && !run->abort.load()) {
+            run->files = std::move(files);
+            run->feed = m_model.table().attachFeed(run->files);
+            run->attached = true;
+        } else {
+            run->refused = true;
+        }
+    }
+    run->listing = false;
+    run->feedAttached.notify_all();
+}
+
 void SearchController::requestStop() {
     if (m_current)
         m_current->stop = true;
@@ -164,8 +266,12 @@ void SearchController::requestStop() {
 SearchController::RunCounts SearchController::counts() const {
     if (!m_current)
         return m_lastCounts;
-    return {m_current->filesDone.load(std::memory_order_relaxed), m_current->files->size(),
-            m_current->filesWithRows.load(std::memory_order_relaxed), m_current->clock.elapsed()};
+    RunCounts counts{m_current->filesDone.load(std::memory_order_relaxed), m_current->files->size(),
+                     m_current->filesWithRows.load(std::memory_order_relaxed), m_current->clock.elapsed()};
+    counts.listing = m_current->listing.load();
+    counts.looked = m_current->looked.load(std::memory_order_relaxed);
+    counts.entries = m_current->entryCount;
+    return counts;
 }
 
 bool SearchController::isSearching() const {
@@ -180,6 +286,7 @@ void SearchController::abortAll() {
             run->abort = true;
         }
         run->failureAnswered.notify_all();
+        run->feedAttached.notify_all();
     }
     for (const auto& run : m_runs) {
         if (run->thread.joinable())
@@ -193,15 +300,23 @@ void SearchController::publish(Run& run) {
     QElapsedTimer step;
     step.start();
     std::optional<std::size_t> file;
+    std::optional<std::string> listing;
     {
         std::lock_guard lock(run.mutex);
         if (run.fileChanged) {
             file = run.file;
             run.fileChanged = false;
         }
+        if (run.listingChanged) {
+            listing = run.listingPath;
+            run.listingChanged = false;
+        }
     }
     // The rows are in the table's storage already: the view only learns how many there are now.
     m_model.publish();
+    if (listing && !file) {
+        emit progressChanged(0, QStringLiteral("Listing: ") + QString::fromStdString(gs::FileNameFromPath(*listing)));
+    }
     if (file) {
         emit progressChanged(gs::search::progressPercent(*file + 1, run.files->size()),
                              QString::fromStdString(gs::search::progressText((*run.files)[*file])));

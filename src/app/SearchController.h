@@ -1,5 +1,6 @@
 #pragma once
 
+#include "filelist/ScanSelection.h"
 #include "search/SearchOptions.h"
 
 #include <QElapsedTimer>
@@ -7,8 +8,10 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -31,9 +34,15 @@ public:
     // How often rows and progress reach the window while a run goes on.
     void setUpdateInterval(int milliseconds) { m_timer.setInterval(milliseconds); }
 
-    // archives: compressed files are searched decompressed, and archives member by member (the
-    // members are listed here, before the run starts).
-    void start(gs::search::SearchOptions options, std::vector<std::string> files, bool archives = false);
+    // Archives that a folder scan found, each with the selection that its members must pass; an
+    // archive not named here is searched whole.
+    using MemberRules = std::unordered_map<std::string, std::shared_ptr<const gs::ScanSelection>>;
+
+    // archives: compressed files are searched decompressed, and archives member by member. The
+    // members are listed on the run's thread before the search, so a large archive does not hold
+    // up the window; Stop ends the listing too.
+    void start(gs::search::SearchOptions options, std::vector<std::string> files, bool archives = false,
+               MemberRules memberRules = {});
     // The current run finishes the file it is reading and then ends.
     void requestStop();
     // Ends every run at once, without finished(); for closing the program.
@@ -47,12 +56,19 @@ public:
 
     struct RunCounts {
         std::size_t filesSearched = 0; // files whose search finished
-        std::size_t files = 0;         // files the run was given
+        std::size_t files = 0;         // files the run was given (archives counted by their members)
         std::size_t filesWithRows = 0;
         qint64 elapsedMs = 0;
+        bool listing = false;    // the members of archives are being listed; nothing is searched yet
+        std::size_t looked = 0;  // while listing: entries of the file list looked at
+        std::size_t entries = 0; // while listing: entries of the file list
     };
     // What the current run has done so far, or what the last run did once it has ended.
     RunCounts counts() const;
+
+    // Called on the run's thread between the entries of each archive listed, before Stop is looked
+    // at; lets a test hold a listing where it is. For runs started from now on.
+    void setListingProbe(std::function<void()> probe) { m_listingProbe = std::move(probe); }
 
     // The longest time one step of showing rows and progress took, for measurements.
     qint64 longestStepMs() const { return m_longestStepMs; }
@@ -76,6 +92,11 @@ private:
     void publish(Run& run);
     void pump();
     void onFailure(const std::shared_ptr<Run>& run);
+    // Called on the run's thread: lists the members of the archives, then waits until the window's
+    // thread has attached the files. False when the run is to end without searching.
+    bool listArchives(const std::shared_ptr<Run>& run);
+    // The run's thread has listed the archives' members: the rows of the run go to the model from now.
+    void attachListed(const std::shared_ptr<Run>& run, std::shared_ptr<const std::vector<std::string>> files);
     void onRunEnded(const std::shared_ptr<Run>& run, bool stopped, const QString& failure);
     void forget(const std::shared_ptr<Run>& run);
 
@@ -87,4 +108,5 @@ private:
     qint64 m_longestStepMs = 0;
     QString m_columnNotice;
     RunCounts m_lastCounts;
+    std::function<void()> m_listingProbe;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/ScanFilters.h"
+#include "filelist/ScanFilters.h"
 #include "search/SearchOptions.h"
 
 #include <optional>

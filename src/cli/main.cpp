@@ -225,8 +225,12 @@ bool collectFiles(cli::CliOptions& o, cli::RunTally& tally, search::ArchiveInput
         }
         o.files.push_back("-");
     }
-    const cli::FolderRules rules{o.extension, &o.scan, o.archives};
-    auto inputs = cli::expandFolderArguments(o.files, rules, [&tally](const FolderFailure& failure) {
+    FolderRules rules;
+    rules.names = {{o.extension}, {}};
+    rules.filters = o.scan;
+    rules.archives = o.archives;
+    const auto selection = std::make_shared<const ScanSelection>(std::move(rules));
+    auto inputs = cli::expandFolderArguments(o.files, selection, [&tally](const FolderFailure& failure) {
         std::string folder = failure.folder; // the scan's folders end in a separator
         if (folder.size() > 1 && folder.back() == kPathSeparator)
             folder.pop_back();
@@ -241,7 +245,8 @@ bool collectFiles(cli::CliOptions& o, cli::RunTally& tally, search::ArchiveInput
             inputs.push_back({std::move(path), false});
     }
     if (o.archives) {
-        o.files = archives.expand(inputs, [&rules](std::string_view name) { return cli::memberWanted(name, rules); });
+        o.files =
+            archives.expand(inputs, [&selection](std::string_view name) { return selection->memberWanted(name); });
     } else {
         o.files.clear();
         o.files.reserve(inputs.size());

@@ -7,6 +7,7 @@
 #include "filelist/FileListModel.h"
 #include "filelist/FolderScan.h"
 #include "filelist/FolderScanJob.h"
+#include "filelist/ScanFilterSettings.h"
 #include "common/ListFilters.h"
 #include "services/AppSettings.h"
 #include "services/BusyPointer.h"
@@ -28,7 +29,7 @@ const QString kAllFilesFilter = QStringLiteral("All Files (*.*)|*.*|");
 const QString kFileNotFound = QStringLiteral("File not found");
 const QString kContainingPrompt = QStringLiteral("Remove entries containing: ");
 const QString kNotContainingPrompt = QStringLiteral("Remove entries not containing: ");
-const char* const kEveryFile = "*.*";
+const char* const kEveryFile = "*";
 
 // How many unreadable folders the notice after a scan names one by one.
 constexpr std::size_t kFailuresNamed = 10;
@@ -61,6 +62,7 @@ void FileListCommands::addFiles() {
     // One file is listed exactly as the dialog gave it; several are joined to their folder and
     // normalised, which mends the doubled separator of a root folder.
     if (chosen.size() == 1) {
+        forgetScanned({chosen.front().toStdString()});
         m_model.append(chosen.front());
         return;
     }
@@ -68,7 +70,35 @@ void FileListCommands::addFiles() {
     paths.reserve(static_cast<std::size_t>(chosen.size()));
     for (const QString& path : chosen)
         paths.push_back(gs::NormalizePath(path.toStdString()));
+    forgetScanned(paths);
     m_model.appendPaths(std::move(paths));
+}
+
+std::shared_ptr<const gs::ScanSelection> FileListCommands::selectionFor(gs::NameChoice names) const {
+    gs::FolderRules rules;
+    rules.names = std::move(names);
+    rules.filters = scanfilters::applied(m_services.settings);
+    rules.archives = m_services.settings.value(SettingKey::Archives) == QStringLiteral("1");
+    return std::make_shared<const gs::ScanSelection>(std::move(rules));
+}
+
+void FileListCommands::appendScanned(std::vector<std::string>&& batch,
+                                     const std::shared_ptr<const gs::ScanSelection>& selection) {
+    // The members of an archive a scan found are searched as the scan would have taken them as files.
+    if (selection->rules().archives) {
+        for (const std::string& path : batch) {
+            if (selection->filtersMembersOf(path))
+                m_scannedArchives[path] = selection;
+        }
+    }
+    m_model.appendPaths(std::move(batch));
+}
+
+void FileListCommands::forgetScanned(const std::vector<std::string>& paths) {
+    if (m_scannedArchives.empty())
+        return;
+    for (const std::string& path : paths)
+        m_scannedArchives.erase(path);
 }
 
 void FileListCommands::addAllFilesInFolder() {
@@ -82,7 +112,7 @@ void FileListCommands::addAllFilesInFolder() {
         return;
     settings.setValue(SettingKey::LastFolder, folder);
     m_services.busy.begin();
-    m_queue.push_back({folder.toStdString(), gs::FolderScan::patternForExtension(extension.toStdString()), true});
+    m_queue.push_back({folder.toStdString(), selectionFor(gs::parseExtensionAnswer(extension.toStdString())), true});
     runQueue();
 }
 
@@ -105,10 +135,13 @@ void FileListCommands::drop(const QMimeData* data) {
 }
 
 void FileListCommands::dropPaths(const QStringList& paths) {
+    std::shared_ptr<const gs::ScanSelection> everyFile; // one for every folder of the drop
     for (const QString& dropped : paths) {
         std::string path = dropped.toStdString();
         const bool folder = gs::FileExists(path) && gs::IsFolder(path);
-        m_queue.push_back({std::move(path), folder ? kEveryFile : std::string(), false});
+        if (folder && !everyFile)
+            everyFile = selectionFor({{kEveryFile}, {}});
+        m_queue.push_back({std::move(path), folder ? everyFile : nullptr, false});
     }
     runQueue();
 }
@@ -122,16 +155,19 @@ void FileListCommands::runQueue() {
     while (!m_active && !m_queue.empty()) {
         Job job = std::move(m_queue.front());
         m_queue.pop_front();
-        if (job.pattern.empty()) {
+        if (!job.selection) {
             files.push_back(std::move(job.path));
             continue;
         }
+        forgetScanned(files);
         m_model.appendPaths(std::exchange(files, {}));
         m_activeBusy = job.busy;
-        m_active = std::make_unique<FolderScanJob>(std::move(job.path), std::move(job.pattern), m_batching);
-        m_active->start([this](std::vector<std::string>&& batch) { m_model.appendPaths(std::move(batch)); },
+        m_active = std::make_unique<FolderScanJob>(std::move(job.path), job.selection, m_batching);
+        m_active->start([this, selection = job.selection](
+                            std::vector<std::string>&& batch) { appendScanned(std::move(batch), selection); },
                         [this](std::vector<gs::FolderFailure>&& failures) { scanDone(std::move(failures)); });
     }
+    forgetScanned(files);
     m_model.appendPaths(std::move(files));
 }
 
@@ -179,6 +215,7 @@ void FileListCommands::loadListFile(const std::string& path, const char* errorPl
     }
     if (result.error)
         reportError(result.error->description, errorPlace, __LINE__);
+    forgetScanned(result.entries);
     m_model.appendPaths(std::move(result.entries));
 }
 
@@ -202,8 +239,10 @@ void FileListCommands::removeFilenames(bool containing) {
 }
 
 void FileListCommands::clearList() {
-    if (!m_services.busy.isBusy())
-        m_model.clear();
+    if (m_services.busy.isBusy())
+        return;
+    m_model.clear();
+    m_scannedArchives.clear();
 }
 
 void FileListCommands::removeSelectedEntry(int row) {

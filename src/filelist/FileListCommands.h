@@ -1,6 +1,7 @@
 #pragma once
 
 #include "filelist/FolderScan.h"
+#include "filelist/ScanSelection.h"
 #include "services/AppServices.h"
 
 #include <QObject>
@@ -10,6 +11,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class FileListModel;
@@ -27,7 +29,10 @@ public:
     ~FileListCommands() override; // stops a running scan without touching the busy pointer
 
     void addFiles();            // "Add CSV File(s)"
-    void addAllFilesInFolder(); // "Add All CSV File(s) In Folder"
+    // "Add All CSV File(s) In Folder": the files of the extensions and name patterns typed that
+    // pass the scan filters; with "Archives" set, also compressed files by their inner name, and
+    // archives.
+    void addAllFilesInFolder();
     // "Load List Of Files From Text File"; a list file that cannot be read is reported under
     // errorPlace, the module and handler of the command.
     void loadListOfFiles(const char* errorPlace);
@@ -39,8 +44,9 @@ public:
 
     // Whether a drag carries files that a drop would add.
     static bool canDrop(const QMimeData* data);
-    // Adds dropped files as they are and scans dropped folders for files of every extension, item
-    // after item: files dropped after a folder come after that folder's files.
+    // Adds dropped files as they are and scans dropped folders for files of every extension that
+    // pass the scan filters, item after item: files dropped after a folder come after that folder's
+    // files.
     void drop(const QMimeData* data);
     void dropPaths(const QStringList& paths);
 
@@ -51,17 +57,27 @@ public:
     // How scans hand their files over; for scans started from now on.
     void setScanBatching(const gs::FolderScanBatching& batching) { m_batching = batching; }
 
+    // The archives that folder scans added, each with the selection its members must pass. An
+    // archive added as a file is searched whole and is not among them.
+    using ScannedArchives = std::unordered_map<std::string, std::shared_ptr<const gs::ScanSelection>>;
+    const ScannedArchives& scannedArchives() const { return m_scannedArchives; }
+
 signals:
     // A scan ended (and its failures, if any, were reported).
     void scanFinished();
 
 private:
     struct Job {
-        std::string path;    // a file to append, or a folder to scan
-        std::string pattern; // empty: append path
-        bool busy = false;   // the busy pointer shows until the scan ends
+        std::string path;                                   // a file to append, or a folder to scan
+        std::shared_ptr<const gs::ScanSelection> selection; // null: append path
+        bool busy = false;                                  // the busy pointer shows until the scan ends
     };
 
+    // The selection of a scan that takes names: the scan filters and "Archives" as they are now.
+    std::shared_ptr<const gs::ScanSelection> selectionFor(gs::NameChoice names) const;
+    void appendScanned(std::vector<std::string>&& batch, const std::shared_ptr<const gs::ScanSelection>& selection);
+    // Files added as they are: an archive among them is searched whole.
+    void forgetScanned(const std::vector<std::string>& paths);
     void runQueue();
     void scanDone(std::vector<gs::FolderFailure>&& failures);
     void loadListFile(const std::string& path, const char* errorPlace);
@@ -74,4 +90,5 @@ private:
     std::unique_ptr<FolderScanJob> m_active;
     bool m_activeBusy = false;
     gs::FolderScanBatching m_batching;
+    ScannedArchives m_scannedArchives;
 };

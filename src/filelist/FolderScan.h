@@ -2,9 +2,11 @@
 
 #include "filelist/FolderWalker.h"
 #include "filelist/NamePattern.h"
+#include "filelist/ScanSelection.h"
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +36,8 @@ public:
     // pattern: the file-name pattern, e.g. "*.csv" or "*.*" for every file. folder: the chosen
     // folder, with or without a trailing separator.
     FolderScan(std::string folder, std::string_view pattern);
+    // Takes the files that selection wants, which also gives the listing pattern.
+    FolderScan(std::string folder, std::shared_ptr<const ScanSelection> selection);
 
     // The pattern for an extension typed by the user, exactly as typed: "csv" gives "*.csv", "*"
     // gives "*.*".
@@ -49,6 +53,7 @@ public:
 private:
     std::string m_folder;
     NamePattern m_pattern;
+    std::shared_ptr<const ScanSelection> m_selection; // null: the pattern alone decides
     FolderScanBatching m_batching;
 };
 

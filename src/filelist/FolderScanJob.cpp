@@ -28,8 +28,9 @@ private:
 
 } // namespace
 
-FolderScanJob::FolderScanJob(std::string folder, std::string pattern, gs::FolderScanBatching batching, QObject* parent)
-    : QObject(parent), m_folder(std::move(folder)), m_pattern(std::move(pattern)), m_batching(batching) {}
+FolderScanJob::FolderScanJob(std::string folder, std::shared_ptr<const gs::ScanSelection> selection,
+                             gs::FolderScanBatching batching, QObject* parent)
+    : QObject(parent), m_folder(std::move(folder)), m_selection(std::move(selection)), m_batching(batching) {}
 
 FolderScanJob::~FolderScanJob() {
     m_stop = true;
@@ -43,7 +44,7 @@ void FolderScanJob::start(BatchHandler onBatch, DoneHandler onDone) {
     m_thread = std::thread([this] {
         PostingSink sink(this, m_onBatch);
         try {
-            gs::FolderScan scan(m_folder, m_pattern);
+            gs::FolderScan scan(m_folder, m_selection);
             scan.setBatching(m_batching);
             scan.run(sink, &m_stop);
         } catch (...) {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,8 +19,8 @@ public:
     using BatchHandler = std::function<void(std::vector<std::string>&&)>;
     using DoneHandler = std::function<void(std::vector<gs::FolderFailure>&&)>;
 
-    FolderScanJob(std::string folder, std::string pattern, gs::FolderScanBatching batching = {},
-                  QObject* parent = nullptr);
+    FolderScanJob(std::string folder, std::shared_ptr<const gs::ScanSelection> selection,
+                  gs::FolderScanBatching batching = {}, QObject* parent = nullptr);
     ~FolderScanJob() override; // stops the scan and waits for its thread; undelivered files are dropped
 
     void start(BatchHandler onBatch, DoneHandler onDone);
@@ -29,7 +30,7 @@ private:
     void finish(std::vector<gs::FolderFailure>&& failures);
 
     std::string m_folder;
-    std::string m_pattern;
+    std::shared_ptr<const gs::ScanSelection> m_selection;
     gs::FolderScanBatching m_batching;
     BatchHandler m_onBatch;
     DoneHandler m_onDone;

@@ -265,7 +265,7 @@ std::optional<FileError> ArchiveCursor::seek(const std::string& archivePath, std
 }
 
 bool ArchiveInputs::listArchive(const std::string& path, bool filtered, const MemberFilter& memberWanted,
-                                std::vector<std::string>& files) {
+                                const std::function<bool()>& stopRequested, std::vector<std::string>& files) {
     ArchivePtr a;
     if (auto error = openArchive(path, a))
         return false;
@@ -281,6 +281,8 @@ bool ArchiveInputs::listArchive(const std::string& path, bool filtered, const Me
     };
     struct archive_entry* entry = nullptr;
     for (std::uint64_t index = 0;; ++index) {
+        if (stopRequested && stopRequested())
+            break;
         const int status = archive_read_next_header(a.get(), &entry);
         if (status == ARCHIVE_EOF)
             break;
@@ -323,12 +325,14 @@ bool ArchiveInputs::listArchive(const std::string& path, bool filtered, const Me
     return true;
 }
 
-std::vector<std::string> ArchiveInputs::expand(const std::vector<Input>& inputs, const MemberFilter& memberWanted) {
+std::vector<std::string> ArchiveInputs::expand(const std::vector<Input>& inputs, const MemberFilter& memberWanted,
+                                               const std::function<bool()>& stopRequested) {
     std::vector<std::string> files;
     files.reserve(inputs.size());
     for (const Input& input : inputs) {
         // An archive that cannot be opened as one stays in the list: its search names the error.
-        if (!isArchiveName(input.path) || !listArchive(input.path, input.fromFolder, memberWanted, files))
+        if (!isArchiveName(input.path) ||
+            !listArchive(input.path, input.fromFolder, memberWanted, stopRequested, files))
             files.push_back(input.path);
     }
     return files;

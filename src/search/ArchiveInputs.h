@@ -99,8 +99,10 @@ public:
 
     // The files to search for inputs: each archive replaced by its members (regular files only,
     // in archive order), everything else as given. A member's name that occurs twice in an archive
-    // names its last copy (the one extracting the archive leaves).
-    std::vector<std::string> expand(const std::vector<Input>& inputs, const MemberFilter& memberWanted);
+    // names its last copy (the one extracting the archive leaves). stopRequested, when given, is
+    // asked between entries: once it says yes, the list returned is incomplete.
+    std::vector<std::string> expand(const std::vector<Input>& inputs, const MemberFilter& memberWanted,
+                                    const std::function<bool()>& stopRequested = {});
 
     // What path, an entry of the expanded list, stands for: a member, or nothing (a file, which is a
     // compressed stream when its name says so).
@@ -136,7 +138,7 @@ public:
 
 private:
     bool listArchive(const std::string& path, bool filtered, const MemberFilter& memberWanted,
-                     std::vector<std::string>& files);
+                     const std::function<bool()>& stopRequested, std::vector<std::string>& files);
 
     ExpansionLimits m_limits;
     std::vector<std::string> m_archives;

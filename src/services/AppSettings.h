@@ -26,7 +26,12 @@ enum class SettingKey {
     Regex,
     WholeWords,
     Where,
-    Archives
+    Archives,
+    ScanExclude,
+    ScanMinSize,
+    ScanMaxSize,
+    ScanNewer,
+    ScanOlder
 };
 
 class AppSettings {
@@ -36,7 +41,7 @@ public:
         const char* name;
         const char* defaultValue;
     };
-    static constexpr std::array<Entry, 19> kTable{{
+    static constexpr std::array<Entry, 24> kTable{{
         {SettingKey::Check2, "Check2", "0"},
         {SettingKey::Check3, "Check3", "0"},
         {SettingKey::Check4, "Check4", "0"},
@@ -66,6 +71,13 @@ public:
         {SettingKey::Where, "Where", ""},
         // "Search inside compressed files and archives".
         {SettingKey::Archives, "Archives", "0"},
+        // "Scan filters...": what the folder scans leave out, as typed; empty: nothing. Shell patterns
+        // one a line or separated by ";", sizes N[K|M|G], dates YYYY-MM-DD[THH:MM].
+        {SettingKey::ScanExclude, "ScanExclude", ""},
+        {SettingKey::ScanMinSize, "ScanMinSize", ""},
+        {SettingKey::ScanMaxSize, "ScanMaxSize", ""},
+        {SettingKey::ScanNewer, "ScanNewer", ""},
+        {SettingKey::ScanOlder, "ScanOlder", ""},
     }};
     static constexpr const char* kApplicationName = "Ferncrest";
     static constexpr const char* kSection = "Gridsleuth";

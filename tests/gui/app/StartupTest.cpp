@@ -70,6 +70,7 @@ void StartupTest::everyControlHasItsNameAndCaption_data() {
         {"Check4", "Match case"},
         {"PushButton3", "Add CSV File(s)"},
         {"PushButton4", "Add All CSV File(s) In Folder"},
+        {"ButtonScanFilters", "Scan filters..."},
         {"PushButton5", "Load List Of Files From Text File"},
         {"PushButton7", "Clear List"},
         {"PushButton9", "Remove Filenames Containing X"},

@@ -180,11 +180,11 @@ void WindowLayoutTest::splitterSharesTheHeightOfTheLists() {
     const int filesBefore = files->height();
     const int resultsBefore = results->height();
     QList<int> sizes = splitter->sizes();
-    sizes[0] += 60; // within the room the results pane's button column leaves
-    sizes[1] -= 60;
+    sizes[0] += 30; // within the room the results pane's button column leaves
+    sizes[1] -= 30;
     splitter->setSizes(sizes);
-    QTRY_COMPARE(files->height(), filesBefore + 60);
-    QCOMPARE(results->height(), resultsBefore - 60);
+    QTRY_COMPARE(files->height(), filesBefore + 30);
+    QCOMPARE(results->height(), resultsBefore - 30);
 
     // Growing the window gives the room to the lists; the option frames keep their height.
     auto* options = f.find<QWidget>("Frame2");
@@ -201,13 +201,14 @@ void WindowLayoutTest::tabFollowsTheWindowTopToBottom() {
     QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
     f.find<QWidget>("ListView1")->setFocus();
     QStringList visited{QApplication::focusWidget()->objectName()};
-    for (int i = 0; i < 37; ++i) {
+    for (int i = 0; i < 38; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         visited << QApplication::focusWidget()->objectName();
     }
     // Of the two option buttons only the chosen one takes part in the Tab order.
     const QStringList expected{
-        "ListView1",    "PushButton3",     "PushButton4",  "PushButton5",      "PushButton9",      "PushButton10",
+        "ListView1",    "PushButton3",     "PushButton4",  "ButtonScanFilters",
+        "PushButton5",  "PushButton9",     "PushButton10",
         "PushButton7",  "Option3",         "Text1",        "Combo1",           "PushButton18",     "PushButton19",
         "PushButton20", "PushButton22",    "InColumn",     "TextWhere",        "Check2",           "Check3",
         "Check4",       "CheckWholeWords", "CheckRegex",   "CheckMatchedTerm", "CheckHighlight",   "CheckArchives",

@@ -1,10 +1,12 @@
-// window_shots OUTDIR [WIDTH HEIGHT] [--dark] [--terms] [--highlight] [--long-lines] [--regex] [--records]: saves
+// window_shots OUTDIR [WIDTH HEIGHT] [--dark] [--terms] [--highlight] [--long-lines] [--regex] [--records]
+// [--scan-filters]: saves
 // pictures of the main window at rest, during a search and after it, for looking at the layout; --dark paints it
 // with a dark palette, as a dark desktop theme would; --terms searches for the terms, with the Term column;
 // --highlight draws the matches highlighted, ignoring case, with a row selected; --long-lines puts
 // long notes that name a town before the city column; --regex searches for patterns; --records searches
 // with a condition alone for records whose quoted notes hold line breaks (CR LF and LF), with
-// --highlight beside the search text. Not a test; run by
+// --highlight beside the search text; --scan-filters sets two scan filters and pictures their dialog
+// too. Not a test; run by
 // hand (offscreen or on a display, QT_SCALE_FACTOR=2 for a high-density screen).
 
 #include "WindowHarness.h"
@@ -18,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPalette>
+#include <QPushButton>
 #include <QTableView>
 #include <QTimer>
 
@@ -35,7 +38,11 @@ void grabNextModal(const QString& file) {
 
 // The user guide (F1), an input box with a prompt of several lines and a message box whose title is
 // longer than its text, each drawn by the program's own dialogs.
-void extraShots(QWidget& window, const QString& out) {
+void extraShots(QWidget& window, const QString& out, bool scanFilters) {
+    if (scanFilters) {
+        grabNextModal(out + QStringLiteral("/scanfilters.png"));
+        window.findChild<QPushButton*>(QStringLiteral("ButtonScanFilters"))->click();
+    }
     QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
     QApplication::sendEvent(&window, &f1);
     if (QWidget* guide = window.findChild<QWidget*>(QStringLiteral("UserGuide"))) {
@@ -78,6 +85,7 @@ int main(int argc, char* argv[]) {
     const bool regex = args.removeAll(QStringLiteral("--regex")) > 0;
     const bool longLines = args.removeAll(QStringLiteral("--long-lines")) > 0;
     const bool records = args.removeAll(QStringLiteral("--records")) > 0;
+    const bool scanFilters = args.removeAll(QStringLiteral("--scan-filters")) > 0;
     argc = static_cast<int>(args.size());
     const QString out = argc > 1 ? args.at(1) : QStringLiteral(".");
     QDir().mkpath(out);
@@ -107,6 +115,10 @@ int main(int argc, char* argv[]) {
             h.settings->setValue(SettingKey::Text1, QString());
         h.settings->setValue(SettingKey::InColumn, QString());
         h.settings->setValue(SettingKey::Where, QStringLiteral("city:Springfield AND balance>850"));
+    }
+    if (scanFilters) {
+        h.settings->setValue(SettingKey::ScanExclude, QStringLiteral("*-old.csv\nbackup/*"));
+        h.settings->setValue(SettingKey::ScanNewer, QStringLiteral("2024-01-01"));
     }
     h.open();
     h.window->resize(argc > 3 ? args.at(2).toInt() : 1040, argc > 3 ? args.at(3).toInt() : 800);
@@ -154,7 +166,7 @@ int main(int argc, char* argv[]) {
                     if (highlight)
                         h.window->findChild<QTableView*>(QStringLiteral("ListView2"))->selectRow(1);
                     h.window->grab().save(out + QStringLiteral("/after.png"));
-                    extraShots(*h.window, out);
+                    extraShots(*h.window, out, scanFilters);
                     QApplication::quit();
                 });
             }

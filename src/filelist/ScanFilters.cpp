@@ -1,4 +1,4 @@
-#include "cli/ScanFilters.h"
+#include "filelist/ScanFilters.h"
 
 #include "search/CompressedInput.h"
 
@@ -6,7 +6,7 @@
 #include <ctime>
 #include <fnmatch.h>
 
-namespace gs::cli {
+namespace gs {
 
 namespace {
 
@@ -26,6 +26,27 @@ bool readNumber(std::string_view text, std::size_t at, std::size_t digits, int& 
     const auto [end, ec] = std::from_chars(begin, begin + digits, to);
     return ec == std::errc() && end == begin + digits;
 }
+
+std::string_view trimmed(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool blank(std::string_view text) {
+    return trimmed(text).empty();
+}
+
+std::string quoted(std::string_view text) {
+    return "\"" + std::string(trimmed(text)) + "\"";
+}
+
+const char* const kSizeHelp = "Give a number of bytes, which may end in K, M or G (such as 10K or 5M).";
+const char* const kDateHelp = "Give a date as YYYY-MM-DD, or with a time as YYYY-MM-DDTHH:MM (such as 2024-01-31 "
+                              "or 2024-01-31T08:00).";
 
 } // namespace
 
@@ -128,4 +149,64 @@ std::optional<std::int64_t> parseScanDate(std::string_view text) {
     return static_cast<std::int64_t>(seconds);
 }
 
-} // namespace gs::cli
+std::vector<std::string> splitEntries(std::string_view text, bool commaSeparates) {
+    std::vector<std::string> entries;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        const bool end = i == text.size();
+        if (!end && text[i] != ';' && text[i] != '\n' && text[i] != '\r' && !(commaSeparates && text[i] == ','))
+            continue;
+        const std::string_view entry = trimmed(text.substr(start, i - start));
+        if (!entry.empty())
+            entries.emplace_back(entry);
+        start = i + 1;
+    }
+    return entries;
+}
+
+int ScanFilterTexts::countInUse() const {
+    int count = splitEntries(exclude, false).empty() ? 0 : 1;
+    for (const std::string* text : {&minSize, &maxSize, &newer, &older})
+        count += blank(*text) ? 0 : 1;
+    return count;
+}
+
+std::optional<std::string> ScanFilterTexts::parse(ScanFilters& filters) const {
+    filters.exclude = splitEntries(exclude, false);
+    const auto size = [](const std::string& text, const char* field,
+                         std::optional<std::uint64_t>& into) -> std::optional<std::string> {
+        if (blank(text))
+            return std::nullopt;
+        into = parseByteSize(trimmed(text));
+        if (!into)
+            return std::string(field) + ": " + quoted(text) + " is not a size. " + kSizeHelp;
+        return std::nullopt;
+    };
+    const auto date = [](const std::string& text, const char* field,
+                         std::optional<std::int64_t>& into) -> std::optional<std::string> {
+        if (blank(text))
+            return std::nullopt;
+        into = parseScanDate(trimmed(text));
+        if (!into)
+            return std::string(field) + ": " + quoted(text) + " is not a date. " + kDateHelp;
+        return std::nullopt;
+    };
+    if (auto error = size(minSize, "Minimum size", filters.minSize))
+        return error;
+    if (auto error = size(maxSize, "Maximum size", filters.maxSize))
+        return error;
+    // A range that holds nothing would leave every file out without a word.
+    if (filters.minSize && filters.maxSize && *filters.minSize > *filters.maxSize)
+        return std::string("Minimum size: ") + quoted(minSize) + " is larger than the maximum size " + quoted(maxSize) +
+               ", so no file would be added.";
+    if (auto error = date(newer, "Modified after", filters.newer))
+        return error;
+    if (auto error = date(older, "Modified before", filters.older))
+        return error;
+    if (filters.newer && filters.older && *filters.newer >= *filters.older)
+        return std::string("Modified after: ") + quoted(newer) + " is not earlier than \"modified before\" " +
+               quoted(older) + ", so no file would be added.";
+    return std::nullopt;
+}
+
+} // namespace gs
