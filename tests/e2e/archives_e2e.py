@@ -8,25 +8,9 @@ import os
 import re
 import shutil
 import subprocess
-import sys
 import tempfile
 
-cli = os.path.abspath(sys.argv[1])
-failures = 0
-
-
-def check(what, got, expected):
-    global failures
-    if got != expected:
-        failures += 1
-        print(f"FAIL: {what}:\n  got      {got!r}\n  expected {expected!r}")
-    else:
-        print(f"ok: {what}")
-
-
-def run(*args, cwd):
-    return subprocess.run([cli, *args], cwd=cwd, capture_output=True)
-
+from e2e_checks import check, cli, finish, run
 
 def sh(command, cwd):
     subprocess.run(command, cwd=cwd, shell=True, check=True)
@@ -189,5 +173,4 @@ with tempfile.TemporaryDirectory() as tmp:
     check("the damaged member's message names it",
           re.search(r"orig/broken.tar!/many.csv: ", r.stderr.decode()) is not None, True)
 
-print("FAILED" if failures else "all passed")
-sys.exit(1 if failures else 0)
+finish()

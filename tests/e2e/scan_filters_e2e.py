@@ -5,21 +5,10 @@ Usage: scan_filters_e2e.py CLI"""
 import os
 import random
 import re
-import subprocess
-import sys
 import tempfile
 import time
 
-cli = os.path.abspath(sys.argv[1])
-failures = 0
-
-
-def check(what, got, expected):
-    global failures
-    if got != expected:
-        failures += 1
-        print(f"FAIL: {what}:\n  got      {got!r}\n  expected {expected!r}")
-
+from e2e_checks import check, cli, finish, run
 
 # relative path, size, modification time (local)
 TREE = [
@@ -126,7 +115,7 @@ with tempfile.TemporaryDirectory() as tmp:
                               ("--older", older)):
             if value is not None:
                 args += [option, value]
-        r = subprocess.run([cli, "-l", *args, "Bern", "tree"], cwd=tmp, capture_output=True)
+        r = run("-l", *args, "Bern", "tree", cwd=tmp)
         expected = model(include, exclude, min_size, max_size, newer, older)
         got = sorted(r.stdout.decode().splitlines())
         check(f"{args}", got, expected)
@@ -136,8 +125,7 @@ with tempfile.TemporaryDirectory() as tmp:
     print(f"{cases} random combinations compared with the model")
 
     # A file named on the command line is searched whatever the filters say.
-    r = subprocess.run([cli, "-l", "--glob", "*.md", "--max-size", "1", "Bern", "tree/orders-1.csv"], cwd=tmp,
-                       capture_output=True)
+    r = run("-l", "--glob", "*.md", "--max-size", "1", "Bern", "tree/orders-1.csv", cwd=tmp)
     check("filters leave named files alone", r.stdout, b"tree/orders-1.csv\n")
 
     for args, message in (
@@ -148,9 +136,8 @@ with tempfile.TemporaryDirectory() as tmp:
         (["--older", "2024-01-01T25:00"],
          "option --older takes a date YYYY-MM-DD or YYYY-MM-DDTHH:MM, not '2024-01-01T25:00'"),
     ):
-        r = subprocess.run([cli, *args, "Bern", "tree"], cwd=tmp, capture_output=True)
+        r = run(*args, "Bern", "tree", cwd=tmp)
         check(f"{args} refused", (r.returncode, r.stderr.decode().splitlines()[:1]),
               (2, ["gridsleuth-cli: " + message]))
 
-print("FAILED" if failures else "all passed")
-sys.exit(1 if failures else 0)
+finish()

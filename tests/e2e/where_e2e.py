@@ -7,26 +7,9 @@ import csv
 import io
 import json
 import os
-import subprocess
-import sys
 import tempfile
 
-cli = sys.argv[1]
-failures = 0
-
-
-def check(what, got, expected):
-    global failures
-    if got != expected:
-        failures += 1
-        print(f"FAIL: {what}:\n  got      {got!r}\n  expected {expected!r}")
-    else:
-        print(f"ok: {what}")
-
-
-def run(*args, cwd):
-    return subprocess.run([cli, *args], cwd=cwd, capture_output=True)
-
+from e2e_checks import check, cli, finish, run
 
 with tempfile.TemporaryDirectory() as tmp:
     def write(name, data):
@@ -105,4 +88,4 @@ with tempfile.TemporaryDirectory() as tmp:
     check("no rows exit status", r.returncode, 1)
     check("no rows, header only", r.stdout, b"path,line,id,city,amount,note\r\n")
 
-sys.exit(1 if failures else 0)
+finish()
